@@ -1,0 +1,73 @@
+#include "serial/PortMap.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace virelo;
+
+TEST(PortMap, ComNamesParseOnlyInTheValidRange)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> number;
+    } cases[] = {
+        {"COM1", 1},      {"com7", 7},        {"CoM255", 255},   {"COM256", std::nullopt},
+        {"COM0", std::nullopt}, {"COM", std::nullopt}, {"COM1a", std::nullopt},
+        {"COM-1", std::nullopt}, {"/dev/ttyUSB0", std::nullopt}, {"COM0012", std::nullopt},
+        {"XCOM1", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comNumber(c.name), c.number) << c.name;
+}
+
+class PortMapFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/virelo-ports-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        setenv("VIRELO_PORTS_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("VIRELO_PORTS_DIR");
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(PortMapFolder, FixedConventionAppliesWithoutAnEntry)
+{
+    EXPECT_EQ(comDevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(comDevicePath(32), "/dev/ttyS31");
+    EXPECT_EQ(comDevicePath(33), "/dev/ttyUSB0");
+    EXPECT_EQ(comDevicePath(65), "/dev/ttyACM0");
+    EXPECT_EQ(comDevicePath(96), "/dev/ttyACM31");
+    EXPECT_EQ(resolvePortName("/dev/ttyUSB3"), "/dev/ttyUSB3");
+    EXPECT_EQ(resolvePortName("com34"), "/dev/ttyUSB1");
+}
+
+TEST_F(PortMapFolder, RegisteredPtyBecomesAnExistingComPortAndLeavesAgain)
+{
+    int master, slave;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto free = freeComNumber(200);
+    ASSERT_TRUE(free);
+    ASSERT_TRUE(registerComPort(*free, name));
+    EXPECT_EQ(resolvePortName(comName(*free)), (dir_ / comName(*free)).string());
+    auto ports = existingComPorts();
+    EXPECT_NE(std::find(ports.begin(), ports.end(), *free), ports.end());
+    EXPECT_EQ(comNumberOfDevice(name), free);
+    EXPECT_NE(freeComNumber(*free), free);
+
+    EXPECT_TRUE(unregisterComPort(*free));
+    ports = existingComPorts();
+    EXPECT_EQ(std::find(ports.begin(), ports.end(), *free), ports.end());
+    ::close(master);
+    ::close(slave);
+}

@@ -1,0 +1,235 @@
+#include "serial/SerialPort.h"
+
+#include <asm/termbits.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace virelo {
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::fail(const std::string& what)
+{
+    error_ = what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool SerialPort::open(const std::string& path, const LineSettings& settings)
+{
+    close();
+    error_.clear();
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail("cannot open " + path);
+    // Exclusive use: a second opener (the other program) gets EBUSY instead of sharing bytes.
+    ioctl(fd, TIOCEXCL);
+    fd_ = fd;
+    path_ = path;
+    if (!apply(settings)) {
+        std::string err = error_;
+        close();
+        error_ = err;
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool SerialPort::apply(const LineSettings& settings)
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return fail("port not open");
+    }
+    struct termios2 tio {};
+    if (ioctl(fd_, TCGETS2, &tio) != 0)
+        return fail("cannot read line settings");
+    tio.c_iflag = IGNBRK;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    tio.c_cflag = CREAD | CLOCAL | BOTHER;
+    switch (settings.dataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    default: tio.c_cflag |= CS8; break;
+    }
+    if (settings.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    switch (settings.parity) {
+    case Parity::None: break;
+    case Parity::Odd: tio.c_cflag |= PARENB | PARODD; break;
+    case Parity::Even: tio.c_cflag |= PARENB; break;
+    case Parity::Mark: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case Parity::Space: tio.c_cflag |= PARENB | CMSPAR; break;
+    }
+    if (settings.flow == FlowControl::RtsCts)
+        tio.c_cflag |= CRTSCTS;
+    else if (settings.flow == FlowControl::XonXoff)
+        tio.c_iflag |= IXON | IXOFF;
+    tio.c_ispeed = settings.baudRate;
+    tio.c_ospeed = settings.baudRate;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (ioctl(fd_, TCSETS2, &tio) != 0)
+        return fail("cannot set line settings");
+    settings_ = settings;
+    return true;
+}
+
+bool SerialPort::setBaudRate(uint32_t baud)
+{
+    LineSettings s = settings_;
+    s.baudRate = baud;
+    return apply(s);
+}
+
+bool SerialPort::setLowLatency(bool on)
+{
+    struct serial_struct ss {};
+    if (ioctl(fd_, TIOCGSERIAL, &ss) != 0)
+        return fail("low-latency mode not supported");
+    if (on)
+        ss.flags |= ASYNC_LOW_LATENCY;
+    else
+        ss.flags &= ~ASYNC_LOW_LATENCY;
+    if (ioctl(fd_, TIOCSSERIAL, &ss) != 0)
+        return fail("cannot set low-latency mode");
+    return true;
+}
+
+long SerialPort::write(const void* data, size_t size)
+{
+    std::lock_guard lock(writeMutex_);
+    auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd_, p + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            fail("write failed");
+            return -1;
+        }
+        pollfd pfd{fd_, POLLOUT, 0};
+        if (poll(&pfd, 1, 1000) < 0 && errno != EINTR) {
+            fail("write wait failed");
+            return -1;
+        }
+        if (pfd.revents & (POLLERR | POLLNVAL)) {
+            errno = EIO;
+            fail("write failed");
+            return -1;
+        }
+    }
+    return static_cast<long>(done);
+}
+
+long SerialPort::read(void* data, size_t size, int timeoutMs)
+{
+    // A raw tty with VMIN = 0 answers 0 both for "nothing yet" and at end of file, so poll
+    // tells them apart: readable-but-empty twice in a row means the other side has gone.
+    bool readableButEmpty = false;
+    for (;;) {
+        ssize_t n = ::read(fd_, data, size);
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            fail("read failed");
+            return -1;
+        }
+        if (n < 0)
+            readableButEmpty = false;
+        else if (readableButEmpty) {
+            errno = EIO;
+            fail("port closed by peer");
+            return -1;
+        }
+        pollfd pfd{fd_, POLLIN, 0};
+        int r = poll(&pfd, 1, timeoutMs);
+        if (r == 0)
+            return 0;
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read wait failed");
+            return -1;
+        }
+        if ((pfd.revents & POLLIN) == 0) {
+            errno = EIO;
+            fail("port closed by peer");
+            return -1;
+        }
+        readableButEmpty = true;
+    }
+}
+
+bool SerialPort::drain()
+{
+    std::lock_guard lock(writeMutex_);
+    return ioctl(fd_, TCSBRK, 1) == 0 || fail("drain failed");
+}
+
+void SerialPort::purge(bool input, bool output)
+{
+    if (input && output)
+        ioctl(fd_, TCFLSH, TCIOFLUSH);
+    else if (input)
+        ioctl(fd_, TCFLSH, TCIFLUSH);
+    else if (output)
+        ioctl(fd_, TCFLSH, TCOFLUSH);
+}
+
+int SerialPort::inputQueued() const
+{
+    int n = 0;
+    return ioctl(fd_, FIONREAD, &n) == 0 ? n : 0;
+}
+
+int SerialPort::outputQueued() const
+{
+    int n = 0;
+    return ioctl(fd_, TIOCOUTQ, &n) == 0 ? n : 0;
+}
+
+bool SerialPort::setModemBit(int bit, bool on)
+{
+    return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || fail("cannot set modem line");
+}
+
+bool SerialPort::modemBit(int bit) const
+{
+    int bits = 0;
+    return ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & bit) != 0;
+}
+
+bool SerialPort::setDtr(bool on) { return setModemBit(TIOCM_DTR, on); }
+bool SerialPort::setRts(bool on) { return setModemBit(TIOCM_RTS, on); }
+bool SerialPort::setBreak(bool on)
+{
+    return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0 || fail("cannot set break");
+}
+bool SerialPort::cts() const { return modemBit(TIOCM_CTS); }
+bool SerialPort::dsr() const { return modemBit(TIOCM_DSR); }
+bool SerialPort::ring() const { return modemBit(TIOCM_RNG); }
+bool SerialPort::dcd() const { return modemBit(TIOCM_CD); }
+
+} // namespace virelo
