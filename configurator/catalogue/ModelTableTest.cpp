@@ -1,0 +1,154 @@
+#include "catalogue/ModelTable.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace tarvik;
+
+TEST(ModelTable, HasNinetyOneRowsWithUniqueKeys)
+{
+    const auto& table = DXDeviceInfoTable();
+    std::set<std::pair<int, int>> keys;
+    for (const auto& row : table) {
+        EXPECT_TRUE(keys.insert({row.modelno, row.protocol}).second) << row.name << " " << row.protocol;
+        EXPECT_TRUE(row.protocol == 1 || row.protocol == 2) << row.name;
+        EXPECT_EQ(row.MemMapInfo, CatalogueMap(DeviceInfoMapName(static_cast<int>(&row - table.data()))).data());
+    }
+    EXPECT_EQ(table.size(), 91u);
+    EXPECT_EQ(table[0].name, "Unknown");
+    EXPECT_EQ(table[48].name, "XM540_W150");
+    EXPECT_EQ(table[90].name, "#40917263");
+    for (int i = 71; i <= 76; ++i)
+        EXPECT_EQ(table[static_cast<size_t>(i)].name, "H54P-200-S500-RA");
+}
+
+TEST(ModelTable, CarriesFactoryDefaultsAndRangesByRowGroup)
+{
+    const auto& t = DXDeviceInfoTable();
+    EXPECT_EQ(t[8].FactoryDefault.ID, 0);
+    EXPECT_EQ(t[8].FactoryDefault.Baudrate, 0u);
+    EXPECT_EQ(t[77].FactoryDefault.ID, 200);
+    EXPECT_EQ(t[17].FactoryDefault.GoalPositionEx1.min, -28672);
+    EXPECT_EQ(t[17].FactoryDefault.GoalTorque.max, 0);
+    EXPECT_EQ(t[20].FactoryDefault.GoalTorque.min, -1023);
+    EXPECT_EQ(t[30].FactoryDefault.GoalPositionEx1.max, 1048575);
+    EXPECT_EQ(t[30].FactoryDefault.MovingSpeedEx.min, -350);
+    EXPECT_EQ(t[9].FactoryDefault.MovingSpeedEx.max, 0);
+    EXPECT_EQ(t[64].FactoryDefault.GoalPosition.min, -2047);
+    EXPECT_EQ(t[64].FactoryDefault.GoalPosition.max, 2048);
+    EXPECT_DOUBLE_EQ(t[62].FactoryDefault.MovingSpeed.EUConvGain, 0.0024968789013732834);
+    EXPECT_EQ(t[72].FactoryDefault.MovingSpeedEx.min, -2147483647);
+    for (const auto& row : t) {
+        EXPECT_EQ(row.FactoryDefault.GoalPositionEx2.max, 0);
+        EXPECT_EQ(row.FactoryDefault.GoalVelocity.min, 0);
+    }
+}
+
+TEST(FindDeviceInfoRow, MatchesModelNumberAndProtocol)
+{
+    struct Case {
+        uint16_t model;
+        int protocol;
+        int row;
+    } cases[] = {
+        {30, 1, 18}, {30, 2, 19}, {29, 2, -1}, {29, 1, 17}, {0, 1, 0}, {0, 2, 1},
+        {1180, 1, 52}, {1180, 2, -1}, {1170, 2, 53}, {1170, 1, -1}, {350, 2, 6}, {350, 1, -1},
+        {54024, 2, 54}, {43289, 2, 76}, {16437, 1, 89}, {16437, 2, 90}, {999, 1, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindDeviceInfoRow(c.model, c.protocol), c.row) << c.model << "/" << c.protocol;
+}
+
+TEST(CheckDeviceByHeader, ReadsIdAndSpeedAtTheRowsAddresses)
+{
+    THeaderIdentity id;
+    const uint8_t ax12[] = {12, 0, 0x18, 7, 1};
+    EXPECT_EQ(CheckDeviceByHeader(ax12, sizeof ax12, 1, id), 2);
+    EXPECT_EQ(id.name, "AX-12");
+    EXPECT_EQ(id.id, 7);
+    EXPECT_EQ(id.baudIndex, 1);
+    EXPECT_EQ(id.baudrate, 1000000u);
+
+    const uint8_t xm430[] = {0xFC, 0x03, 0, 0, 0, 0, 44, 9, 3};
+    EXPECT_EQ(CheckDeviceByHeader(xm430, sizeof xm430, 2, id), 43);
+    EXPECT_EQ(id.name, "XM430-W350");
+    EXPECT_EQ(id.id, 9);
+    EXPECT_EQ(id.baudrate, 1000000u);
+
+    THeaderIdentity untouched;
+    untouched.name = "before";
+    const uint8_t unknown[] = {0x39, 0x05, 0, 1, 1};
+    EXPECT_EQ(CheckDeviceByHeader(unknown, sizeof unknown, 1, untouched), -1);
+    EXPECT_EQ(untouched.name, "before");
+}
+
+TEST(SelectCurrentDevice, ClearedImageSelectsTheUnknownRowOfTheProtocol)
+{
+    TCurrentDevice device;
+    device.CtrlTable.Byte[100] = 5;
+    ClearCurrentDevice(device, 1);
+    EXPECT_EQ(device.DeviceInfo.name, "Unknown");
+    EXPECT_EQ(device.DeviceInfo.protocol, 1);
+    EXPECT_EQ(device.CtrlTable.Byte[100], 0);
+    ClearCurrentDevice(device, 2);
+    EXPECT_EQ(device.DeviceInfo.protocol, 2);
+    EXPECT_EQ(device.DeviceInfo.DXBaudrateType, bdTypePRO);
+}
+
+TEST(SelectCurrentDevice, ForcedModelNumberIsWrittenAndANonMatchKeepsThePreviousRow)
+{
+    TCurrentDevice device;
+    ASSERT_TRUE(SelectCurrentDevice(device, 2, 1020));
+    EXPECT_EQ(device.CtrlTable.protocol2_ModelNumber(), 1020);
+    EXPECT_EQ(device.DeviceInfo.name, "XM430-W350");
+    EXPECT_FALSE(SelectCurrentDevice(device, 2, 29));
+    EXPECT_EQ(device.DeviceInfo.name, "XM430-W350");
+}
+
+TEST(SelectCurrentDevice, DerivesIdSpeedAndMode)
+{
+    TCurrentDevice device;
+    device.CtrlTable.Byte[3] = 12;
+    device.CtrlTable.Byte[4] = 34;
+    device.CtrlTable.setU16(8, 1023);
+    ASSERT_TRUE(SelectCurrentDevice(device, 1, 113));
+    EXPECT_EQ(device.ID, 12);
+    EXPECT_EQ(device.Baudrate, 57143u);
+    EXPECT_EQ(device.DXCtrlMode, mdJoint);
+}
+
+TEST(SelectCurrentDevice, MxPositionItemsFollowTheControlMode)
+{
+    auto& map = CatalogueMap(TMemMapName::MemMapMX28);
+    if (map.size() < 38)
+        GTEST_SKIP() << "MX-28 map not in the catalogue";
+    const double gain = map[30].EUConvGain;
+    TCurrentDevice device;
+    device.CtrlTable.setU16(6, 4095);
+    device.CtrlTable.setU16(8, 4095);
+    ASSERT_TRUE(SelectCurrentDevice(device, 1, 29));
+    EXPECT_EQ(device.DXCtrlMode, mdMultiTurn);
+    for (int address : {30, 36}) {
+        EXPECT_EQ(map[static_cast<size_t>(address)].EditType, edSint);
+        EXPECT_EQ(map[static_cast<size_t>(address)].MinValue, -28672);
+        EXPECT_EQ(map[static_cast<size_t>(address)].MaxValue, 28672);
+        EXPECT_DOUBLE_EQ(map[static_cast<size_t>(address)].EUConvGain, gain) << "a true reading after the change";
+    }
+    device.CtrlTable.setU16(6, 0);
+    ASSERT_TRUE(SelectCurrentDevice(device, 1, 0));
+    EXPECT_EQ(device.DXCtrlMode, mdJoint);
+    EXPECT_EQ(map[30].MinValue, 0);
+    EXPECT_EQ(map[36].MaxValue, 4095);
+
+    // Torque mode on an MX-64 leaves its items as the previous selection left them.
+    auto& mx64 = CatalogueMap(TMemMapName::MemMapMX64);
+    device.CtrlTable.setU16(6, 4095);
+    device.CtrlTable.setU16(8, 4095);
+    ASSERT_TRUE(SelectCurrentDevice(device, 1, 310));
+    EXPECT_EQ(mx64[30].MinValue, -28672);
+    device.CtrlTable.Byte[70] = 1;
+    ASSERT_TRUE(SelectCurrentDevice(device, 1, 310));
+    EXPECT_EQ(device.DXCtrlMode, mdTorque);
+    EXPECT_EQ(mx64[30].MinValue, -28672);
+    EXPECT_EQ(mx64[36].MaxValue, 28672);
+}
