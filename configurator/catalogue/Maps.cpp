@@ -23,4 +23,9 @@ std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map)
     return maps[static_cast<size_t>(map)];
 }
 
+std::string_view DataListName(const std::string*)
+{
+    return {};
+}
+
 } // namespace tarvik

@@ -22,4 +22,7 @@ std::string_view MemMapNameText(TMemMapName map);
 // into it (the model rows' MemMapInfo) stay valid.
 std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map);
 
+// The name of a value list ("NamesOffOn"), or empty for a list the catalogue does not know.
+std::string_view DataListName(const std::string* list);
+
 } // namespace tarvik
