@@ -63,8 +63,6 @@ TEST(CataloguePrint, FindsModelsByNameOrNumberAndMapsByName)
 TEST(CataloguePrint, DecodesAControlTableIntoValueTexts)
 {
     const int row = RowByModel("AX-12", 1);
-    if (DXDeviceInfoTable()[static_cast<size_t>(row)].MemMapInfoLength < 32)
-        GTEST_SKIP() << "AX map not in the catalogue";
     std::vector<uint8_t> bytes = {0x00, 0x02};  // goal position at 30
     const auto rows = DecodeControlTable(row, bytes, 30);
     ASSERT_EQ(rows.size(), 1u);

@@ -1,5 +1,8 @@
 #include "Maps.h"
 
+#include "maps/MapIndex.h"
+#include "maps/ValueLists.h"
+
 #include <array>
 
 namespace tarvik {
@@ -19,13 +22,20 @@ std::string_view MemMapNameText(TMemMapName map)
 
 std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map)
 {
-    static std::array<std::vector<TMemMapInfo>, kMemMapCount> maps;
-    return maps[static_cast<size_t>(map)];
+    // Built together on first use (thread-safe), never resized afterwards: model rows keep
+    // pointers into these vectors, and the MX maps' position items are changed in place.
+    static std::array<std::vector<TMemMapInfo>, kMemMapCount> catalogue = [] {
+        std::array<std::vector<TMemMapInfo>, kMemMapCount> built;
+        for (const auto& entry : maps::MapIndex())
+            built[static_cast<size_t>(entry.name)] = maps::BuildMemMap(entry.name);
+        return built;
+    }();
+    return catalogue[static_cast<size_t>(map)];
 }
 
-std::string_view DataListName(const std::string*)
+std::string_view DataListName(const std::string* list)
 {
-    return {};
+    return ValueListName(list);
 }
 
 } // namespace tarvik

@@ -120,8 +120,6 @@ TEST(SelectCurrentDevice, DerivesIdSpeedAndMode)
 TEST(SelectCurrentDevice, MxPositionItemsFollowTheControlMode)
 {
     auto& map = CatalogueMap(TMemMapName::MemMapMX28);
-    if (map.size() < 38)
-        GTEST_SKIP() << "MX-28 map not in the catalogue";
     const double gain = map[30].EUConvGain;
     TCurrentDevice device;
     device.CtrlTable.setU16(6, 4095);
