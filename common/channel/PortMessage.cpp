@@ -1,0 +1,26 @@
+#include "channel/PortMessage.h"
+
+#include "channel/SendData.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace virelo {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool SendPortMessage(TSendData& channel, int32_t kind, const QString& portName,
+    const std::function<void(int)>& wait)
+{
+    auto handler = std::exchange(channel.OnMessage, nullptr);
+    channel.DataKind = kind;
+    channel.SetStr(portName);
+    const bool found = channel.SendData();
+    channel.OnMessage = std::move(handler);
+    if (kind == kPortOpenRequest && wait)
+        wait(kPortOpenWaitMs);
+    return found;
+}
+
+} // namespace virelo

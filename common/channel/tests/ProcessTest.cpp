@@ -1,0 +1,331 @@
+// Two and three real processes on one channel: the port hand-over with its nested release, the
+// duplicate-start exchange of two terminals, a dead and a hung peer, and a peer of another user.
+#include "channel/ChannelSocket.h"
+#include "channel/DualBootMess.h"
+#include "channel/PortMessage.h"
+#include "channel/SendData.h"
+#include "TestApp.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace virelo;
+
+namespace {
+
+// A peer process whose stdout lines the test waits for while its own event loop keeps running,
+// so that the peer's messages to us are served meanwhile.
+class Peer {
+public:
+    explicit Peer(const QStringList& args)
+    {
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&proc_, &QProcess::readyReadStandardOutput, [this] {
+            while (proc_.canReadLine())
+                lines_.append(QString::fromLocal8Bit(proc_.readLine()).trimmed());
+        });
+        proc_.start(QStringLiteral(CHANNEL_PEER_EXE), args);
+    }
+    ~Peer()
+    {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+
+    // The first line starting with `prefix` (searching from the last match on), or empty after
+    // the time-out.
+    QString waitFor(const QString& prefix, int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            for (qsizetype i = next_; i < lines_.size(); ++i) {
+                if (lines_[i].startsWith(prefix)) {
+                    next_ = i + 1;
+                    return lines_[i];
+                }
+            }
+            if (t.elapsed() > timeoutMs || proc_.state() == QProcess::NotRunning)
+                return {};
+            QEventLoop loop;
+            QObject::connect(&proc_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+            QObject::connect(&proc_, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+
+    bool waitForExit(int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (proc_.state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return proc_.state() == QProcess::NotRunning;
+    }
+
+    bool saw(const QString& prefix) const
+    {
+        for (const QString& l : lines_)
+            if (l.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    // "ready <handle> <socket>" of the peer's receiver.
+    QString socketPath(const QString& readyLine) const { return readyLine.section(' ', 2); }
+
+    QProcess& process() { return proc_; }
+
+private:
+    QProcess proc_;
+    QStringList lines_;
+    qsizetype next_ = 0;
+};
+
+class ChannelProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(dir_.isValid());
+        oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime_); }
+
+    QTemporaryDir dir_;
+    QByteArray oldRuntime_;
+};
+
+struct Received {
+    int32_t kind;
+    QString text;
+    uint32_t sender;
+    bool onMainThread;
+};
+
+void recordInto(TSendData& channel, std::vector<Received>& got)
+{
+    channel.OnMessage = [&got](TSendData* c) {
+        got.push_back({ c->DataKind, c->Str(), c->SenderHandle(),
+            QThread::currentThread() == QCoreApplication::instance()->thread() });
+    };
+}
+
+} // namespace
+
+TEST_F(ChannelProcessTest, MessageFromAnotherProcessRunsTheHandlerOnTheMainThreadWithItsSender)
+{
+    TSendData me;
+    me.UniqueName = kComSharingChannel;
+    std::vector<Received> got;
+    recordInto(me, got);
+    ASSERT_TRUE(me.CreateReceiver());
+
+    Peer sender({ "send", kComSharingChannel, "1", "COM9" });
+    const QString sent = sender.waitFor("sent ");
+    // The one-shot sender has no receiver of its own (it never turns its event loop).
+    EXPECT_TRUE(sent.endsWith("found=1 delivered=1")) << sent.toStdString();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 1);
+    EXPECT_EQ(got[0].text, "COM9");
+    EXPECT_EQ(QString::number(got[0].sender, 16), sent.section(' ', 1, 1));
+    EXPECT_TRUE(got[0].onMainThread);
+}
+
+TEST_F(ChannelProcessTest, OpenRequestClosesTheHolderWhoseNestedReleaseDoesNotDeadlock)
+{
+    TSendData me;
+    me.UniqueName = kComSharingChannel;
+    me.ReplyTimeoutMs = 5000;
+    std::vector<Received> got;
+    recordInto(me, got);
+    ASSERT_TRUE(me.CreateReceiver());
+    Peer holder({ "holder", "COM3" });
+    ASSERT_FALSE(holder.waitFor("ready").isEmpty());
+
+    std::vector<int> waits;
+    auto recordWait = [&waits](int ms) { waits.push_back(ms); };
+
+    // Names compare exactly: neither of these is the held port.
+    for (const char* name : { "com3", "COM30" }) {
+        EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, name, recordWait));
+        EXPECT_EQ(holder.waitFor("request "), QString("request ") + name);
+    }
+    EXPECT_FALSE(holder.saw("closed"));
+
+    // The holder closes and sends its release notice while we are still inside SendData: both
+    // sends reach both processes only if each side serves the other while it waits.
+    EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, "COM3", recordWait));
+    EXPECT_EQ(me.Delivered(), 2);
+    EXPECT_EQ(holder.waitFor("closed"), "closed COM3");
+    EXPECT_EQ(holder.waitFor("released"), "released delivered=2");
+    EXPECT_EQ(waits, (std::vector<int> { 300, 300, 300 }));
+    // Our handler was detached while we sent, so neither our request nor the nested release
+    // reached it.
+    EXPECT_TRUE(got.empty());
+
+    // Our release lets the holder take the port back; its own open request reaches us.
+    EXPECT_TRUE(SendPortMessage(me, kPortReleaseNotice, "COM3", recordWait));
+    EXPECT_EQ(holder.waitFor("reopened"), "reopened COM3 delivered=2");
+    EXPECT_EQ(waits.size(), 3u);
+}
+
+TEST_F(ChannelProcessTest, SecondTerminalHandsItsRequestToTheFirstAndCloses)
+{
+    Peer first({ "terminal", "Bench", "", "-1" });
+    ASSERT_FALSE(first.waitFor("ready").isEmpty());
+    EXPECT_EQ(first.waitFor("asked"), "asked delivered=1");
+
+    Peer second({ "terminal", "Bench", "/tmp/app.mot", "9600", "/tmp/boot.scr" });
+    EXPECT_EQ(first.waitFor("took"), "took file=/tmp/app.mot baud=9600 script=/tmp/boot.scr");
+    EXPECT_EQ(first.waitFor("foreground"), "foreground");
+    EXPECT_EQ(second.waitFor("closing"), "closing");
+    EXPECT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 0);
+
+    // Another profile: the request is ignored, the newcomer still closes.
+    Peer third({ "terminal", "Other", "/tmp/x.mot", "115200" });
+    EXPECT_EQ(first.waitFor("ignored"), "ignored Other");
+    EXPECT_EQ(third.waitFor("closing"), "closing");
+    EXPECT_TRUE(third.waitForExit());
+    EXPECT_FALSE(first.saw("took file=/tmp/x.mot"));
+}
+
+TEST_F(ChannelProcessTest, DeadPeerIsSkippedAndItsSocketCleanedUp)
+{
+    Peer peer({ "idle", "Dead" });
+    const QString ready = peer.waitFor("ready");
+    ASSERT_FALSE(ready.isEmpty());
+    const std::string socket = peer.socketPath(ready).toStdString();
+    peer.process().kill(); // SIGKILL: no chance to remove its socket
+    ASSERT_TRUE(peer.waitForExit());
+    ASSERT_EQ(::access(socket.c_str(), F_OK), 0);
+
+    TSendData me;
+    me.UniqueName = "Dead";
+    ASSERT_TRUE(me.CreateReceiver());
+    EXPECT_TRUE(me.SendData());
+    EXPECT_EQ(me.Delivered(), 1);
+    EXPECT_NE(::access(socket.c_str(), F_OK), 0);
+}
+
+TEST_F(ChannelProcessTest, HungPeerCostsOnlyTheBoundedWaitAndTheOthersStillGetTheMessage)
+{
+    Peer hung({ "hang", "Hang" });
+    ASSERT_FALSE(hung.waitFor("ready").isEmpty());
+    Peer idle({ "idle", "Hang" });
+    ASSERT_FALSE(idle.waitFor("ready").isEmpty());
+
+    TSendData me;
+    me.UniqueName = "Hang";
+    me.ReplyTimeoutMs = 200;
+    ASSERT_TRUE(me.CreateReceiver());
+    me.DataKind = 4;
+    me.SetStr("still here");
+    EXPECT_TRUE(me.SendData());
+    EXPECT_EQ(me.Delivered(), 2); // ourselves and the idle peer, not the hung one
+    EXPECT_EQ(idle.waitFor("msg"), "msg 4 " + QString::number(me.Handle(), 16) + " still here");
+}
+
+TEST_F(ChannelProcessTest, ProcessOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a peer as another user";
+    TSendData me;
+    me.UniqueName = "Guarded";
+    std::vector<Received> got;
+    recordInto(me, got);
+    ASSERT_TRUE(me.CreateReceiver());
+    // Open the folders so that the other user can reach the socket at all; the peer check is
+    // what must refuse it.
+    const std::string root = dir_.path().toStdString() + "/virelo";
+    ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root + "/Guarded").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(me.SocketPath().c_str(), 0777), 0);
+
+    const QByteArray frame = channel::encodeFrame(42, 0, QByteArray("COM1\0", 5));
+    const std::string path = me.SocketPath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        // Our own connect refuses a listener of another user...
+        channel::ConnectResult result;
+        if (channel::connectTo(path, result) >= 0 || result != channel::ConnectResult::Foreign)
+            ::_exit(4);
+        // ...and a raw connection from another user must be refused by the receiver.
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ::_exit(5);
+        (void)::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL);
+        pollfd p { fd, POLLIN, 0 };
+        char ack = 0;
+        const bool acked = ::poll(&p, 1, 3000) == 1 && ::recv(fd, &ack, 1, 0) == 1;
+        ::_exit(acked ? 1 : 0);
+    }
+    int status = 0;
+    QElapsedTimer t;
+    t.start();
+    while (::waitpid(child, &status, WNOHANG) == 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(ChannelProcessTest, ProcessesSendingAtTheSameTimeServeEachOtherWithoutTimingOut)
+{
+    Peer one({ "echo", "Crowd" });
+    Peer two({ "echo", "Crowd" });
+    ASSERT_FALSE(one.waitFor("ready").isEmpty());
+    ASSERT_FALSE(two.waitFor("ready").isEmpty());
+    TSendData me;
+    me.UniqueName = "Crowd";
+    me.ReplyTimeoutMs = 20000; // a deadlock would show as a wait this long, not as a quick pass
+    int received = 0;
+    me.OnMessage = [&received](TSendData*) { ++received; };
+    ASSERT_TRUE(me.CreateReceiver());
+
+    // All three send to all three at once, three rounds.
+    for (int round = 0; round < 3; ++round) {
+        one.process().write("go\n");
+        two.process().write("go\n");
+        one.process().waitForBytesWritten(1000);
+        two.process().waitForBytesWritten(1000);
+        me.SetStr("parent");
+        EXPECT_TRUE(me.SendData());
+        EXPECT_EQ(me.Delivered(), 3);
+        EXPECT_EQ(one.waitFor("sent"), "sent delivered=3");
+        EXPECT_EQ(two.waitFor("sent"), "sent delivered=3");
+    }
+    one.process().closeWriteChannel();
+    two.process().closeWriteChannel();
+    EXPECT_EQ(one.waitFor("received"), "received 9");
+    EXPECT_EQ(two.waitFor("received"), "received 9");
+    EXPECT_EQ(received, 9);
+}

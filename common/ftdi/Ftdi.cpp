@@ -1,0 +1,198 @@
+#include "ftdi/Ftdi.h"
+
+#include "serial/PortMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace virelo {
+
+namespace {
+
+std::optional<int> readInt(const fs::path& file)
+{
+    std::ifstream in(file);
+    int value = 0;
+    if (!(in >> value))
+        return std::nullopt;
+    return value;
+}
+
+std::string trimUpper(std::string s)
+{
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::string deviceName(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    return (ec ? fs::path(path) : real).filename().string();
+}
+
+// The driver may throw through a binding; every operation reports that as a plain failure.
+template <typename F, typename R>
+R quietly(F&& f, R failure)
+{
+    try {
+        return f();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+
+const TBoardPins* BoardPins(TIFType board)
+{
+    for (const TBoardPins& pins : kBoardPins)
+        if (pins.type == board)
+            return &pins;
+    return nullptr;
+}
+
+TFtdi::TFtdi(TFtdiBackend& backend, std::string sysfsRoot)
+    : backend_(backend)
+    , sysfs_(std::move(sysfsRoot))
+{
+}
+
+std::string TFtdi::ttyOfCom(int com) const { return deviceName(comDevicePath(com)); }
+
+std::string TFtdi::portFolder(const std::string& tty) const
+{
+    if (tty.empty())
+        return {};
+    std::error_code ec;
+    const fs::path folder = fs::canonical(fs::path(sysfs_) / "class" / "tty" / tty / "device", ec);
+    return ec ? std::string() : folder.string();
+}
+
+bool TFtdi::isFtdiPort(const std::string& folder) const
+{
+    std::error_code ec;
+    const fs::path driver = fs::canonical(fs::path(folder) / "driver", ec);
+    return !ec && driver.filename() == "ftdi_sio";
+}
+
+TLatencyLookup TFtdi::LatencyLookup(const std::string& portName) const
+{
+    return quietly([&] {
+        TLatencyLookup result;
+        const std::string name = trimUpper(portName);
+        const auto com = comNumber(name);
+        const std::string folder = portFolder(com ? ttyOfCom(*com) : deviceName(portName));
+        if (folder.empty() || !isFtdiPort(folder))
+            return result;
+        const auto latency = readInt(fs::path(folder) / "latency_timer");
+        if (!latency)
+            return result;
+        result.found = true;
+        result.latency = *latency;
+        result.deviceKey = folder;
+        return result;
+    }, TLatencyLookup {});
+}
+
+bool TFtdi::SetLatency1ms(int com) const
+{
+    return quietly([&] {
+        const std::string folder = portFolder(ttyOfCom(com));
+        if (folder.empty() || !isFtdiPort(folder))
+            return false;
+        const std::string file = folder + "/latency_timer";
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, "1", 1) == 1;
+        return ::close(fd) == 0 && written;
+    }, false);
+}
+
+TFtdi::Found TFtdi::find(int com, const char* description) const
+{
+    if (!backend_.Available())
+        return {};
+    // The USB device behind the port: the nearest parent folder with a bus and device number.
+    const std::string folder = portFolder(ttyOfCom(com));
+    if (folder.empty())
+        return {};
+    std::optional<int> bus, address;
+    for (fs::path p = folder; !p.empty() && p.string().size() > sysfs_.size() && p != p.parent_path(); p = p.parent_path()) {
+        bus = readInt(p / "busnum");
+        address = readInt(p / "devnum");
+        if (bus && address)
+            break;
+    }
+    if (!bus || !address)
+        return {};
+    const auto devices = backend_.ListDevices();
+    if (!devices)
+        return {};
+    for (size_t i = 0; i < devices->size(); ++i) {
+        const TFtdiDevice& d = (*devices)[i];
+        if (description && d.description != description)
+            continue;
+        if (d.bus == *bus && d.address == *address)
+            return { static_cast<int>(i), d };
+    }
+    return {};
+}
+
+int TFtdi::FindDeviceByCom(int com) const
+{
+    return quietly([&] { return find(com, nullptr).index; }, -1);
+}
+
+int TFtdi::FindBoardByCom(int com, TIFType board) const
+{
+    const TBoardPins* pins = BoardPins(board);
+    if (!pins)
+        return -1;
+    return quietly([&] { return find(com, pins->name).index; }, -1);
+}
+
+std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
+{
+    const TBoardPins* pins = BoardPins(board);
+    if (!pins)
+        return std::nullopt;
+    return quietly([&]() -> std::optional<bool> {
+        const Found found = find(com, pins->name);
+        if (found.index < 0)
+            return std::nullopt;
+        const auto handle = backend_.Open(found.device);
+        if (!handle)
+            return std::nullopt;
+        const auto levels = handle->GetBitMode();
+        if (!levels)
+            return std::nullopt;
+        return ((*levels >> pins->stateBit) & 1) != 0;
+    }, std::optional<bool> {});
+}
+
+bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
+{
+    const TBoardPins* pins = BoardPins(board);
+    if (!pins)
+        return false;
+    return quietly([&] {
+        const Found found = find(com, pins->name);
+        if (found.index < 0)
+            return false;
+        const auto handle = backend_.Open(found.device);
+        return handle && handle->SetBitMode(on ? pins->onMask : pins->offMask, kCbusBitBangMode);
+    }, false);
+}
+
+} // namespace virelo

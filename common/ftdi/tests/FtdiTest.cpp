@@ -1,0 +1,262 @@
+#include "ftdi/AdapterChecks.h"
+#include "ftdi/Ftdi.h"
+#include "FtdiFixture.h"
+
+using namespace virelo;
+
+namespace {
+
+// COM33 = ttyUSB0, COM34 = ttyUSB1, COM35 = ttyUSB2 and COM65 = ttyACM0 by the port map.
+class Ftdi : public FtdiFixture {
+protected:
+    void SetUp() override
+    {
+        FtdiFixture::SetUp();
+        plain_ = addPort("ttyUSB0", "ftdi_sio", 1, 5, 16);
+        addPort("ttyUSB1", "ftdi_sio", 1, 6, 1);
+        addPort("ttyUSB2", "ftdi_sio", 2, 3, 16);
+        addPort("ttyACM0", "cdc_acm", 1, 7);
+        fake_.devices = { { 2, 3, "Z310" }, { 1, 5, "FT232R USB UART" }, { 1, 6, "Z420" } };
+    }
+
+    QString plain_;
+    FakeFtdi fake_;
+};
+
+} // namespace
+
+TEST_F(Ftdi, LatencyLookupFindsOnlyFtdiPorts)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    const struct {
+        const char* port;
+        bool found;
+        int latency;
+    } cases[] = {
+        { "COM33", true, 16 },
+        { " com34 ", true, 1 },       // trimmed, any letter case
+        { "/dev/ttyUSB2", true, 16 },  // a device path works too
+        { "COM65", false, 0 },         // not an FTDI driver
+        { "COM36", false, 0 },         // no such port
+        { "COM1", false, 0 },
+        { "", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        const TLatencyLookup r = ftdi.LatencyLookup(c.port);
+        EXPECT_EQ(r.found, c.found);
+        EXPECT_EQ(r.latency, c.latency);
+    }
+    EXPECT_EQ(ftdi.LatencyLookup("COM33").deviceKey, QDir(plain_).canonicalPath().toStdString());
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+TEST_F(Ftdi, SettingTheLatencyWritesOneIntoTheFtdiPortOnly)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    EXPECT_TRUE(ftdi.SetLatency1ms(33));
+    EXPECT_EQ(read(plain_ + "/latency_timer"), "1");
+    EXPECT_FALSE(ftdi.SetLatency1ms(65));
+    EXPECT_FALSE(ftdi.SetLatency1ms(36));
+    // A timer file that cannot be written (here: a folder in its place) fails quietly.
+    QFile::remove(plain_ + "/latency_timer");
+    ASSERT_TRUE(QDir().mkpath(plain_ + "/latency_timer"));
+    EXPECT_FALSE(ftdi.SetLatency1ms(33));
+}
+
+TEST_F(Ftdi, FindingADeviceByComNumberTakesTheAdapterOfThatPortWithoutOpeningAny)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), 1);
+    EXPECT_EQ(ftdi.FindDeviceByCom(34), 2);
+    EXPECT_EQ(ftdi.FindDeviceByCom(35), 0);
+    EXPECT_EQ(ftdi.FindDeviceByCom(65), -1);   // its USB device is no FTDI one
+    EXPECT_EQ(ftdi.FindDeviceByCom(36), -1);
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+TEST_F(Ftdi, BoardsAreFoundByTheirExactDescription)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), 0);
+    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z420), 2);
+    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z310), -1);  // a Z420 is not a Z310
+    EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxIF_ETC), -1);
+}
+
+TEST_F(Ftdi, TerminatorUsesTheBoardsPinAndMasks)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    const struct {
+        int com;
+        TIFType board;
+        const char* on;
+        const char* off;
+        uint8_t pinsOn;
+    } cases[] = {
+        { 35, dxcIF_Z310, "bitmode 88 20", "bitmode 80 20", 0x08 },
+        { 34, dxcIF_Z420, "bitmode 22 20", "bitmode 20 20", 0x02 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.on);
+        const std::string address = std::to_string(c.board == dxcIF_Z310 ? 3 : 6);
+        fake_.calls.clear();
+        EXPECT_TRUE(ftdi.SwitchTerminator(true, c.com, c.board));
+        EXPECT_TRUE(ftdi.SwitchTerminator(false, c.com, c.board));
+        EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open " + address, c.on, "close " + address,
+                                   "open " + address, c.off, "close " + address }));
+
+        fake_.pins = c.pinsOn;
+        EXPECT_EQ(ftdi.ReadTerminator(c.com, c.board), true);
+        fake_.pins = static_cast<uint8_t>(~c.pinsOn);
+        EXPECT_EQ(ftdi.ReadTerminator(c.com, c.board), false);
+    }
+}
+
+TEST_F(Ftdi, EveryOperationFailsQuietly)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    // No device on that port, or another board.
+    EXPECT_FALSE(ftdi.ReadTerminator(33, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 34, dxcIF_Z310));
+    EXPECT_TRUE(fake_.calls.empty());
+
+    // The device cannot be opened (no permission).
+    fake_.unopenable = { 3 };
+    EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
+    fake_.unopenable.clear();
+
+    // The driver refuses: the device is closed again.
+    fake_.driverFails = true;
+    fake_.calls.clear();
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z310));
+    EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 3", "bitmode 88 20", "close 3", "open 3", "read pins", "close 3" }));
+    fake_.driverFails = false;
+
+    fake_.listFails = true;
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
+    fake_.listFails = false;
+
+    // No library: nothing is even listed.
+    fake_.available = false;
+    fake_.calls.clear();
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+TEST_F(Ftdi, LatencyCheckOnOpenWarnsSetsOneAndRaisesTheOffset)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    const struct {
+        const char* port;
+        int com;
+        int offset;
+        int expectedOffset;
+        bool message;
+    } cases[] = {
+        { "COM33", 33, 10, 66, true },
+        { "COM35", 35, 20, 20, true },
+        { "COM34", 34, 0, 0, false },   // 1 ms already: nothing shown, nothing changed
+        { "COM65", 65, 10, 10, false },  // not an FTDI port
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        std::vector<QString> shown;
+        const int offset = CheckLatencyOnOpen(ftdi, c.port, c.com, c.offset, [&](const QString& m) { shown.push_back(m); });
+        EXPECT_EQ(offset, c.expectedOffset);
+        EXPECT_EQ(shown.size(), c.message ? 1u : 0u);
+    }
+    EXPECT_EQ(read(plain_ + "/latency_timer"), "1");
+    EXPECT_EQ(LatencyMessage(16), "Latency timer value is large. (16ms)\nResponse is improved by setting a small value.");
+    EXPECT_EQ(RaisedTimeoutOffset(10, 16), 66);
+    EXPECT_EQ(RaisedTimeoutOffset(16, 16), 16);
+}
+
+TEST_F(Ftdi, TerminatorItemShowsOnlyForTheTwoBoards)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    const struct {
+        int com;
+        uint8_t pins;
+        TIFType type;
+        bool visible;
+        bool checked;
+        const char* caption;
+    } cases[] = {
+        { 35, 0x08, dxcIF_Z310, true, true, "Enable RS485 Terminator (Z310)" },
+        { 34, 0x00, dxcIF_Z420, true, false, "Enable RS485 Terminator (Z420)" },
+        { 33, 0xFF, dxIF_ETC, false, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TTerminatorItem item;
+        TIFType type = dxcIF_Z420;
+        fake_.pins = c.pins;
+        UpdateTerminatorItem(item, type, false, c.com, ftdi);
+        EXPECT_TRUE(item.enabled);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(item.visible, c.visible);
+        EXPECT_EQ(item.checked, c.checked);
+        EXPECT_EQ(item.caption, c.caption);
+    }
+
+    // With the port open the item is only disabled; the board is not touched.
+    TTerminatorItem item { .enabled = true, .visible = true, .checked = true, .caption = "x" };
+    TIFType type = dxcIF_Z310;
+    fake_.calls.clear();
+    UpdateTerminatorItem(item, type, true, 35, ftdi);
+    EXPECT_FALSE(item.enabled);
+    EXPECT_TRUE(item.visible);
+    EXPECT_EQ(type, dxcIF_Z310);
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+TEST_F(Ftdi, ClickingTheTerminatorItemTogglesAndSwitchesOnlyWhileThePortIsClosed)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    TTerminatorItem item { .enabled = true, .visible = true, .checked = false, .caption = {} };
+    EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, true, 35, ftdi), TTerminatorClick::Beep);
+    EXPECT_FALSE(item.checked);
+    EXPECT_TRUE(fake_.calls.empty());
+
+    EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Switched);
+    EXPECT_TRUE(item.checked);
+    EXPECT_EQ(fake_.calls[1], "bitmode 88 20");
+    fake_.unopenable = { 3 };
+    EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Failed);
+}
+
+TEST(FtdiLibrary, RealLibftdiOnAMachineWithoutFtdiDevicesFailsQuietly)
+{
+    auto backend = MakeLibFtdiBackend();
+    const TFtdi ftdi(*backend);
+    if (backend->Available()) {
+        const auto devices = backend->ListDevices();
+        // No USB access or no adapter here: either way nothing to find.
+        EXPECT_TRUE(!devices || devices->empty());
+    }
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
+    EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(33, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 33, dxcIF_Z420));
+    TTerminatorItem item;
+    TIFType type = dxcIF_Z310;
+    UpdateTerminatorItem(item, type, false, 33, ftdi);
+    EXPECT_EQ(type, dxIF_ETC);
+    EXPECT_FALSE(item.visible);
+}
+
+TEST(FtdiLibrary, MissingLibraryMakesTheBackendUnavailable)
+{
+    auto backend = MakeLibFtdiBackend("libftdi1-not-installed.so.9");
+    EXPECT_FALSE(backend->Available());
+    EXPECT_FALSE(backend->ListDevices());
+    EXPECT_EQ(backend->Open({ 1, 2, "Z310" }), nullptr);
+    const TFtdi ftdi(*backend);
+    EXPECT_FALSE(ftdi.ReadTerminator(1, dxcIF_Z310));
+}
