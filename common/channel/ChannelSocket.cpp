@@ -1,4 +1,5 @@
 #include "channel/ChannelSocket.h"
+#include "channel/LittleEndian.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,20 +13,6 @@ namespace virelo::channel {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'C', '1'};
-
-void putU32(char* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t getU32(const char* in)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    return v;
-}
 
 bool makeAddress(const std::string& path, sockaddr_un& addr)
 {

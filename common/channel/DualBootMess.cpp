@@ -1,4 +1,5 @@
 #include "channel/DualBootMess.h"
+#include "channel/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,22 +7,10 @@
 namespace virelo {
 
 using namespace dualboot;
+using channel::getU32;
+using channel::putU32;
 
 namespace {
-
-void putU32(char* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t getU32(const char* in)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    return v;
-}
 
 template <size_t N>
 void putText(char* out, const std::array<char, N>& field)
