@@ -1,0 +1,146 @@
+// servo-sim: a bus of simulated servos and boards behind a pty registered as a COM port.
+#include "sim/DeviceSpec.h"
+#include "sim/PtyBus.h"
+
+#include "serial/PortMap.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace virelo::bus::sim;
+
+constexpr const char* kHelp = R"(usage: servo-sim [options] --device MODEL:PROTOCOL:ID:SPEED[:FAULT...] ...
+
+Simulates a servo bus on a pty and enters it in the ports folder as a COM port, so that
+the configurator and the norvan/telvar libraries open it like a serial adapter. Runs until
+stopped (Ctrl+C, SIGTERM) and then removes its port entry.
+
+  --com N            register as COM<N> (default: the first free number from 200)
+  --device SPEC      add a device (repeatable):
+                       MODEL     catalogue name (AX-12, XM430-W350, ...) or model number
+                       PROTOCOL  1 or 2
+                       ID        0..253
+                       SPEED     bits per second; must be one of the model's speeds
+                       FAULT     silent             never answers
+                                 corrupt=N[/KIND]   spoil every N-th answer; KIND is checksum
+                                                    (default), truncated, garbage or otherid
+  --no-return-delay  answer at once instead of after each device's return delay
+  --wire-time        also delay answers by the wire time of request and answer at the
+                     line speed, as on a real line
+  --help             show this text
+
+A device answers only packets of its protocol sent at its own speed.
+Example: servo-sim --com 200 --device XM430-W350:2:1:57600 --device AX-12:1:5:1000000
+Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
+)";
+
+PtyBus* gBus = nullptr;
+
+void onSignal(int)
+{
+    if (gBus)
+        gBus->requestStop();
+}
+
+int usageError(const std::string& text)
+{
+    std::fprintf(stderr, "servo-sim: %s\n(see servo-sim --help)\n", text.c_str());
+    return 2;
+}
+
+// A COM entry that points at a live device belongs to someone; a dangling one is left over.
+bool comTaken(int number)
+{
+    std::error_code ec;
+    const auto entry = virelo::portsDir() / virelo::comName(number);
+    return std::filesystem::is_symlink(entry, ec) && std::filesystem::exists(entry, ec);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BusOptions options;
+    std::optional<int> com;
+    std::vector<DeviceSpec> specs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--com") {
+            const auto v = value();
+            const auto n = v ? virelo::comNumber("COM" + std::string(*v)) : std::nullopt;
+            if (!n)
+                return usageError("--com needs a number from 1 to 255");
+            com = *n;
+        } else if (arg == "--device") {
+            const auto v = value();
+            if (!v)
+                return usageError("--device needs MODEL:PROTOCOL:ID:SPEED");
+            std::string error;
+            const auto spec = parseDeviceSpec(*v, &error);
+            if (!spec)
+                return usageError(error);
+            specs.push_back(*spec);
+        } else if (arg == "--no-return-delay") {
+            options.returnDelay = false;
+        } else if (arg == "--wire-time") {
+            options.wireTime = true;
+        } else {
+            return usageError("unknown option \"" + std::string(arg) + "\"");
+        }
+    }
+    if (specs.empty())
+        return usageError("no --device given");
+
+    PtyBus bus(options);
+    std::string error;
+    for (const DeviceSpec& spec : specs) {
+        auto device = makeDevice(spec, &error);
+        if (!device)
+            return usageError(error);
+        bus.withSim([&](BusSim& sim) { sim.add(std::move(*device)); });
+    }
+    if (!com)
+        com = virelo::freeComNumber(200);
+    if (!com)
+        return usageError("no free COM number");
+    if (comTaken(*com))
+        return usageError(virelo::comName(*com) + " is in use");
+    if (!bus.open(&error) || !bus.registerComPort(*com, &error)) {
+        std::fprintf(stderr, "servo-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    gBus = &bus;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+
+    std::printf("%s %s\n", virelo::comName(*com).c_str(), bus.devicePath().c_str());
+    bus.withSim([](BusSim& sim) {
+        for (const SimDevice& d : sim.devices())
+            std::printf("  ID %3u  %-16s protocol %d  %u bps%s\n", d.id(), d.info().name.c_str(), d.info().protocol,
+                        d.baudrate(), d.hasMap() ? "" : "  (no control-table map yet)");
+    });
+    std::fflush(stdout);
+    bus.run();
+    gBus = nullptr;
+    bus.close();
+    return 0;
+}

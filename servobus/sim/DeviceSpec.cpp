@@ -1,0 +1,121 @@
+#include "sim/DeviceSpec.h"
+
+#include "catalogue/ModelTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace virelo::bus::sim {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char sep)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+template <class T>
+std::optional<T> number(std::string_view text)
+{
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+int findRow(std::string_view model, int protocol)
+{
+    if (const auto modelno = number<uint16_t>(model))
+        return tarvik::FindDeviceInfoRow(*modelno, protocol);
+    const auto& table = tarvik::DXDeviceInfoTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].protocol == protocol && sameName(table[i].name, model))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<Corruption> corruptionNamed(std::string_view name)
+{
+    if (name.empty() || name == "checksum")
+        return Corruption::BadChecksum;
+    if (name == "truncated")
+        return Corruption::Truncated;
+    if (name == "garbage")
+        return Corruption::GarbageBefore;
+    if (name == "otherid")
+        return Corruption::OtherId;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DeviceSpec> parseDeviceSpec(std::string_view text, std::string* error)
+{
+    auto fail = [&](const std::string& why) -> std::optional<DeviceSpec> {
+        if (error)
+            *error = "bad device \"" + std::string(text) + "\": " + why;
+        return std::nullopt;
+    };
+    const std::vector<std::string_view> parts = split(text, ':');
+    if (parts.size() < 4)
+        return fail("expected MODEL:PROTOCOL:ID:SPEED");
+    const auto protocol = number<int>(parts[1]);
+    if (!protocol || (*protocol != 1 && *protocol != 2))
+        return fail("protocol must be 1 or 2");
+    DeviceSpec spec;
+    spec.row = findRow(parts[0], *protocol);
+    if (spec.row < 0)
+        return fail("no model \"" + std::string(parts[0]) + "\" under protocol " + std::to_string(*protocol));
+    const auto id = number<unsigned>(parts[2]);
+    if (!id || *id > kMaxDeviceId)
+        return fail("ID must be 0..253");
+    spec.id = static_cast<uint8_t>(*id);
+    const auto speed = number<uint32_t>(parts[3]);
+    if (!speed || *speed == 0)
+        return fail("speed must be a number of bits per second");
+    spec.baudrate = *speed;
+    for (size_t i = 4; i < parts.size(); ++i) {
+        const std::string_view fault = parts[i];
+        if (fault == "silent") {
+            spec.faults.silent = true;
+            continue;
+        }
+        if (fault.substr(0, 8) != "corrupt=")
+            return fail("unknown fault \"" + std::string(fault) + "\"");
+        const std::vector<std::string_view> how = split(fault.substr(8), '/');
+        const auto every = number<uint32_t>(how[0]);
+        const auto kind = corruptionNamed(how.size() > 1 ? how[1] : std::string_view{});
+        if (!every || *every == 0 || !kind || how.size() > 2)
+            return fail("corrupt=N[/checksum|truncated|garbage|otherid] with N >= 1");
+        spec.faults.corruptEvery = *every;
+        spec.faults.corruption = *kind;
+    }
+    return spec;
+}
+
+std::optional<SimDevice> makeDevice(const DeviceSpec& spec, std::string* error)
+{
+    auto device = SimDevice::create(spec.row, spec.id, spec.baudrate, error);
+    if (device)
+        device->faults = spec.faults;
+    return device;
+}
+
+} // namespace virelo::bus::sim
