@@ -1,0 +1,229 @@
+#pragma once
+// Base of the file-transfer components: one transfer thread per transfer, a bounded receive queue
+// fed by DataReceived, time-outs, error counting, cancel, exit codes and events.
+//
+// Threading: events other than OnTransferStart are raised on the transfer thread and the thread
+// waits for the handler; a host with a UI thread marshals them there (blocking). The end step
+// (OnTransferEnd) goes through PostToHost when set, else it runs on the transfer thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XfFile.h"
+
+namespace brisel {
+
+// Exit codes (OnTransferEnd) and error codes (OnError) shared by all protocols.
+namespace xf {
+inline constexpr int32_t Success = 0;
+inline constexpr int32_t ErrTimeout = -1;
+inline constexpr int32_t ExitCancelled = -3;
+inline constexpr int32_t ExitPeerCancelled = -4;
+inline constexpr int32_t ExitProtocol = -5;
+inline constexpr int32_t ExitReadFailed = -7;
+inline constexpr int32_t ExitWriteFailed = -8;
+inline constexpr int32_t ExitTooManyErrors = -9;
+inline constexpr int32_t ExitNoSender = -10;
+inline constexpr int32_t ExitCreateFailed = -11;
+inline constexpr int32_t ExitOpenFailed = -12;
+inline constexpr int32_t ExitOverrun = -14;
+inline constexpr int32_t ErrBadBlock = -15;
+inline constexpr int32_t ErrUnexpected = -16;
+inline constexpr int32_t ErrReposition = -17;
+inline constexpr int32_t ErrBadHeader = -19;
+inline constexpr int32_t ErrNak = -20;
+inline constexpr int32_t ExitFileError = -21;
+inline constexpr int32_t ExitSubpacketTooLong = -23;
+inline constexpr int32_t ErrCommandRefused = -25;
+} // namespace xf
+
+// What an engine needs of a port. Write is called from the transfer thread.
+class TXfLink {
+public:
+    virtual ~TXfLink() = default;
+    virtual void Write(const uint8_t* data, size_t size) = 0;
+    virtual void PurgeInput() = 0;
+    virtual void PurgeOutput() = 0;
+    virtual size_t OutputQueued() = 0;
+};
+
+enum class TXfTransferMode { tmUpload = 0, tmDownload = 1 };
+
+class EXfProtocolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TXfProtocolThread;
+
+class TXfProtocol {
+public:
+    using TNotifyEvent = std::function<void(TXfProtocol& Sender)>;
+    using TTransferEndEvent = std::function<void(TXfProtocol& Sender, int32_t ExitCode)>;
+    using TErrorEvent = std::function<void(TXfProtocol& Sender, int32_t ErrorCode, int32_t ErrorCount)>;
+    using TFileEvent = std::function<void(TXfProtocol& Sender, const std::string& Name, int64_t Size)>;
+    using TPostFunction = std::function<void(std::function<void()>)>;
+
+    TXfProtocol() = default;
+    // Destroying an active component ends its thread with -3; nothing more is sent and
+    // OnTransferEnd is not raised.
+    virtual ~TXfProtocol();
+    TXfProtocol(const TXfProtocol&) = delete;
+    TXfProtocol& operator=(const TXfProtocol&) = delete;
+
+    TXfLink* Comm = nullptr;
+    TXfTransferMode Mode = TXfTransferMode::tmUpload;
+    int32_t Timeout = 60000;   // ms to wait for the next byte
+    int32_t MaxErrors = 10;
+    int32_t BufferSize = 4096; // receive queue storage and admission limit
+    bool Strict = true;
+    int32_t StartTimeout = 10000; // the fixed waits for a peer's first answer and its goodbye
+
+    TNotifyEvent OnTransferStart;
+    TTransferEndEvent OnTransferEnd;
+    TErrorEvent OnError;
+    TPostFunction PostToHost;
+
+    // Hands received bytes to the running transfer. Never drops a byte: returns how many were
+    // taken (fewer than offered when the queue is full); the reader keeps the rest, waits with
+    // WaitForRoom and offers them again. Without a transfer everything is taken and ignored.
+    virtual size_t DataReceived(const uint8_t* data, size_t size);
+    // Waits until the queue has room, the transfer ends, or timeoutMs passes.
+    bool WaitForRoom(int timeoutMs);
+
+    virtual void Execute();
+    virtual void Cancel();
+    bool IsActive() const;
+    int32_t ErrorCode() const;
+    int32_t ErrorCount() const;
+    int32_t ExitCode() const;
+    // For hosts without an event loop: waits until the transfer has ended (ExitCode is then set).
+    bool WaitForEnd(int timeoutMs = -1);
+
+protected:
+    virtual std::shared_ptr<TXfProtocolThread> CreateThread() = 0;
+    virtual void DoTransferStart();
+    virtual void DoTransferEnd(int32_t exitCode);
+    virtual void PrepareTransfer();
+    // The finished thread's results (received names) go back to the component here.
+    virtual void TransferFinished(TXfProtocolThread& thread);
+    // Ends a running thread for good (-3, nothing more sent, no OnTransferEnd). A component whose
+    // TransferFinished uses its own members calls this from its destructor.
+    void TerminateTransfer();
+
+private:
+    friend class TXfProtocolThread;
+    std::shared_ptr<TXfProtocolThread> CurrentThread() const;
+    void ThreadEnded();
+    void FinishTransfer();
+    void JoinRetired();
+
+    mutable std::mutex mutex_;
+    std::condition_variable endedCv_;
+    std::shared_ptr<TXfProtocolThread> thread_;
+    std::vector<std::shared_ptr<TXfProtocolThread>> retired_;
+    int32_t exitCode_ = 0;
+    bool destroying_ = false;
+    std::shared_ptr<TXfProtocol*> alive_ = std::make_shared<TXfProtocol*>(this);
+};
+
+// Thrown to unwind a transfer; carries its exit code.
+struct TXfAbort {
+    int32_t code;
+};
+
+class TXfProtocolThread {
+public:
+    explicit TXfProtocolThread(TXfProtocol& owner);
+    virtual ~TXfProtocolThread();
+    TXfProtocolThread(const TXfProtocolThread&) = delete;
+    TXfProtocolThread& operator=(const TXfProtocolThread&) = delete;
+
+    size_t Push(const uint8_t* data, size_t size);
+    bool WaitForRoom(int timeoutMs);
+    void Abort();
+    void Terminate();
+    int32_t ErrorCode() const;
+    int32_t ErrorCount() const;
+    int32_t ExitCode() const { return exitCode_; }
+
+protected:
+    virtual void Transmit() = 0;
+    virtual void Receive() = 0;
+    virtual void SendCancel() = 0;
+    // Called after each counted time-out, so a protocol can ask its peer again.
+    virtual void Silence() {}
+    void ResetState();
+
+    // One byte from the queue, waiting Timeout ms per counted time-out; 0 once aborted.
+    uint8_t ReadByte();
+    // Takes bytes already fetched from the queue up to (not including) `stop` (none when
+    // negative), at most `max`; never waits. The fast path for long runs of plain data.
+    size_t TakeUntil(uint8_t* out, size_t max, int stop = -1);
+    // The next queued byte without taking it; -1 when the queue is empty.
+    int PeekByte();
+    bool HasData() { return PeekByte() >= 0; }
+    // True as soon as a byte is queued; false after timeoutMs or on abort.
+    bool WaitForData(int timeoutMs);
+    void CountError(int32_t code, bool cancel);
+    [[noreturn]] void FailTransfer(int32_t code);
+    bool Aborted() const;
+    bool Terminating() const;
+
+    void Write(const uint8_t* data, size_t size);
+    void WriteByte(uint8_t byte) { Write(&byte, 1); }
+    void PurgeInput();
+    void PurgeOutput();
+    size_t OutputQueued();
+    // Waits until the port has sent everything; false when aborted first.
+    bool WaitOutputEmpty();
+    void Pause(int ms);
+
+    // Runs an event handler on this thread: not while terminating; a handler's exception is
+    // swallowed so that it never stops the transfer.
+    void Raise(const std::function<void()>& call);
+
+    TXfProtocol& owner_;
+    const TXfTransferMode mode_;
+    const int timeout_;
+    const int maxErrors_;
+    const bool strict_;
+    const int startTimeout_;
+    TXfFile file_;
+
+private:
+    friend class TXfProtocol;
+    void Start();
+    void Run();
+    bool FillLocal(std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex queueMutex_;
+    std::condition_variable dataCv_;
+    std::condition_variable roomCv_;
+    std::vector<uint8_t> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+    std::atomic<bool> abort_{false};
+    std::atomic<bool> terminating_{false};
+    std::atomic<bool> ended_{false};
+    // Bytes already taken from the ring in one batch so that the hot path needs no lock.
+    int dataWaiters_ = 0;
+    int roomWaiters_ = 0;
+    uint8_t local_[16 * 1024];
+    size_t localPos_ = 0;
+    size_t localLen_ = 0;
+
+    std::atomic<int32_t> errorCode_{0};
+    std::atomic<int32_t> errorCount_{0};
+    std::atomic<int32_t> exitCode_{0};
+    std::thread thread_;
+};
+
+} // namespace brisel

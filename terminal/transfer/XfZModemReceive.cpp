@@ -1,0 +1,272 @@
+#include <cstring>
+#include <filesystem>
+#include <sys/statvfs.h>
+
+#include "XfZModemThread.h"
+
+namespace brisel {
+
+using namespace zm;
+
+namespace {
+constexpr uint8_t kReceiverFlags = CANFDX | CANOVIO | CANFC32;
+}
+
+void TXfZModemThread::Receive()
+{
+    lastSent_ = 0;
+    zsinitSeen_ = false;
+    for (;;) {
+        std::string path = ReceiveZFile();
+        if (!path.empty())
+            received_.push_back(path);
+    }
+}
+
+void TXfZModemThread::InitReceiver()
+{
+    const TZHeader zrinit = TZHeader::Flags(ZRINIT, kReceiverFlags);
+    for (int attempt = 0; attempt < 11; ++attempt) {
+        SendHexHeader(zrinit);
+        for (bool attempting = true; attempting;) {
+            TZHeader h = GetHeader();
+            size_t size = 0;
+            switch (h.type) {
+            case ZRQINIT: SendHexHeader(zrinit); break;
+            case ZSINIT:
+                attention_.fill(0);
+                if (ReceiveDataSubpacket(attention_.data(), size) == ZCRCW) {
+                    zsinitSeen_ = true;
+                    SendHexHeader(TZHeader::Position(ZACK, 0));
+                } else {
+                    attention_.fill(0);
+                    SendHexHeader(TZHeader::Position(ZNAK, 0));
+                    CountError(xf::ErrBadBlock, true);
+                }
+                break;
+            case ZFILE:
+                resume_ = h.data[3] == ZCRESUM;
+                std::memset(buffer_, 0, sizeof buffer_);
+                if (ReceiveDataSubpacket(buffer_, size) == ZCRCW) {
+                    ParseFileInfo(size);
+                    return;
+                }
+                SendHexHeader(TZHeader::Position(ZNAK, 0));
+                CountError(xf::ErrBadBlock, true);
+                break;
+            case ZNAK:
+                CountError(xf::ErrNak, true);
+                attempting = false;
+                break;
+            case ZFIN:
+                AnswerBye();
+                SendHexHeader(TZHeader::Position(ZNAK, 0));
+                CountError(xf::ExitProtocol, true);
+                break;
+            case ZCAN: FailTransfer(xf::ExitPeerCancelled);
+            case ZFREECNT: {
+                struct statvfs vfs {};
+                uint64_t bytes = statvfs(".", &vfs) == 0 ? uint64_t{vfs.f_bavail} * vfs.f_frsize : 0;
+                SendHexHeader(TZHeader::Position(ZACK, static_cast<int64_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu))));
+                break;
+            }
+            case ZCOMMAND:
+                RefuseCommand();
+                SendHexHeader(TZHeader::Position(ZNAK, 0));
+                CountError(xf::ErrCommandRefused, true);
+                break;
+            case ZEOF:
+                // The sender repeats its end of file: our ZRINIT after it was lost.
+                CountError(xf::ErrBadHeader, true);
+                SendHexHeader(zrinit);
+                break;
+            default: CountError(xf::ErrBadHeader, true); break;
+            }
+        }
+    }
+    FailTransfer(xf::ExitNoSender);
+}
+
+void TXfZModemThread::ParseFileInfo(size_t size)
+{
+    size_t i = 0;
+    receivedName_.clear();
+    while (i < size && buffer_[i] != 0)
+        receivedName_.push_back(static_cast<char>(buffer_[i++]));
+    ++i;
+    std::string digits;
+    while (i < size && buffer_[i] > ' ')
+        digits.push_back(static_cast<char>(buffer_[i++]));
+    receivedSize_ = 0;
+    if (!digits.empty() && digits.size() < 19 &&
+        digits.find_first_not_of("0123456789") == std::string::npos)
+        receivedSize_ = std::stoll(digits);
+    ++i;
+    receivedTime_ = 0;
+    for (; i < size && buffer_[i] >= '0' && buffer_[i] <= '9' && receivedTime_ < (int64_t{1} << 56); ++i)
+        receivedTime_ = receivedTime_ * 8 + (buffer_[i] - '0');
+}
+
+std::string TXfZModemThread::OpenReceivedFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        if (file_.Create(path))
+            return path;
+        SendCancel();
+        FailTransfer(xf::ExitCreateFailed);
+    }
+    if (resume_) {
+        if (file_.OpenUpdate(path))
+            return path;
+        SendCancel();
+        FailTransfer(xf::ExitOpenFailed);
+    }
+    std::string unique = UniqueFileName(path);
+    if (file_.Create(unique))
+        return unique;
+    SendCancel();
+    FailTransfer(xf::ExitCreateFailed);
+}
+
+std::string TXfZModemThread::ReceiveZFile()
+{
+    InitReceiver();
+    std::string name = SafeReceivedName(receivedName_);
+    if (name.empty()) {
+        SendCancel();
+        FailTransfer(xf::ExitCreateFailed);
+    }
+    std::string announced = folder_ + name;
+    RaiseFileEvent(component_.OnBeforeFileRead, announced, receivedSize_);
+    std::string path = OpenReceivedFile(announced);
+    if (!file_.SeekEnd()) {
+        SendHexHeader(TZHeader::Position(ZSKIP, 0));
+        file_.Close();
+        CountError(xf::ErrReposition, true);
+        return {};
+    }
+    RaiseFileEvent(component_.OnFileInfo, path, receivedSize_);
+    SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
+    ReceiveData();
+    if (!file_.Close()) {
+        SendCancel();
+        FailTransfer(xf::ExitWriteFailed);
+    }
+    return path;
+}
+
+void TXfZModemThread::ReceiveData()
+{
+    auto askAgain = [this] {
+        SendAttention();
+        SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
+    };
+    onSilence_ = [this] { SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position())); };
+    struct TClear {
+        std::function<void()>& f;
+        ~TClear() { f = nullptr; }
+    } clear{onSilence_};
+    for (;;) {
+        TZHeader h = GetHeader();
+        switch (h.type) {
+        case ZNAK:
+            CountError(xf::ErrNak, true);
+            SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
+            break;
+        case ZFILE:
+            // The sender missed our ZRPOS and offers the file again.
+            SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
+            break;
+        case ZDATA:
+            // Data is only ever taken at the position we expect; anything else is asked again.
+            if (h.Value() != static_cast<uint32_t>(file_.Position())) {
+                CountError(xf::ErrBadBlock, true);
+                askAgain();
+                break;
+            }
+            for (bool more = true; more;) {
+                size_t size = 0;
+                int end = ReceiveDataSubpacket(buffer_, size);
+                if (end == kBadSubpacket) {
+                    CountError(xf::ErrBadBlock, true);
+                    askAgain();
+                    break;
+                }
+                if (!file_.Write(buffer_, size)) {
+                    SendCancel();
+                    FailTransfer(xf::ExitWriteFailed);
+                }
+                RaiseProgress(file_.Position());
+                if (end == ZCRCQ || end == ZCRCW)
+                    SendHexHeader(TZHeader::Position(ZACK, file_.Position()));
+                more = end == ZCRCG || end == ZCRCQ;
+            }
+            break;
+        case ZEOF:
+            // An end of file for data we have not got (a damaged last subpacket) is not the end.
+            if (h.Value() == static_cast<uint32_t>(file_.Position()))
+                return;
+            CountError(xf::ErrBadHeader, true);
+            askAgain();
+            break;
+        default: break;
+        }
+    }
+}
+
+void TXfZModemThread::SendAttention()
+{
+    for (uint8_t c : attention_) {
+        if (c == 0)
+            break;
+        if (c == 0xDD)
+            continue;
+        if (c == 0xDE)
+            Pause(2000);
+        else
+            WriteByte(c);
+    }
+}
+
+void TXfZModemThread::AnswerBye()
+{
+    PurgeInput();
+    int os = 0;
+    for (;;) {
+        SendHexHeader(TZHeader::Position(ZFIN, 0));
+        if (!WaitForData(startTimeout_)) {
+            if (Aborted())
+                ZReadByte();
+            return;
+        }
+        while (HasData()) {
+            if (ReadStripped() != 'O') {
+                os = 0;
+                continue;
+            }
+            if (++os == 2)
+                FailTransfer(xf::Success);
+        }
+    }
+}
+
+void TXfZModemThread::RefuseCommand()
+{
+    size_t size = 0;
+    if (ReceiveDataSubpacket(buffer_, size) != ZCRCW)
+        return;
+    SendHexHeader(TZHeader::Position(ZCOMPL, 0));
+    for (;;) {
+        TZHeader h = GetHeader();
+        if (h.type == ZNAK) {
+            CountError(xf::ErrNak, true);
+            SendHexHeader(TZHeader::Position(ZCOMPL, 0));
+        } else if (h.type == ZFIN) {
+            AnswerBye();
+            return;
+        }
+    }
+}
+
+} // namespace brisel

@@ -1,0 +1,284 @@
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "XfCrc.h"
+#include "XfZModemThread.h"
+
+namespace brisel {
+
+using namespace zm;
+
+namespace {
+
+enum class TZSendState { ReceiverInit, NextFile, SayBye };
+
+// name NUL size SP 0<octal seconds to the local modification date's midnight>
+std::string FileInformation(const std::string& path, int64_t size)
+{
+    std::string name = BaseName(path);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct stat st {};
+    long long days = 0;
+    if (stat(path.c_str(), &st) == 0) {
+        std::tm local{};
+        time_t mtime = st.st_mtime;
+        localtime_r(&mtime, &local);
+        local.tm_hour = local.tm_min = local.tm_sec = 0;
+        days = static_cast<long long>(timegm(&local)) / 86400;
+    }
+    char date[32];
+    std::snprintf(date, sizeof date, "0%llo", days * 86400);
+    std::string info = name;
+    info.push_back('\0');
+    info += std::to_string(size) + " " + date;
+    return info;
+}
+
+} // namespace
+
+void TXfZModemThread::Transmit()
+{
+    lastSent_ = 0;
+    size_t index = 0;
+    TZSendState state = TZSendState::ReceiverInit;
+    for (;;) {
+        switch (state) {
+        case TZSendState::ReceiverInit:
+            GetReceiverInit();
+            state = TZSendState::NextFile;
+            break;
+        case TZSendState::NextFile: {
+            if (index == files_.size()) {
+                state = TZSendState::SayBye;
+                break;
+            }
+            std::error_code ec;
+            const std::string& path = files_[index++];
+            if (std::filesystem::exists(path, ec))
+                SendFile(path); // a missing path is skipped
+            break;
+        }
+        case TZSendState::SayBye: SayBye(xf::Success);
+        }
+    }
+}
+
+void TXfZModemThread::GetReceiverInit()
+{
+    const uint8_t wakeUp[] = {'r', 'z', '\r'};
+    SendRaw(wakeUp, sizeof wakeUp);
+    SendHexHeader(TZHeader::Position(ZRQINIT, 0));
+    for (;;) {
+        TZHeader h = GetHeader();
+        switch (h.type) {
+        case ZRINIT:
+            receiverBufferSize_ = h.data[0] + 256u * h.data[1];
+            crc32_ = (h.data[3] & CANFC32) != 0;
+            return;
+        case ZCHALLENGE: {
+            TZHeader ack = h;
+            ack.type = ZACK;
+            SendHexHeader(ack);
+            break;
+        }
+        case ZCOMMAND: SendHexHeader(TZHeader::Position(ZRQINIT, 0)); break;
+        case ZRQINIT: break;
+        default:
+            SendHexHeader(TZHeader::Position(ZNAK, 0));
+            CountError(xf::ErrBadHeader, true);
+            break;
+        }
+    }
+}
+
+void TXfZModemThread::SendFile(const std::string& path)
+{
+    if (!file_.OpenRead(path)) {
+        SendCancel();
+        FailTransfer(xf::ExitOpenFailed);
+    }
+    int64_t size = file_.Size();
+    RaiseFileEvent(component_.OnFileInfo, path, size);
+    OfferFile(FileInformation(path, size));
+    SendData();
+    file_.Close();
+}
+
+void TXfZModemThread::OfferFile(const std::string& info)
+{
+    uint8_t subpacket[kMaxSubpacket] = {};
+    std::memcpy(subpacket, info.data(), std::min(info.size(), sizeof subpacket));
+    for (;;) {
+        SendBinaryHeader(TZHeader::Flags(ZFILE, ZCRESUM));
+        SendDataSubpacket(subpacket, sizeof subpacket, ZCRCW);
+        for (bool offered = true; offered;) {
+            TZHeader h = GetHeader();
+            switch (h.type) {
+            case ZSKIP: FailTransfer(xf::Success); // ends the whole batch
+            case ZNAK:
+                CountError(xf::ErrNak, true);
+                offered = false;
+                break;
+            case ZRPOS:
+                HandleRpos(h.Value());
+                forceZcrcw_ = false;
+                return;
+            case ZCRC: {
+                TZHeader answer = TZHeader::Position(ZCRC, FileCrc());
+                SendHexHeader(answer);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+}
+
+void TXfZModemThread::SendData()
+{
+    const size_t blockLength =
+        receiverBufferSize_ >= 1 && receiverBufferSize_ <= kMaxSubpacket ? receiverBufferSize_ : kMaxSubpacket;
+    const int64_t size = file_.Size();
+    for (;;) {
+        uint8_t frameEnd;
+        do {
+            repositioned_ = false;
+            std::memset(buffer_, 0, sizeof buffer_);
+            long n = file_.Read(buffer_, blockLength);
+            if (n < 0) {
+                SendCancel();
+                FailTransfer(xf::ExitReadFailed);
+            }
+            if (forceZcrcw_) {
+                frameEnd = ZCRCW;
+                forceZcrcw_ = false;
+            } else {
+                frameEnd = file_.Position() >= size ? ZCRCE : ZCRCG;
+            }
+            SendDataSubpacket(buffer_, static_cast<size_t>(n), frameEnd);
+            RaiseProgress(file_.Position());
+            if (frameEnd == ZCRCW) {
+                GetInSync();
+                forceZcrcw_ = false;
+            }
+            // Reverse channel: a header start from the receiver interrupts the stream.
+            for (int c; (c = PeekByte()) >= 0;) {
+                if (c == CAN || c == ZPAD) {
+                    std::memset(buffer_, 0, sizeof buffer_);
+                    DiscardPendingOutput();
+                    SendDataSubpacket(buffer_, 0, ZCRCE);
+                    GetInSync();
+                } else {
+                    ReadByte();
+                }
+            }
+            if (!WaitOutputEmpty()) {
+                SendCancel();
+                FailTransfer(xf::ExitCancelled);
+            }
+            // After a reposition the data must go on from the new place, whatever ended the
+            // previous subpacket; an end of file announced now would cut the file short.
+        } while (frameEnd != ZCRCE || repositioned_);
+        SendEndOfFile();
+        if (!repositioned_)
+            return;
+    }
+}
+
+void TXfZModemThread::SendEndOfFile()
+{
+    repositioned_ = false;
+    auto sendEof = [this] { SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); };
+    sendEof();
+    onSilence_ = sendEof;
+    struct TClear {
+        std::function<void()>& f;
+        ~TClear() { f = nullptr; }
+    } clear{onSilence_};
+    for (;;) {
+        TZHeader h = GetHeader();
+        switch (h.type) {
+        case ZNAK:
+            CountError(xf::ErrNak, true);
+            SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position()));
+            break;
+        case ZRPOS:
+            HandleRpos(h.Value());
+            return; // back to the data
+        case ZFERR:
+            SendCancel();
+            FailTransfer(xf::ExitFileError);
+        case ZRINIT: return;
+        default: SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); break;
+        }
+    }
+}
+
+void TXfZModemThread::HandleRpos(int64_t position)
+{
+    PurgeInput();
+    DiscardPendingOutput();
+    if (position > file_.Size() || !file_.Seek(position)) {
+        SendHexHeader(TZHeader::Position(ZFERR, 0));
+        FailTransfer(xf::ErrReposition);
+    }
+    SendBinaryHeader(TZHeader::Position(ZDATA, file_.Position()));
+    forceZcrcw_ = true;
+    repositioned_ = true;
+}
+
+void TXfZModemThread::GetInSync()
+{
+    for (;;) {
+        TZHeader h = GetHeader();
+        switch (h.type) {
+        case ZACK: return;
+        case ZSKIP: FailTransfer(xf::Success);
+        case ZABORT: SayBye(xf::ExitPeerCancelled);
+        case ZRPOS: HandleRpos(h.Value()); return;
+        case ZCAN: FailTransfer(xf::ExitPeerCancelled);
+        default: SendBinaryHeader(TZHeader::Position(ZNAK, 0)); break;
+        }
+    }
+}
+
+void TXfZModemThread::SayBye(int32_t exitCode)
+{
+    SendBinaryHeader(TZHeader::Position(ZFIN, 0));
+    for (;;) {
+        TZHeader h = GetHeader();
+        switch (h.type) {
+        case ZNAK:
+            CountError(xf::ErrNak, true);
+            SendBinaryHeader(TZHeader::Position(ZFIN, 0));
+            break;
+        case ZFIN: {
+            const uint8_t over[] = {'O', 'O'};
+            SendRaw(over, sizeof over);
+            Pause(500);
+            FailTransfer(exitCode);
+        }
+        default:
+            SendBinaryHeader(TZHeader::Position(ZNAK, 0));
+            CountError(xf::ErrBadHeader, true);
+            break;
+        }
+    }
+}
+
+uint32_t TXfZModemThread::FileCrc()
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    if (!file_.Seek(0))
+        return crc;
+    uint8_t piece[1024];
+    for (long n; (n = file_.Read(piece, sizeof piece)) > 0;)
+        crc = Crc32Register(piece, static_cast<size_t>(n), crc);
+    return crc;
+}
+
+} // namespace brisel

@@ -1,0 +1,124 @@
+#pragma once
+// ZMODEM framing (escaping, headers, data subpackets) and the two sides of a transfer.
+#include <array>
+
+#include "XfZModem.h"
+
+namespace brisel {
+
+namespace zm {
+inline constexpr uint8_t ZPAD = '*';
+inline constexpr uint8_t ZDLE = 0x18;
+inline constexpr uint8_t CAN = 0x18;
+inline constexpr uint8_t ZBIN = 'A';
+inline constexpr uint8_t ZHEX = 'B';
+inline constexpr uint8_t ZBIN32 = 'C';
+inline constexpr uint8_t ZCRCE = 'h';
+inline constexpr uint8_t ZCRCG = 'i';
+inline constexpr uint8_t ZCRCQ = 'j';
+inline constexpr uint8_t ZCRCW = 'k';
+inline constexpr uint8_t ZRUB0 = 'l';
+inline constexpr uint8_t ZRUB1 = 'm';
+inline constexpr uint8_t XON = 0x11;
+inline constexpr uint8_t XOFF = 0x13;
+inline constexpr uint8_t CANFDX = 0x01;
+inline constexpr uint8_t CANOVIO = 0x02;
+inline constexpr uint8_t CANFC32 = 0x20;
+inline constexpr uint8_t ZCRESUM = 3;
+inline constexpr size_t kMaxSubpacket = 1024;
+
+enum TFrameType : uint8_t {
+    ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
+    ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND
+};
+} // namespace zm
+
+struct TZHeader {
+    uint8_t type = 0;
+    std::array<uint8_t, 4> data{};
+
+    static TZHeader Position(uint8_t type, int64_t position);
+    static TZHeader Flags(uint8_t type, uint8_t zf0);
+    uint32_t Value() const;
+};
+
+class TXfZModemThread : public TXfProtocolThread {
+public:
+    explicit TXfZModemThread(TXfZModem& owner);
+    std::vector<std::string> received_;
+
+protected:
+    // ReadEscaped results besides data values 0..255.
+    static constexpr int kFrameEnd = 0x100; // ORed with the frame-end letter
+    static constexpr int kBadEscape = -1;
+    // ReceiveDataSubpacket result for a damaged subpacket.
+    static constexpr int kBadSubpacket = -1;
+    static constexpr size_t kStreamChunk = 8 * 1024;
+
+    void Transmit() override;
+    void Receive() override;
+    void SendCancel() override;
+    void Silence() override;
+
+    uint8_t ZReadByte();
+    uint8_t ReadStripped();
+    int ReadEscaped();
+    void SendRaw(const uint8_t* data, size_t size);
+    void SendHexHeader(const TZHeader& header);
+    void SendBinaryHeader(const TZHeader& header);
+    TZHeader GetHeader();
+    void SendDataSubpacket(const uint8_t* data, size_t size, uint8_t frameEnd);
+    void DiscardPendingOutput(); // ours not yet written, and the port's
+    int ReceiveDataSubpacket(uint8_t* buffer, size_t& size);
+
+    void RaiseFileEvent(const TXfProtocol::TFileEvent& event, const std::string& name, int64_t size);
+    void RaiseProgress(int64_t byteCount);
+
+    TXfZModem& component_;
+    bool crc32_ = false;
+    // What to send again when the peer stays silent (a lost header would leave both sides waiting).
+    std::function<void()> onSilence_;
+    uint8_t lastSent_ = 0;
+    uint8_t buffer_[zm::kMaxSubpacket] = {};
+
+private:
+    bool ReadHexHeader(TZHeader& header);
+    bool ReadBinaryHeader(TZHeader& header, bool crc32);
+    void AppendEscaped(uint8_t byte);
+    void Flush();
+    std::vector<uint8_t> out_;
+
+    // Sending side.
+    void GetReceiverInit();
+    void SendFile(const std::string& path);
+    void OfferFile(const std::string& info);
+    void SendData();
+    void SendEndOfFile();
+    void HandleRpos(int64_t position);
+    void GetInSync();
+    [[noreturn]] void SayBye(int32_t exitCode);
+    uint32_t FileCrc();
+    size_t receiverBufferSize_ = 0;
+    bool forceZcrcw_ = false;
+    bool repositioned_ = false;
+    const std::vector<std::string> files_;
+
+    // Receiving side.
+    std::string ReceiveZFile();
+    void InitReceiver();
+    void ParseFileInfo(size_t size);
+    std::string OpenReceivedFile(const std::string& path); // the path really opened
+    void ReceiveData();
+    void SendAttention();
+    void AnswerBye();
+    void RefuseCommand();
+    std::array<uint8_t, zm::kMaxSubpacket> attention_{};
+    bool resume_ = false;
+    bool zsinitSeen_ = false;
+    std::string receivedName_;
+    int64_t receivedSize_ = 0;
+    int64_t receivedTime_ = 0;
+    const std::string folder_;
+};
+
+} // namespace brisel

@@ -1,0 +1,315 @@
+// Scripted peers: the test plays the other side byte by byte to reach the error cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "XfCrc.h"
+#include "XfTestSupport.h"
+#include "XfXYModem.h"
+#include "XfZModem.h"
+
+namespace brisel::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t SOH = 1, STX = 2, EOT = 4, ACK = 6, NAK = 21, CAN = 24;
+
+Bytes Block(uint8_t number, const Bytes& data, bool crc, bool damage = false)
+{
+    Bytes b{data.size() == 1024 ? STX : SOH, number, static_cast<uint8_t>(255 - number)};
+    b.insert(b.end(), data.begin(), data.end());
+    if (crc) {
+        uint16_t c = Crc16(data.data(), data.size());
+        b.push_back(static_cast<uint8_t>(c >> 8));
+        b.push_back(static_cast<uint8_t>(c));
+    } else {
+        b.push_back(Checksum8(data.data(), data.size()));
+    }
+    if (damage)
+        b.back() ^= 0x55;
+    return b;
+}
+
+
+struct TErrorLog {
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> errors;
+    void Attach(TXfProtocol& engine)
+    {
+        engine.OnError = [this](TXfProtocol&, int32_t code, int32_t count) {
+            std::lock_guard lock(mutex);
+            errors.emplace_back(code, count);
+        };
+    }
+    std::vector<std::pair<int, int>> Get()
+    {
+        std::lock_guard lock(mutex);
+        return errors;
+    }
+};
+
+// ---- XMODEM receiving ------------------------------------------------------------------------
+
+struct TXReceiveFixture {
+    TTempDir dir;
+    TScriptLink link;
+    TXfXModem x;
+    TEndWaiter end;
+    TErrorLog log;
+
+    explicit TXReceiveFixture(TXfXProtocol protocol = TXfXProtocol::XModem1K)
+    {
+        x.Comm = &link;
+        x.Mode = TXfTransferMode::tmDownload;
+        x.Protocol = protocol;
+        x.FileName = dir / "in.bin";
+        x.Timeout = 3000;
+        end.Attach(x);
+        log.Attach(x);
+        x.Execute();
+    }
+};
+
+TEST(XModemReceive, BadCrcIsAnsweredWithNakAndTheGoodCopyIsKept)
+{
+    TXReceiveFixture f;
+    ASSERT_TRUE(f.link.WaitForBytes({'C'}));
+    Bytes data = RandomBytes(1024, 5);
+    Feed(f.x, Block(1, data, true, true));
+    ASSERT_TRUE(f.link.WaitForBytes({'C', NAK}));
+    Feed(f.x, Block(1, data, true));
+    ASSERT_TRUE(f.link.WaitForBytes({'C', NAK, ACK}));
+    // A lone EOT could be a damaged header: it is answered with NAK and must come again.
+    Feed(f.x, {EOT});
+    ASSERT_TRUE(f.link.WaitForBytes({'C', NAK, ACK, NAK}));
+    Feed(f.x, {EOT});
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_EQ(f.link.Written(), (Bytes{'C', NAK, ACK, NAK, ACK}));
+    EXPECT_EQ(f.log.Get(), (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}}));
+    EXPECT_EQ(ReadFile(f.dir / "in.bin"), data);
+}
+
+TEST(XModemReceive, StartCharacterFollowsTheProtocol)
+{
+    for (auto [protocol, start] : {std::pair{TXfXProtocol::XModem, NAK}, {TXfXProtocol::XModem1K, uint8_t{'C'}},
+                                   {TXfXProtocol::XModemG, uint8_t{'G'}}}) {
+        TXReceiveFixture f(protocol);
+        ASSERT_TRUE(f.link.WaitForBytes({start})) << int(start);
+        bool crc = start != NAK;
+        Bytes data = RandomBytes(128, 9);
+        Feed(f.x, Concat({Block(1, data, crc), {EOT}}));
+        if (start != 'G') {
+            ASSERT_TRUE(f.link.WaitForBytes({ACK, NAK}));
+            Feed(f.x, {EOT});
+        }
+        EXPECT_EQ(f.end.Wait(), 0);
+        // Streaming sends no ACK after a block, only after the end.
+        Bytes expected = start == 'G' ? Bytes{'G', ACK} : Bytes{start, ACK, NAK, ACK};
+        EXPECT_EQ(f.link.Written(), expected);
+        EXPECT_EQ(ReadFile(f.dir / "in.bin"), data);
+    }
+}
+
+struct TReceiveFailureCase {
+    const char* name;
+    Bytes script;
+    int exitCode;
+    Bytes writtenTail;
+};
+
+TEST(XModemReceive, FailuresEndWithTheirExitCodes)
+{
+    Bytes d = RandomBytes(1024, 4);
+    Bytes tenBad;
+    for (int i = 0; i < 10; ++i)
+        tenBad = Concat({tenBad, Block(1, d, true, true)});
+    const TReceiveFailureCase cases[] = {
+        {"two CAN", {CAN, CAN}, xf::ExitPeerCancelled, {'C'}},
+        {"repeated block", Concat({Block(1, d, true), Block(1, d, true)}), xf::ExitProtocol, {ACK, CAN, CAN}},
+        {"wrong block number", Block(2, d, true), xf::ExitProtocol, {'C', CAN, CAN}},
+        {"unexpected header byte", {'Z'}, xf::ExitProtocol, {'C'}},
+        {"ten bad blocks", tenBad, xf::ExitTooManyErrors, {NAK, CAN, CAN}},
+    };
+    for (const auto& c : cases) {
+        TXReceiveFixture f;
+        ASSERT_TRUE(f.link.WaitForBytes({'C'})) << c.name;
+        Feed(f.x, c.script);
+        EXPECT_EQ(f.end.Wait(), c.exitCode) << c.name;
+        Bytes w = f.link.Written();
+        ASSERT_GE(w.size(), c.writtenTail.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.writtenTail.rbegin(), c.writtenTail.rend(), w.rbegin())) << c.name;
+    }
+}
+
+TEST(XModemReceive, CancelSendsTwoCanAndEndsWithMinusThree)
+{
+    TXReceiveFixture f;
+    ASSERT_TRUE(f.link.WaitForBytes({'C'}));
+    f.x.Cancel();
+    EXPECT_EQ(f.end.Wait(), xf::ExitCancelled);
+    EXPECT_EQ(f.link.Written(), (Bytes{'C', CAN, CAN}));
+}
+
+TEST(XModemReceive, TimeOutsCountUpToMaxErrors)
+{
+    TTempDir dir;
+    TScriptLink link;
+    TXfXModem x;
+    x.Comm = &link;
+    x.Mode = TXfTransferMode::tmDownload;
+    x.FileName = dir / "in.bin";
+    x.Timeout = 30;
+    x.MaxErrors = 3;
+    TEndWaiter end;
+    end.Attach(x);
+    TErrorLog log;
+    log.Attach(x);
+    x.Execute();
+    EXPECT_EQ(end.Wait(), xf::ExitTooManyErrors);
+    // The error that reaches the limit is not reported through OnError.
+    EXPECT_EQ(log.Get(), (std::vector<std::pair<int, int>>{{xf::ErrTimeout, 1}, {xf::ErrTimeout, 2}}));
+}
+
+// ---- XMODEM sending --------------------------------------------------------------------------
+
+struct TXSendFixture {
+    TTempDir dir;
+    TScriptLink link;
+    TXfXModem x;
+    TEndWaiter end;
+    TErrorLog log;
+    Bytes data = RandomBytes(200, 11);
+
+    TXSendFixture()
+    {
+        WriteFile(dir / "out.bin", data);
+        x.Comm = &link;
+        x.FileName = dir / "out.bin";
+        x.Timeout = 3000;
+        end.Attach(x);
+        log.Attach(x);
+        x.Execute();
+    }
+    Bytes Padded(size_t size)
+    {
+        Bytes b(size, 0);
+        std::copy(data.begin(), data.begin() + std::min(data.size(), size), b.begin());
+        return b;
+    }
+};
+
+TEST(XModemSend, NakResendsTheSameBlock)
+{
+    TXSendFixture f;
+    Feed(f.x, {NAK});
+    Bytes first(f.data.begin(), f.data.begin() + 128);
+    Bytes second(f.data.begin() + 128, f.data.end());
+    second.resize(128, 0); // the short last block is padded with NUL
+    Bytes b1 = Block(1, first, false);
+    ASSERT_TRUE(f.link.WaitForBytes(b1));
+    Feed(f.x, {NAK});
+    ASSERT_TRUE(f.link.WaitFor([&](const Bytes& w) { return Count(w, b1) == 2; }));
+    Feed(f.x, {ACK});
+    ASSERT_TRUE(f.link.WaitForBytes(Block(2, second, false)));
+    Feed(f.x, {ACK, ACK});
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_EQ(f.link.Written(), Concat({b1, b1, Block(2, second, false), {EOT}}));
+    EXPECT_EQ(f.log.Get(), (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}}));
+}
+
+TEST(XModemSend, StartCharacterCBringsOneKilobyteBlocksWithCrc)
+{
+    TXSendFixture f; // Protocol is XModem, yet C means 1024-byte blocks with CRC-16
+    Feed(f.x, {'C'});
+    Bytes b1 = Block(1, f.Padded(1024), true);
+    ASSERT_TRUE(f.link.WaitForBytes(b1));
+    Feed(f.x, {ACK, NAK, ACK}); // NAK to the EOT: it is sent again
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_EQ(f.link.Written(), Concat({b1, {EOT, EOT}}));
+}
+
+TEST(XModemSend, PeerCancelAndStrictRepliesEndTheTransfer)
+{
+    struct TCase {
+        const char* name;
+        Bytes script;
+        int exitCode;
+        std::vector<std::pair<int, int>> errors;
+    };
+    const TCase cases[] = {
+        {"CAN after a block", {NAK, CAN}, xf::ExitPeerCancelled, {}},
+        {"garbage reply in strict mode", {NAK, 'x'}, xf::ExitProtocol, {}},
+        {"garbage before the start", {'x', 'y', NAK, CAN}, xf::ExitPeerCancelled,
+         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}}},
+    };
+    for (const auto& c : cases) {
+        TXSendFixture f;
+        Feed(f.x, c.script);
+        EXPECT_EQ(f.end.Wait(), c.exitCode) << c.name;
+        EXPECT_EQ(f.log.Get(), c.errors) << c.name;
+    }
+}
+
+// ---- YMODEM ----------------------------------------------------------------------------------
+
+TEST(YModemReceive, CancelWhileWaitingForAHeaderEndsWithNoSender)
+{
+    TTempDir dir;
+    TScriptLink link;
+    TXfYModem y;
+    y.Comm = &link;
+    y.Mode = TXfTransferMode::tmDownload;
+    y.TargetFolder = dir.path().string();
+    TEndWaiter end;
+    end.Attach(y);
+    y.Execute();
+    ASSERT_TRUE(link.WaitForBytes({'C'}));
+    y.Cancel();
+    EXPECT_EQ(end.Wait(), xf::ExitNoSender);
+}
+
+TEST(YModemReceive, NamesNeverLeaveTheTargetFolder)
+{
+    struct TCase {
+        const char* announced;
+        const char* stored; // nullptr: refused
+    };
+    const TCase cases[] = {
+        {"../escape.txt", "escape.txt"},
+        {"/etc/passwd", "passwd"},
+        {"dir\\sub\\win.txt", "win.txt"},
+        {"..", nullptr},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        std::filesystem::create_directories(dir.path() / "in");
+        TScriptLink link;
+        TXfYModem y;
+        y.Comm = &link;
+        y.Mode = TXfTransferMode::tmDownload;
+        y.TargetFolder = dir / "in";
+        TEndWaiter end;
+        end.Attach(y);
+        y.Execute();
+        ASSERT_TRUE(link.WaitForBytes({'C'}));
+        Bytes header(128, 0);
+        std::string info = std::string(c.announced) + '\0' + "3";
+        std::memcpy(header.data(), info.data(), info.size());
+        Feed(y, Block(0, header, true));
+        if (!c.stored) {
+            EXPECT_EQ(end.Wait(), xf::ExitCreateFailed) << c.announced;
+            continue;
+        }
+        ASSERT_TRUE(link.WaitForBytes({ACK, 'C'})) << c.announced;
+        Feed(y, Concat({Block(1, Bytes(128, 'a'), true), {EOT, EOT}}));
+        ASSERT_TRUE(link.WaitForBytes({ACK, NAK, ACK, 'C'})) << c.announced;
+        Feed(y, Block(0, Bytes(128, 0), true));
+        EXPECT_EQ(end.Wait(), 0) << c.announced;
+        EXPECT_EQ(ReadFile(dir.path() / "in" / c.stored), (Bytes{'a', 'a', 'a'})) << c.announced;
+        EXPECT_EQ(y.Files, std::vector<std::string>{(dir.path() / "in" / c.stored).string()});
+    }
+}
+
+} // namespace
+} // namespace brisel::test

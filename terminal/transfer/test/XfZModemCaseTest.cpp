@@ -1,0 +1,323 @@
+// ZMODEM cases: a scripted peer for the framing rules, an engine pair for resumption and batches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "XfCrc.h"
+#include "XfTestSupport.h"
+#include "XfZModem.h"
+
+namespace brisel::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t ZDLE = 0x18;
+enum : uint8_t { ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
+                 ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND };
+
+Bytes HexHeader(uint8_t type, Bytes data = {0, 0, 0, 0})
+{
+    static const char digits[] = "0123456789abcdef";
+    Bytes raw{type};
+    raw.insert(raw.end(), data.begin(), data.end());
+    uint16_t crc = Crc16(raw.data(), raw.size());
+    raw.push_back(static_cast<uint8_t>(crc >> 8));
+    raw.push_back(static_cast<uint8_t>(crc));
+    Bytes out{'*', '*', ZDLE, 'B'};
+    for (uint8_t b : raw) {
+        out.push_back(static_cast<uint8_t>(digits[b >> 4]));
+        out.push_back(static_cast<uint8_t>(digits[b & 15]));
+    }
+    out.push_back('\r');
+    out.push_back('\n');
+    return out;
+}
+
+void Escape(Bytes& out, uint8_t b)
+{
+    int low = b & 0x7F;
+    if (low == 0x10 || low == 0x11 || low == 0x13 || low == 0x18) {
+        out.push_back(ZDLE);
+        b ^= 0x40;
+    }
+    out.push_back(b);
+}
+
+Bytes BinHeader(uint8_t type, Bytes data = {0, 0, 0, 0})
+{
+    Bytes raw{type};
+    raw.insert(raw.end(), data.begin(), data.end());
+    uint16_t crc = Crc16(raw.data(), raw.size());
+    raw.push_back(static_cast<uint8_t>(crc >> 8));
+    raw.push_back(static_cast<uint8_t>(crc));
+    Bytes out{'*', ZDLE, 'A'};
+    for (uint8_t b : raw)
+        Escape(out, b);
+    return out;
+}
+
+Bytes Subpacket(const Bytes& data, uint8_t end, bool damage = false)
+{
+    Bytes out;
+    for (uint8_t b : data)
+        Escape(out, b);
+    out.push_back(ZDLE);
+    out.push_back(end);
+    uint16_t crc = UpdateCrc16(Crc16(data.data(), data.size()), end);
+    if (damage)
+        crc ^= 0x0101;
+    Escape(out, static_cast<uint8_t>(crc >> 8));
+    Escape(out, static_cast<uint8_t>(crc));
+    return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+
+const Bytes kZrinitOfReceiver = HexHeader(ZRINIT, {0, 0, 0, 0x23});
+
+struct TZFixture {
+    TTempDir dir;
+    TScriptLink link;
+    TXfZModem z;
+    TEndWaiter end;
+    std::vector<std::pair<int, int>> errors;
+
+    explicit TZFixture(TXfTransferMode mode, std::vector<std::string> files = {})
+    {
+        z.Comm = &link;
+        z.Mode = mode;
+        z.Timeout = 3000;
+        z.StartTimeout = 3000;
+        z.TargetFolder = dir.path().string();
+        z.Files = std::move(files);
+        end.Attach(z);
+        z.OnError = [this](TXfProtocol&, int32_t code, int32_t count) { errors.emplace_back(code, count); };
+    }
+};
+
+TEST(ZModemReceive, FiveCanInARowEndTheTransferButFourDoNot)
+{
+    for (int cans : {4, 5}) {
+        TZFixture f(TXfTransferMode::tmDownload);
+        f.z.Execute();
+        ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+        Feed(f.z, Concat({Bytes(static_cast<size_t>(cans), 0x18), HexHeader(ZRQINIT)}));
+        if (cans == 5) {
+            EXPECT_EQ(f.end.Wait(), xf::ExitPeerCancelled);
+            continue;
+        }
+        // Four are skipped: the ZRQINIT behind them is answered with a second ZRINIT.
+        ASSERT_TRUE(f.link.WaitFor([](const Bytes& w) { return Count(w, kZrinitOfReceiver) == 2; }));
+        EXPECT_TRUE(f.z.IsActive());
+        f.z.Cancel();
+        EXPECT_EQ(f.end.Wait(), xf::ExitCancelled);
+    }
+}
+
+TEST(ZModemReceive, EscapedCanRunOfFiveEndsTheTransfer)
+{
+    TZFixture f(TXfTransferMode::tmDownload);
+    f.z.Execute();
+    ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+    Feed(f.z, Concat({Bytes{'*', ZDLE, 'A', ZDLE, 0x18, 0x18, 0x18, 0x18}}));
+    EXPECT_EQ(f.end.Wait(), xf::ExitPeerCancelled);
+}
+
+TEST(ZModemReceive, BadHeaderCostsOneCountedError)
+{
+    TZFixture f(TXfTransferMode::tmDownload);
+    f.z.Execute();
+    ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+    Bytes bad = HexHeader(ZRQINIT);
+    bad[6] = 'f'; // CRC no longer matches
+    Bytes digit = HexHeader(ZRQINIT);
+    digit[5] = 'X'; // not a hex digit
+    Feed(f.z, Concat({bad, digit, HexHeader(ZRQINIT)}));
+    ASSERT_TRUE(f.link.WaitFor([](const Bytes& w) { return Count(w, kZrinitOfReceiver) == 2; }));
+    f.z.Cancel();
+    EXPECT_EQ(f.end.Wait(), xf::ExitCancelled);
+    EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadHeader, 1}, {xf::ErrBadHeader, 2}}));
+}
+
+TEST(ZModemReceive, CommandIsRefusedAndNeverRun)
+{
+    TZFixture f(TXfTransferMode::tmDownload);
+    f.z.Execute();
+    ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+    std::string marker = f.dir / "ran";
+    Feed(f.z, Concat({BinHeader(ZCOMMAND), Subpacket(Text("touch " + marker), 'k')}));
+    ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZCOMPL)));
+    Feed(f.z, HexHeader(ZFIN));
+    ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZFIN)));
+    Feed(f.z, Text("OO"));
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(ZModemReceive, DataIsOnlyWrittenWhereTheReceiverExpectsIt)
+{
+    TZFixture f(TXfTransferMode::tmDownload);
+    f.z.Execute();
+    ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+    Bytes info = Text("f.txt");
+    info.push_back(0);
+    info = Concat({info, Text("10 0")});
+    Feed(f.z, Concat({BinHeader(ZFILE), Subpacket(info, 'k')}));
+    ASSERT_TRUE(f.link.WaitForBytes(BinHeader(ZRPOS, {0, 0, 0, 0})));
+    // A damaged subpacket is answered with ZRPOS at the current position.
+    Feed(f.z, Concat({BinHeader(ZDATA), Subpacket(Text("hello"), 'i'), Subpacket(Text("world"), 'h', true)}));
+    Bytes rpos5 = BinHeader(ZRPOS, {5, 0, 0, 0});
+    ASSERT_TRUE(f.link.WaitForBytes(rpos5));
+    // Data announced for another position is not taken either.
+    Feed(f.z, Concat({BinHeader(ZDATA, {2, 0, 0, 0}), Subpacket(Text("XXX"), 'h')}));
+    ASSERT_TRUE(f.link.WaitFor([&](const Bytes& w) { return Count(w, rpos5) == 2; }));
+    // An end of file for data not received is no end.
+    Feed(f.z, BinHeader(ZEOF, {10, 0, 0, 0}));
+    Feed(f.z, Concat({BinHeader(ZDATA, {5, 0, 0, 0}), Subpacket(Text("world"), 'h'), BinHeader(ZEOF, {10, 0, 0, 0})}));
+    ASSERT_TRUE(f.link.WaitFor([](const Bytes& w) { return Count(w, kZrinitOfReceiver) == 2; }));
+    Feed(f.z, HexHeader(ZFIN));
+    ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZFIN)));
+    Feed(f.z, Text("OO"));
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_EQ(ReadFile(f.dir / "f.txt"), Text("helloworld"));
+    EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}, {xf::ErrBadBlock, 2},
+                                                          {xf::ErrBadHeader, 3}}));
+    EXPECT_EQ(f.z.Files, std::vector<std::string>{f.dir / "f.txt"});
+}
+
+// Undoes the escaping of the data subpacket that starts at `from`.
+Bytes Unescape(const Bytes& w, size_t from)
+{
+    Bytes data;
+    for (size_t i = from; i + 1 < w.size(); ++i) {
+        if (w[i] != ZDLE) {
+            data.push_back(w[i]);
+            continue;
+        }
+        uint8_t c = w[++i];
+        if (c >= 'h' && c <= 'k')
+            break;
+        data.push_back(static_cast<uint8_t>(c ^ 0x40));
+    }
+    return data;
+}
+
+TEST(ZModemSend, OffersLowerCaseNameInAFullSubpacketAndStopsOnSkip)
+{
+    TTempDir files;
+    WriteFile(files / "Mixed.TXT", RandomBytes(3000, 1));
+    WriteFile(files / "second.txt", RandomBytes(10, 2));
+    TZFixture f(TXfTransferMode::tmUpload, {files / "Mixed.TXT", files / "second.txt"});
+    f.z.Execute();
+    ASSERT_TRUE(f.link.WaitForBytes(Concat({Text("rz\r"), HexHeader(ZRQINIT)})));
+    Feed(f.z, HexHeader(ZCHALLENGE, {1, 2, 3, 4}));
+    ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZACK, {1, 2, 3, 4})));
+    Feed(f.z, HexHeader(ZRINIT));
+    Bytes zfile = BinHeader(ZFILE, {0, 0, 0, 3}); // ZCRESUM
+    ASSERT_TRUE(f.link.WaitForBytes(Concat({zfile})));
+    ASSERT_TRUE(f.link.WaitForBytes({ZDLE, 'k'}));
+    Bytes w = f.link.Written();
+    size_t at = static_cast<size_t>(std::search(w.begin(), w.end(), zfile.begin(), zfile.end()) - w.begin());
+    Bytes info = Unescape(w, at + zfile.size());
+    ASSERT_EQ(info.size(), 1024u);
+    std::string text(info.begin(), info.end());
+    EXPECT_EQ(text.substr(0, text.find('\0')), "mixed.txt");
+    std::string rest = text.c_str() + text.find('\0') + 1;
+    EXPECT_EQ(rest.substr(0, 6), "3000 0");
+    EXPECT_TRUE(std::all_of(info.begin() + static_cast<long>(10 + rest.size()), info.end(),
+                            [](uint8_t b) { return b == 0; }));
+    Feed(f.z, HexHeader(ZSKIP));
+    EXPECT_EQ(f.end.Wait(), 0);
+    w = f.link.Written();
+    EXPECT_EQ(Count(w, BinHeader(ZFIN)), 0u); // no goodbye and no second file
+    EXPECT_EQ(Count(w, zfile), 1u);
+}
+
+// ---- engine pair -----------------------------------------------------------------------------
+
+struct TZPair {
+    TXfZModem sender;
+    TXfZModem receiver;
+    TPipeLink toReceiver;
+    TPipeLink toSender;
+    TEndWaiter senderEnd;
+    TEndWaiter receiverEnd;
+    std::vector<int64_t> firstProgress;
+
+    TZPair(std::vector<std::string> files, const std::string& folder)
+    {
+        sender.Files = std::move(files);
+        receiver.TargetFolder = folder;
+        receiver.Mode = TXfTransferMode::tmDownload;
+        for (TXfZModem* z : {&sender, &receiver})
+            z->Timeout = z->StartTimeout = 2000;
+        toReceiver.peer = &receiver;
+        toSender.peer = &sender;
+        sender.Comm = &toReceiver;
+        receiver.Comm = &toSender;
+        senderEnd.Attach(sender);
+        receiverEnd.Attach(receiver);
+        receiver.OnFileInfo = [this](TXfProtocol&, const std::string&, int64_t) { firstProgress.push_back(-1); };
+        receiver.OnFileProgress = [this](TXfProtocol&, int64_t n) {
+            if (!firstProgress.empty() && firstProgress.back() == -1)
+                firstProgress.back() = n;
+        };
+    }
+    void Run()
+    {
+        sender.Execute();
+        receiver.Execute();
+        EXPECT_EQ(senderEnd.Wait(), 0);
+        EXPECT_EQ(receiverEnd.Wait(), 0);
+    }
+};
+
+TEST(ZModemPair, ExistingFileIsResumedByAppending)
+{
+    struct TCase {
+        const char* name;
+        size_t existing;
+        int64_t firstProgress; // after the first subpacket: only the rest was sent
+    };
+    const TCase cases[] = {{"partial file", 5000, 6024}, {"complete file", 9000, 9000}};
+    for (const auto& c : cases) {
+        TTempDir dir;
+        std::filesystem::create_directories(dir.path() / "in");
+        Bytes data = RandomBytes(9000, 8);
+        WriteFile(dir / "r.bin", data);
+        WriteFile(dir.path() / "in" / "r.bin", Bytes(data.begin(), data.begin() + static_cast<long>(c.existing)));
+        TZPair pair({dir / "r.bin"}, dir / "in");
+        pair.Run();
+        EXPECT_EQ(ReadFile(dir.path() / "in" / "r.bin"), data) << c.name;
+        EXPECT_EQ(pair.firstProgress, std::vector<int64_t>{c.firstProgress}) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "r-1.bin")) << c.name;
+    }
+}
+
+TEST(ZModemPair, MissingPathsAreSkipped)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    WriteFile(dir / "a.bin", RandomBytes(100, 1));
+    WriteFile(dir / "b.bin", RandomBytes(2000, 2));
+    struct TCase {
+        std::vector<std::string> files;
+        std::vector<std::string> received;
+    };
+    const TCase cases[] = {
+        {{dir / "a.bin", dir / "missing.bin", dir / "b.bin"}, {dir.path() / "in" / "a.bin", dir.path() / "in" / "b.bin"}},
+        {{dir / "missing.bin"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir.path() / "in");
+        std::filesystem::create_directories(dir.path() / "in");
+        TZPair pair(c.files, dir / "in");
+        pair.Run();
+        EXPECT_EQ(pair.receiver.Files, c.received);
+    }
+}
+
+} // namespace
+} // namespace brisel::test
