@@ -6,7 +6,7 @@
 #include "telvar/telvar.h"
 
 #include "link/BusPort.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 #include "sim/PtyBus.h"
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void throughput(const Lib& lib)
 {
     sim::PtyBus bus({.returnDelay = false, .wireTime = false});
     bus.open();
-    auto device = sim::makeDevice(*sim::parseDeviceSpec(lib.device));
+    auto device = sim::makeDevice(*sim::parseDeviceOption(lib.device));
     const uint16_t length = static_cast<uint16_t>(device->table().size());
     bus.withSim([&](sim::BusSim& s) { s.add(std::move(*device)); });
     bus.start();

@@ -1,7 +1,7 @@
 #include "bus/BusLibrary.h"
 
 #include "catalogue/ModelTable.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 #include "sim/PtyBus.h"
 
 #include <gtest/gtest.h>
@@ -118,10 +118,10 @@ TEST(BusLibrary, AScanFindsIdentifiesAndReadsEveryDeviceOfAMixedBus)
 {
     PtyBus bus;
     ASSERT_TRUE(bus.open());
-    for (const char* spec : {"AX-12:1:7:1000000", "AX-12:1:5:1000000", "MX-28:1:2:57143", "XM430-W350:2:1:57600",
+    for (const char* option : {"AX-12:1:7:1000000", "AX-12:1:5:1000000", "MX-28:1:2:57143", "XM430-W350:2:1:57600",
                              "XL430-W250-T:2:3:1000000", "XM430-W350:2:9:1000000:silent"}) {
-        auto device = virelo::bus::sim::makeDevice(*virelo::bus::sim::parseDeviceSpec(spec));
-        ASSERT_TRUE(device) << spec;
+        auto device = virelo::bus::sim::makeDevice(*virelo::bus::sim::parseDeviceOption(option));
+        ASSERT_TRUE(device) << option;
         bus.withSim([&](auto& sim) { sim.add(std::move(*device)); });
     }
     bus.start();

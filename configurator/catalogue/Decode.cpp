@@ -290,36 +290,36 @@ TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, double value)
     return r;
 }
 
-TEditorSpec EditorFor(const TMemMapInfo& item)
+TEditorSetup EditorFor(const TMemMapInfo& item)
 {
-    TEditorSpec spec;
+    TEditorSetup editor;
     if (!ItemEditable(item))
-        return spec;
+        return editor;
     switch (item.EditType) {
     case edUint: case edSint: case edSInt11:
-        spec.kind = TEditorKind::Spin;
-        spec.min = static_cast<int32_t>(static_cast<uint32_t>(item.MinValue));
-        spec.max = static_cast<int32_t>(static_cast<uint32_t>(item.MaxValue));
-        spec.maxLength = 20;
+        editor.kind = TEditorKind::Spin;
+        editor.min = static_cast<int32_t>(static_cast<uint32_t>(item.MinValue));
+        editor.max = static_cast<int32_t>(static_cast<uint32_t>(item.MaxValue));
+        editor.maxLength = 20;
         break;
     case edHex:
-        spec.kind = TEditorKind::Text;
-        spec.maxLength = 2 * ItemByteCount(item) + 2;
+        editor.kind = TEditorKind::Text;
+        editor.maxLength = 2 * ItemByteCount(item) + 2;
         break;
     case edList:
-        spec.kind = TEditorKind::DropDown;
+        editor.kind = TEditorKind::DropDown;
         if (item.DataList) {
             const auto lines = DataListLines(*item.DataList);
             for (size_t n = 0; n < lines.size(); ++n)
-                spec.entries.push_back(std::to_string(n) + " (" + std::string(lines[n]) + ")");
+                editor.entries.push_back(std::to_string(n) + " (" + std::string(lines[n]) + ")");
         }
         break;
     case edFloat32:
-        spec.kind = TEditorKind::Text;
-        spec.maxLength = 20;
+        editor.kind = TEditorKind::Text;
+        editor.maxLength = 20;
         break;
     }
-    return spec;
+    return editor;
 }
 
 TCellColour CellColour(TItemsDest dest)

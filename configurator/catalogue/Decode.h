@@ -56,14 +56,14 @@ TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, int64_t value);
 TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, double value);  // edFloat32
 
 enum class TEditorKind { Spin, Text, DropDown, None };
-struct TEditorSpec {
+struct TEditorSetup {
     TEditorKind kind = TEditorKind::None;
     int32_t min = 0;
     int32_t max = 0;
     int maxLength = 0;
     std::vector<std::string> entries;  // drop-down lines "n (name)"
 };
-TEditorSpec EditorFor(const TMemMapInfo& item);
+TEditorSetup EditorFor(const TMemMapInfo& item);
 
 // Cell colour by area: a system colour role or a fixed 0xBBGGRR colour.
 enum class TCellColourRole { ThreeDLight, Fixed, Window };

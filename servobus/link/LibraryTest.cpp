@@ -2,7 +2,7 @@
 #include "norvan/norvan.h"
 #include "telvar/telvar.h"
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 #include "sim/PtyBus.h"
 
 #include "catalogue/ModelTable.h"
@@ -78,10 +78,10 @@ public:
             lib->ClosePort(handle);
     }
 
-    SimDevice& add(const std::string& spec)
+    SimDevice& add(const std::string& option)
     {
         std::string error;
-        auto parsed = sim::parseDeviceSpec(spec, &error);
+        auto parsed = sim::parseDeviceOption(option, &error);
         EXPECT_TRUE(parsed) << error;
         auto device = sim::makeDevice(*parsed, &error);
         EXPECT_TRUE(device) << error;
@@ -110,7 +110,7 @@ public:
     uint64_t handle = 0;
 };
 
-std::string spec(Protocol p, int id, uint32_t speed, const std::string& faults = "")
+std::string deviceOption(Protocol p, int id, uint32_t speed, const std::string& faults = "")
 {
     return std::string(familyOf(p).model) + ":" + (p == Protocol::V1 ? "1:" : "2:") + std::to_string(id) + ":"
         + std::to_string(speed) + faults;
@@ -128,7 +128,7 @@ TEST_P(EveryOperation, PingReadAndWriteWorkAtTheDevicesSpeed)
     const auto [protocol, speed] = GetParam();
     const Family& f = familyOf(protocol);
     Bus bus;
-    bus.add(spec(protocol, 3, speed));
+    bus.add(deviceOption(protocol, 3, speed));
     bus.open(libraryOf(protocol), speed);
     const Library& lib = *bus.lib;
     uint16_t err = 0xFFFF;
@@ -190,8 +190,8 @@ TEST_P(EachLibrary, SilentDevicesAndOtherSpeedsTimeOut)
     const uint32_t speed = p == Protocol::V1 ? 1000000 : 57600;
     const uint32_t other = p == Protocol::V1 ? 500000 : 115200;
     Bus bus;
-    bus.add(spec(p, 1, speed));
-    bus.add(spec(p, 2, speed, ":silent"));
+    bus.add(deviceOption(p, 1, speed));
+    bus.add(deviceOption(p, 2, speed, ":silent"));
     bus.open(libraryOf(p), other, 20);
     uint16_t err = 0;
     EXPECT_FALSE(bus.lib->Ping(bus.handle, 1, &err));
@@ -222,7 +222,7 @@ TEST_P(EachLibrary, SpoiltAnswersAreReportedAndTheNextOneWorks)
     for (const CorruptionRow& row : rows) {
         SCOPED_TRACE(row.fault);
         Bus bus;
-        bus.add(spec(p, 4, 1000000, std::string(":corrupt=2/") + row.fault));
+        bus.add(deviceOption(p, 4, 1000000, std::string(":corrupt=2/") + row.fault));
         bus.open(libraryOf(p), 1000000, 20);
         uint16_t err = 0;
         uint16_t word = 0;
@@ -239,7 +239,7 @@ TEST_P(EachLibrary, WritesOutsideTheWritableAreaAreRefusedByTheDevice)
     const Protocol p = GetParam();
     const Family& f = familyOf(p);
     Bus bus;
-    bus.add(spec(p, 1, 1000000));
+    bus.add(deviceOption(p, 1, 1000000));
     bus.open(libraryOf(p), 1000000);
     const Library& lib = *bus.lib;
     const uint8_t range = p == Protocol::V1 ? 0x08 : 0x04;
@@ -276,7 +276,7 @@ TEST_P(EachLibrary, FactoryResetRestoresTheCatalogueDefaults)
     Bus bus;
     const uint32_t speed = p == Protocol::V1 ? 500000 : 115200;
     ASSERT_NE(speed, info.FactoryDefault.Baudrate);
-    bus.add(spec(p, 9, speed));
+    bus.add(deviceOption(p, 9, speed));
     bus.open(libraryOf(p), speed);
     uint16_t err = 0;
     ASSERT_TRUE(bus.lib->WriteByteData(bus.handle, 9, familyOf(p).led, 1, &err));
@@ -293,7 +293,7 @@ TEST_P(EachLibrary, RawPacketsRebootTheDevice)
 {
     const Protocol p = GetParam();
     Bus bus;
-    bus.add(spec(p, 6, 1000000));
+    bus.add(deviceOption(p, 6, 1000000));
     bus.open(libraryOf(p), 1000000);
     uint16_t err = 0;
     ASSERT_TRUE(bus.lib->WriteByteData(bus.handle, 6, familyOf(p).led, 1, &err));
@@ -319,9 +319,9 @@ TEST_P(EachLibrary, SyncWriteReachesEveryDeviceNamed)
     const Protocol p = GetParam();
     const Family& f = familyOf(p);
     Bus bus;
-    bus.add(spec(p, 1, 1000000));
-    bus.add(spec(p, 2, 1000000));
-    bus.add(spec(p, 3, 1000000));
+    bus.add(deviceOption(p, 1, 1000000));
+    bus.add(deviceOption(p, 2, 1000000));
+    bus.add(deviceOption(p, 3, 1000000));
     bus.open(libraryOf(p), 1000000);
     const uint8_t records[] = {1, 0x10, 0x01, 3, 0x20, 0x02};
     uint16_t err = 0;
@@ -369,7 +369,7 @@ TEST_P(EachLibrary, GoalsMovePresentValuesOverTime)
     const Protocol p = GetParam();
     const Family& f = familyOf(p);
     Bus bus;
-    bus.add(spec(p, 1, 1000000));
+    bus.add(deviceOption(p, 1, 1000000));
     bus.open(libraryOf(p), 1000000);
     uint16_t err = 0;
     uint16_t start = 0;
@@ -388,7 +388,7 @@ TEST_P(EachLibrary, ClosedHandlesAndLostLinesFailCleanly)
 {
     const Protocol p = GetParam();
     Bus bus;
-    bus.add(spec(p, 1, 1000000));
+    bus.add(deviceOption(p, 1, 1000000));
     bus.open(libraryOf(p), 1000000);
     const Library& lib = *bus.lib;
     uint16_t err = 0;

@@ -1,5 +1,5 @@
 // servo-sim: a bus of simulated servos and boards behind a pty registered as a COM port.
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 #include "sim/PtyBus.h"
 
 #include "serial/PortMap.h"
@@ -23,7 +23,7 @@ the configurator and the norvan/telvar libraries open it like a serial adapter. 
 stopped (Ctrl+C, SIGTERM) and then removes its port entry.
 
   --com N            register as COM<N> (default: the first free number from 200)
-  --device SPEC      add a device (repeatable):
+  --device OPTION    add a device (repeatable):
                        MODEL     catalogue name (AX-12, XM430-W350, ...) or model number
                        PROTOCOL  1 or 2
                        ID        0..253
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
 {
     BusOptions options;
     std::optional<int> com;
-    std::vector<DeviceSpec> specs;
+    std::vector<DeviceOption> devices;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -91,10 +91,10 @@ int main(int argc, char** argv)
             if (!v)
                 return usageError("--device needs MODEL:PROTOCOL:ID:SPEED");
             std::string error;
-            const auto spec = parseDeviceSpec(*v, &error);
-            if (!spec)
+            const auto option = parseDeviceOption(*v, &error);
+            if (!option)
                 return usageError(error);
-            specs.push_back(*spec);
+            devices.push_back(*option);
         } else if (arg == "--no-return-delay") {
             options.returnDelay = false;
         } else if (arg == "--wire-time") {
@@ -103,13 +103,13 @@ int main(int argc, char** argv)
             return usageError("unknown option \"" + std::string(arg) + "\"");
         }
     }
-    if (specs.empty())
+    if (devices.empty())
         return usageError("no --device given");
 
     PtyBus bus(options);
     std::string error;
-    for (const DeviceSpec& spec : specs) {
-        auto device = makeDevice(spec, &error);
+    for (const DeviceOption& option : devices) {
+        auto device = makeDevice(option, &error);
         if (!device)
             return usageError(error);
         bus.withSim([&](BusSim& sim) { sim.add(std::move(*device)); });

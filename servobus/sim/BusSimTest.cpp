@@ -1,6 +1,6 @@
 // The simulator engine without a pty: bytes in, answers and their delays out.
 #include "sim/BusSim.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 
 #include "catalogue/ModelTable.h"
 
@@ -40,10 +40,10 @@ void ensureAXMap()
     item(36, 2, tarvik::dsROM, 0, 1023);
 }
 
-SimDevice device(const char* spec)
+SimDevice device(const char* option)
 {
     std::string error;
-    auto d = makeDevice(*parseDeviceSpec(spec, &error), &error);
+    auto d = makeDevice(*parseDeviceOption(option, &error), &error);
     EXPECT_TRUE(d) << error;
     return std::move(*d);
 }
@@ -200,15 +200,15 @@ TEST(BusSim, DevicesAreBuiltFromTheCatalogue)
     EXPECT_EQ(xm.baudrate(), 4500000u);
     EXPECT_EQ(xm.returnDelay(), microseconds(500));
     std::string error;
-    EXPECT_FALSE(makeDevice(*parseDeviceSpec("XM430-W350:2:7:10500000"), &error));
+    EXPECT_FALSE(makeDevice(*parseDeviceOption("XM430-W350:2:7:10500000"), &error));
     EXPECT_NE(error.find("cannot run at"), std::string::npos);
-    const auto byNumber = parseDeviceSpec("12:1:3:1000000:corrupt=3/garbage");
+    const auto byNumber = parseDeviceOption("12:1:3:1000000:corrupt=3/garbage");
     ASSERT_TRUE(byNumber);
     EXPECT_EQ(tarvik::DXDeviceInfoTable()[static_cast<size_t>(byNumber->row)].name, "AX-12");
     EXPECT_EQ(byNumber->faults.corruptEvery, 3u);
     EXPECT_EQ(byNumber->faults.corruption, Corruption::GarbageBefore);
-    EXPECT_FALSE(parseDeviceSpec("AX-12:1:3:1000000:corrupt=3/never"));
-    EXPECT_FALSE(parseDeviceSpec("AX-12:1:3"));
+    EXPECT_FALSE(parseDeviceOption("AX-12:1:3:1000000:corrupt=3/never"));
+    EXPECT_FALSE(parseDeviceOption("AX-12:1:3"));
 }
 
 } // namespace

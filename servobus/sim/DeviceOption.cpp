@@ -1,4 +1,4 @@
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceOption.h"
 
 #include "catalogue/ModelTable.h"
 
@@ -66,9 +66,9 @@ std::optional<Corruption> corruptionNamed(std::string_view name)
 
 } // namespace
 
-std::optional<DeviceSpec> parseDeviceSpec(std::string_view text, std::string* error)
+std::optional<DeviceOption> parseDeviceOption(std::string_view text, std::string* error)
 {
-    auto fail = [&](const std::string& why) -> std::optional<DeviceSpec> {
+    auto fail = [&](const std::string& why) -> std::optional<DeviceOption> {
         if (error)
             *error = "bad device \"" + std::string(text) + "\": " + why;
         return std::nullopt;
@@ -79,22 +79,22 @@ std::optional<DeviceSpec> parseDeviceSpec(std::string_view text, std::string* er
     const auto protocol = number<int>(parts[1]);
     if (!protocol || (*protocol != 1 && *protocol != 2))
         return fail("protocol must be 1 or 2");
-    DeviceSpec spec;
-    spec.row = findRow(parts[0], *protocol);
-    if (spec.row < 0)
+    DeviceOption option;
+    option.row = findRow(parts[0], *protocol);
+    if (option.row < 0)
         return fail("no model \"" + std::string(parts[0]) + "\" under protocol " + std::to_string(*protocol));
     const auto id = number<unsigned>(parts[2]);
     if (!id || *id > kMaxDeviceId)
         return fail("ID must be 0..253");
-    spec.id = static_cast<uint8_t>(*id);
+    option.id = static_cast<uint8_t>(*id);
     const auto speed = number<uint32_t>(parts[3]);
     if (!speed || *speed == 0)
         return fail("speed must be a number of bits per second");
-    spec.baudrate = *speed;
+    option.baudrate = *speed;
     for (size_t i = 4; i < parts.size(); ++i) {
         const std::string_view fault = parts[i];
         if (fault == "silent") {
-            spec.faults.silent = true;
+            option.faults.silent = true;
             continue;
         }
         if (fault.substr(0, 8) != "corrupt=")
@@ -104,17 +104,17 @@ std::optional<DeviceSpec> parseDeviceSpec(std::string_view text, std::string* er
         const auto kind = corruptionNamed(how.size() > 1 ? how[1] : std::string_view{});
         if (!every || *every == 0 || !kind || how.size() > 2)
             return fail("corrupt=N[/checksum|truncated|garbage|otherid] with N >= 1");
-        spec.faults.corruptEvery = *every;
-        spec.faults.corruption = *kind;
+        option.faults.corruptEvery = *every;
+        option.faults.corruption = *kind;
     }
-    return spec;
+    return option;
 }
 
-std::optional<SimDevice> makeDevice(const DeviceSpec& spec, std::string* error)
+std::optional<SimDevice> makeDevice(const DeviceOption& option, std::string* error)
 {
-    auto device = SimDevice::create(spec.row, spec.id, spec.baudrate, error);
+    auto device = SimDevice::create(option.row, option.id, option.baudrate, error);
     if (device)
-        device->faults = spec.faults;
+        device->faults = option.faults;
     return device;
 }
 

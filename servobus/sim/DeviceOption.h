@@ -11,14 +11,14 @@
 
 namespace virelo::bus::sim {
 
-struct DeviceSpec {
+struct DeviceOption {
     int row = -1;
     uint8_t id = 0;
     uint32_t baudrate = 0;
     DeviceFaults faults;
 };
 
-std::optional<DeviceSpec> parseDeviceSpec(std::string_view text, std::string* error = nullptr);
-std::optional<SimDevice> makeDevice(const DeviceSpec& spec, std::string* error = nullptr);
+std::optional<DeviceOption> parseDeviceOption(std::string_view text, std::string* error = nullptr);
+std::optional<SimDevice> makeDevice(const DeviceOption& option, std::string* error = nullptr);
 
 } // namespace virelo::bus::sim
