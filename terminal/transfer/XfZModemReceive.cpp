@@ -162,11 +162,7 @@ void TXfZModemThread::ReceiveData()
         SendAttention();
         SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
     };
-    onSilence_ = [this] { SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position())); };
-    struct TClear {
-        std::function<void()>& f;
-        ~TClear() { f = nullptr; }
-    } clear{onSilence_};
+    TSilenceAction repeat(onSilence_, [this] { SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position())); });
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {

@@ -194,11 +194,7 @@ void TXfZModemThread::SendEndOfFile()
     repositioned_ = false;
     auto sendEof = [this] { SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); };
     sendEof();
-    onSilence_ = sendEof;
-    struct TClear {
-        std::function<void()>& f;
-        ~TClear() { f = nullptr; }
-    } clear{onSilence_};
+    TSilenceAction repeat(onSilence_, sendEof);
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {

@@ -78,6 +78,17 @@ protected:
     bool crc32_ = false;
     // What to send again when the peer stays silent (a lost header would leave both sides waiting).
     std::function<void()> onSilence_;
+    // Sets what a time-out repeats for the length of one wait loop.
+    class TSilenceAction {
+    public:
+        TSilenceAction(std::function<void()>& slot, std::function<void()> action) : slot_(slot) { slot_ = std::move(action); }
+        ~TSilenceAction() { slot_ = nullptr; }
+        TSilenceAction(const TSilenceAction&) = delete;
+        TSilenceAction& operator=(const TSilenceAction&) = delete;
+
+    private:
+        std::function<void()>& slot_;
+    };
     uint8_t lastSent_ = 0;
     uint8_t buffer_[zm::kMaxSubpacket] = {};
 
