@@ -17,7 +17,7 @@ using namespace tarvik;
 namespace {
 
 const char* const kUsage = R"(usage: tarvik-scan --port COMn|DEVICE [--protocol 1|2] [--speeds N,N,...|--all-speeds]
-                   [--broadcast] [--offset MS] [--table ID@SPEED] [--json]
+                   [--ids LIST] [--broadcast] [--offset MS] [--table ID@SPEED] [--json]
 
 Pings every ID at each line speed (or sends one broadcast ping with --broadcast), reads the
 first 9 bytes of each device that answers and names it from the catalogue. With --table, reads
@@ -26,6 +26,7 @@ the whole control table of one device and prints it decoded.
   --protocol   packet protocol: 1 (library norvan) or 2 (telvar); default 1
   --speeds     line speeds to scan, fastest first; default the common factory speeds
   --all-speeds the configurator's whole speed table of the protocol
+  --ids        IDs to ping, e.g. 0-9,100; default 0-253 (ignored with --broadcast)
   --offset     milliseconds added to every reply allowance (USB adapters); default 0
 )";
 
@@ -64,6 +65,27 @@ bool parseNumber(const std::string& text, long long& value)
     }
 }
 
+// "0-9,100" -> 0..9 and 100.
+bool parseIds(const std::string& text, std::vector<int>& ids)
+{
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const size_t dash = item.find('-');
+        long long first = 0, last = 0;
+        if (!parseNumber(item.substr(0, dash), first))
+            return false;
+        last = first;
+        if (dash != std::string::npos && !parseNumber(item.substr(dash + 1), last))
+            return false;
+        if (first < 0 || last > 253 || first > last)
+            return false;
+        for (long long id = first; id <= last; ++id)
+            ids.push_back(static_cast<int>(id));
+    }
+    return !ids.empty();
+}
+
 struct Found {
     int id;
     uint32_t speed;
@@ -88,6 +110,7 @@ int main(int argc, char** argv)
     bool broadcast = false, json = false, allSpeeds = false;
     long long offset = 0;
     std::vector<uint32_t> speeds;
+    std::vector<int> pingIds;
     int tableId = -1;
     uint32_t tableSpeed = 0;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -120,6 +143,9 @@ int main(int argc, char** argv)
                     return usageError("bad speed \"" + item + "\"");
                 speeds.push_back(static_cast<uint32_t>(n));
             }
+        } else if (a == "--ids") {
+            if (!value(v) || !parseIds(v, pingIds))
+                return usageError("--ids needs IDs from 0 to 253, e.g. 0-9,100");
         } else if (a == "--all-speeds") {
             allSpeeds = true;
         } else if (a == "--broadcast") {
@@ -145,6 +171,9 @@ int main(int argc, char** argv)
         return usageError("--port is required");
     if (speeds.empty())
         speeds = allSpeeds ? speedTable(protocol) : commonSpeeds(protocol);
+    if (pingIds.empty())
+        for (int id = 0; id <= 253; ++id)
+            pingIds.push_back(id);
 
     TBusLibrary bus;
     const bool loaded = protocol == 1 ? bus.LoadBusLibrary("norvan", "NRV_") : bus.LoadBusLibrary("telvar", "TLV_");
@@ -197,7 +226,7 @@ int main(int argc, char** argv)
                 for (int k = 0; k < count; ++k)
                     ids.push_back(answers[k * 3]);
         } else {
-            for (int id = 0; id <= 253; ++id)
+            for (int id : pingIds)
                 if (bus.Ping(h, static_cast<uint8_t>(id), &err))
                     ids.push_back(id);
         }
@@ -205,7 +234,10 @@ int main(int argc, char** argv)
             uint8_t header[9] = {};
             THeaderIdentity who;
             int row = -1;
-            const bool read = bus.ReadBlockData(h, static_cast<uint8_t>(id), 0, header, 9, &err);
+            // A device that has just answered is there: a late reply is worth another try.
+            bool read = false;
+            for (int attempt = 0; attempt < 3 && !read; ++attempt)
+                read = bus.ReadBlockData(h, static_cast<uint8_t>(id), 0, header, 9, &err);
             if (read)
                 row = CheckDeviceByHeader(header, sizeof header, protocol, who);
             found.push_back({id, speed, row, row >= 0 ? who.name : "???"});

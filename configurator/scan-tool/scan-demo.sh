@@ -20,14 +20,18 @@ port=$(head -n1 "$out" | cut -d' ' -f1)
 [ -n "$port" ] || { echo "scan-demo: the simulator did not start" >&2; exit 1; }
 cat "$out"
 
+# The check pings only the IDs around the devices, so it can afford a generous reply allowance
+# on a loaded machine; the demo pings every ID.
+if [ "$check" = --check ]; then ping=(--ids 0-9,100 --offset 20); else ping=(--offset 3); fi
+
 echo "== protocol 1.0, ID by ID"
-p1=$("$scan" --port "$port" --protocol 1 --speeds 1000000,57143 --offset 3)
+p1=$("$scan" --port "$port" --protocol 1 --speeds 1000000,57143 "${ping[@]}")
 echo "$p1"
 echo "== protocol 2.0, broadcast ping"
-p2=$("$scan" --port "$port" --protocol 2 --speeds 1000000,57600 --broadcast --offset 3)
+p2=$("$scan" --port "$port" --protocol 2 --speeds 1000000,57600 --broadcast "${ping[@]}")
 echo "$p2"
 echo "== the XM430-W350's control table"
-table=$("$scan" --port "$port" --protocol 2 --table 1@57600 --offset 3)
+table=$("$scan" --port "$port" --protocol 2 --table 1@57600 --offset 20)
 head -n 40 <<<"$table"
 
 if [ "$check" = --check ]; then
