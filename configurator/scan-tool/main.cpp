@@ -5,7 +5,6 @@
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -43,7 +42,7 @@ std::vector<uint32_t> speedTable(int protocol)
         return {10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600};
     std::vector<uint32_t> speeds = {4000000, 3500000, 3000000, 2500000, 2250000};
     for (int n = 0; n <= 254; ++n)
-        speeds.push_back(static_cast<uint32_t>(std::lround(2000000.0 / (n + 1))));
+        speeds.push_back(BaudIndToRealbaudrate(bdTypeDX, static_cast<uint8_t>(n)));
     return speeds;
 }
 

@@ -19,22 +19,7 @@ using namespace virelo;
 
 namespace {
 
-class ChannelFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testApp();
-        ASSERT_TRUE(dir_.isValid());
-        oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime_); }
-
-    std::string root() const { return dir_.path().toStdString() + "/virelo"; }
-
-    QTemporaryDir dir_;
-    QByteArray oldRuntime_;
-};
+using ChannelFolderTest = PrivateRuntimeDirTest;
 
 struct Seen {
     int calls = 0;

@@ -101,20 +101,7 @@ private:
     qsizetype next_ = 0;
 };
 
-class ChannelProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testApp();
-        ASSERT_TRUE(dir_.isValid());
-        oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime_); }
-
-    QTemporaryDir dir_;
-    QByteArray oldRuntime_;
-};
+using ChannelProcessTest = PrivateRuntimeDirTest;
 
 struct Received {
     int32_t kind;
@@ -258,10 +245,10 @@ TEST_F(ChannelProcessTest, ProcessOfAnotherUserIsRefused)
     ASSERT_TRUE(me.CreateReceiver());
     // Open the folders so that the other user can reach the socket at all; the peer check is
     // what must refuse it.
-    const std::string root = dir_.path().toStdString() + "/virelo";
+    const std::string runtimeRoot = root();
     ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0755), 0);
-    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((root + "/Guarded").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runtimeRoot.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((runtimeRoot + "/Guarded").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(me.SocketPath().c_str(), 0777), 0);
 
     const QByteArray frame = channel::encodeFrame(42, 0, QByteArray("COM1\0", 5));
