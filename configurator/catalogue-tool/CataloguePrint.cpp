@@ -3,7 +3,6 @@
 #include "catalogue/Decode.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <strings.h>
 
@@ -210,24 +209,6 @@ std::optional<TMemMapName> MapByName(std::string_view name)
             return map;
     }
     return std::nullopt;
-}
-
-int RowByModel(std::string_view model, int protocol)
-{
-    const auto& rows = DXDeviceInfoTable();
-    for (int i = 0; i < kDXDeviceInfoCount; ++i) {
-        const auto& r = rows[static_cast<size_t>(i)];
-        if (strcasecmp(r.name.c_str(), std::string(model).c_str()) == 0 && (protocol == 0 || r.protocol == protocol))
-            return i;
-    }
-    unsigned modelno = 0;
-    auto [end, ec] = std::from_chars(model.data(), model.data() + model.size(), modelno);
-    if (ec == std::errc() && end == model.data() + model.size() && modelno <= 0xFFFF) {
-        for (int p : {protocol == 0 ? 1 : protocol, protocol == 0 ? 2 : protocol})
-            if (int row = FindDeviceInfoRow(static_cast<uint16_t>(modelno), p); row >= 0)
-                return row;
-    }
-    return -1;
 }
 
 std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>& bytes, int startAddress)

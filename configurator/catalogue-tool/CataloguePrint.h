@@ -19,8 +19,6 @@ void PrintMap(std::ostream& out, TMemMapName map, TPrintFormat format);
 
 // A map by its name ("MemMapAX"), case-insensitive.
 std::optional<TMemMapName> MapByName(std::string_view name);
-// A row by model name (first match with the protocol, when given) or model number.
-int RowByModel(std::string_view model, int protocol);
 
 // Grid rows of a control table: one per item, value text decoded by the item's rules.
 struct TDecodedRow {

@@ -50,19 +50,15 @@ TEST(CataloguePrint, JsonEscapesAndKeepsNumbersBare)
     EXPECT_NE(out.str().find("\"modelno\": 16437"), std::string::npos);
 }
 
-TEST(CataloguePrint, FindsModelsByNameOrNumberAndMapsByName)
+TEST(CataloguePrint, FindsMapsByName)
 {
-    EXPECT_EQ(RowByModel("ax-12", 1), 2);
-    EXPECT_EQ(RowByModel("30", 2), 19);
-    EXPECT_EQ(RowByModel("XW540-T140", 2), -1);
-    EXPECT_EQ(RowByModel("nothing", 0), -1);
     EXPECT_EQ(MapByName("memmapax"), TMemMapName::MemMapAX);
     EXPECT_FALSE(MapByName("MemMapAXX"));
 }
 
 TEST(CataloguePrint, DecodesAControlTableIntoValueTexts)
 {
-    const int row = RowByModel("AX-12", 1);
+    const int row = FindDeviceInfoRowByModel("AX-12", 1);
     std::vector<uint8_t> bytes = {0x00, 0x02};  // goal position at 30
     const auto rows = DecodeControlTable(row, bytes, 30);
     ASSERT_EQ(rows.size(), 1u);

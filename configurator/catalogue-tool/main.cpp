@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             PrintMap(std::cout, *map, format);
             return 0;
         }
-        const int row = RowByModel(positional[1], protocol);
+        const int row = FindDeviceInfoRowByModel(positional[1], protocol);
         if (row < 0)
             return usageError("no map or model named \"" + positional[1] + "\"");
         PrintMap(std::cout, DeviceInfoMapName(row), format);
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     if (command == "decode" && (positional.size() == 2 || positional.size() == 3)) {
         if (protocol == 0)
             return usageError("decode needs --protocol 1 or 2");
-        const int row = RowByModel(positional[1], protocol);
+        const int row = FindDeviceInfoRowByModel(positional[1], protocol);
         if (row < 0)
             return usageError("no model \"" + positional[1] + "\" under protocol " + std::to_string(protocol));
         std::stringstream text;

@@ -3,6 +3,8 @@
 #include "Decode.h"
 
 #include <algorithm>
+#include <charconv>
+#include <strings.h>
 
 namespace tarvik {
 
@@ -204,6 +206,26 @@ int FindDeviceInfoRow(uint16_t modelno, int protocol)
     for (int i = 0; i < kDXDeviceInfoCount; ++i)
         if (table[static_cast<size_t>(i)].modelno == modelno && table[static_cast<size_t>(i)].protocol == protocol)
             return i;
+    return -1;
+}
+
+int FindDeviceInfoRowByModel(std::string_view model, int protocol)
+{
+    const auto& table = DXDeviceInfoTable();
+    for (int i = 0; i < kDXDeviceInfoCount; ++i) {
+        const auto& row = table[static_cast<size_t>(i)];
+        if ((protocol == 0 || row.protocol == protocol) && row.name.size() == model.size()
+            && strncasecmp(row.name.data(), model.data(), model.size()) == 0)
+            return i;
+    }
+    unsigned modelno = 0;
+    const auto [end, ec] = std::from_chars(model.data(), model.data() + model.size(), modelno);
+    if (ec != std::errc() || end != model.data() + model.size() || modelno > 0xFFFF)
+        return -1;
+    for (int p : {1, 2})
+        if (protocol == 0 || protocol == p)
+            if (const int row = FindDeviceInfoRow(static_cast<uint16_t>(modelno), p); row >= 0)
+                return row;
     return -1;
 }
 

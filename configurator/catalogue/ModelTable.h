@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -17,6 +18,8 @@ TMemMapName DeviceInfoMapName(int row);
 
 // First row with this model number and protocol, or -1.
 int FindDeviceInfoRow(uint16_t modelno, int protocol);
+// First row by model name (any case, "ax-12") or model number ("12"); protocol 0 = either.
+int FindDeviceInfoRowByModel(std::string_view model, int protocol);
 
 // Makes the row matching the image current (force_modelno != 0 is written into the image
 // first). On a match also derives ID, line speed and control mode and updates the

@@ -59,6 +59,20 @@ TEST(FindDeviceInfoRow, MatchesModelNumberAndProtocol)
         EXPECT_EQ(FindDeviceInfoRow(c.model, c.protocol), c.row) << c.model << "/" << c.protocol;
 }
 
+TEST(FindDeviceInfoRowByModel, TakesANameInAnyCaseOrAModelNumber)
+{
+    struct Case {
+        const char* model;
+        int protocol;
+        int row;
+    } cases[] = {
+        {"ax-12", 1, 2}, {"AX-12", 0, 2}, {"30", 2, 19}, {"30", 0, 18}, {"XL430-W250-T", 2, 27},
+        {"XW540-T140", 2, -1}, {"nothing", 0, -1}, {"", 0, -1}, {"70000", 0, -1}, {"12x", 1, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindDeviceInfoRowByModel(c.model, c.protocol), c.row) << c.model << "/" << c.protocol;
+}
+
 TEST(CheckDeviceByHeader, ReadsIdAndSpeedAtTheRowsAddresses)
 {
     THeaderIdentity id;

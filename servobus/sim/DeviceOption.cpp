@@ -3,7 +3,6 @@
 #include "catalogue/ModelTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -31,24 +30,6 @@ std::optional<T> number(std::string_view text)
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-int findRow(std::string_view model, int protocol)
-{
-    if (const auto modelno = number<uint16_t>(model))
-        return tarvik::FindDeviceInfoRow(*modelno, protocol);
-    const auto& table = tarvik::DXDeviceInfoTable();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].protocol == protocol && sameName(table[i].name, model))
-            return static_cast<int>(i);
-    return -1;
 }
 
 std::optional<Corruption> corruptionNamed(std::string_view name)
@@ -80,7 +61,7 @@ std::optional<DeviceOption> parseDeviceOption(std::string_view text, std::string
     if (!protocol || (*protocol != 1 && *protocol != 2))
         return fail("protocol must be 1 or 2");
     DeviceOption option;
-    option.row = findRow(parts[0], *protocol);
+    option.row = tarvik::FindDeviceInfoRowByModel(parts[0], *protocol);
     if (option.row < 0)
         return fail("no model \"" + std::string(parts[0]) + "\" under protocol " + std::to_string(*protocol));
     const auto id = number<unsigned>(parts[2]);
