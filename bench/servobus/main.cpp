@@ -6,8 +6,8 @@
 #include "telvar/telvar.h"
 
 #include "link/BusPort.h"
-#include "sim/DeviceOption.h"
-#include "sim/PtyBus.h"
+#include "bus-sim/DeviceOption.h"
+#include "bus-sim/PtyBus.h"
 
 #include <algorithm>
 #include <array>

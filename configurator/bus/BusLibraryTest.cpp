@@ -1,8 +1,8 @@
 #include "bus/BusLibrary.h"
 
 #include "catalogue/ModelTable.h"
-#include "sim/DeviceOption.h"
-#include "sim/PtyBus.h"
+#include "bus-sim/DeviceOption.h"
+#include "bus-sim/PtyBus.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "norvan/norvan.h"
 #include "telvar/telvar.h"
 
-#include "sim/DeviceOption.h"
-#include "sim/PtyBus.h"
+#include "bus-sim/DeviceOption.h"
+#include "bus-sim/PtyBus.h"
 
 #include "catalogue/ModelTable.h"
 

@@ -1,4 +1,4 @@
-#include "sim/DeviceProfile.h"
+#include "bus-sim/DeviceProfile.h"
 
 namespace virelo::bus::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/SimDevice.h"
+#include "bus-sim/SimDevice.h"
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a BusSim on a pty: the programs open the pty's device (or the COM name it is
 // registered under) as if it were a serial adapter with the devices behind it.
-#include "sim/BusSim.h"
+#include "bus-sim/BusSim.h"
 
 #include <atomic>
 #include <functional>

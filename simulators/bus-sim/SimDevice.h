@@ -3,7 +3,7 @@
 // carries out, and the goal it moves towards.
 #include "link/BusPort.h"
 #include "link/Packet.h"
-#include "sim/DeviceProfile.h"
+#include "bus-sim/DeviceProfile.h"
 
 #include "catalogue/dxtypes.h"
 

@@ -1,6 +1,6 @@
 // servo-sim: a bus of simulated servos and boards behind a pty registered as a COM port.
-#include "sim/DeviceOption.h"
-#include "sim/PtyBus.h"
+#include "bus-sim/DeviceOption.h"
+#include "bus-sim/PtyBus.h"
 
 #include "serial/PortMap.h"
 

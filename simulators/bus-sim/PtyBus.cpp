@@ -1,4 +1,4 @@
-#include "sim/PtyBus.h"
+#include "bus-sim/PtyBus.h"
 
 #include "serial/PortMap.h"
 

@@ -1,4 +1,4 @@
-#include "sim/BusSim.h"
+#include "bus-sim/BusSim.h"
 
 #include <algorithm>
 

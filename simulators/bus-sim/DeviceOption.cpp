@@ -1,4 +1,4 @@
-#include "sim/DeviceOption.h"
+#include "bus-sim/DeviceOption.h"
 
 #include "catalogue/ModelTable.h"
 

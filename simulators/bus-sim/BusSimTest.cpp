@@ -1,6 +1,6 @@
 // The simulator engine without a pty: bytes in, answers and their delays out.
-#include "sim/BusSim.h"
-#include "sim/DeviceOption.h"
+#include "bus-sim/BusSim.h"
+#include "bus-sim/DeviceOption.h"
 
 #include "catalogue/ModelTable.h"
 

@@ -3,7 +3,7 @@
 //   MODEL:PROTOCOL:ID:SPEED[:FAULT...]
 // MODEL is a catalogue name ("AX-12", case does not matter) or a model number; FAULT is
 // "silent" or "corrupt=N[/checksum|truncated|garbage|otherid]" (every N-th answer spoilt).
-#include "sim/SimDevice.h"
+#include "bus-sim/SimDevice.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // line speed they were sent at; the status packets to send come out with their delays. Owns
 // no port and no thread (PtyBus runs it on a pty).
 #include "link/Packet.h"
-#include "sim/SimDevice.h"
+#include "bus-sim/SimDevice.h"
 
 #include <chrono>
 #include <span>
