@@ -21,7 +21,6 @@ bool hasJapanese(const QString& family)
 
 TEST(LanguageFonts, ScreenFontsKeepOneCellWidthWhateverTheName)
 {
-    EnsureTestApplication();
     const struct {
         const char* name;
         int charset;
@@ -45,7 +44,6 @@ TEST(LanguageFonts, ScreenFontsKeepOneCellWidthWhateverTheName)
 
 TEST(LanguageFonts, UserInterfaceFontsFollowTheirKindAndCharacterSet)
 {
-    EnsureTestApplication();
     const QString japaneseSans = FontconfigFamily(QStringLiteral("sans-serif:lang=ja"));
     if (!hasJapanese(japaneseSans))
         GTEST_SKIP() << "no Japanese font installed";

@@ -26,7 +26,6 @@ class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureTestApplication();
         ASSERT_TRUE(langDir.isValid());
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<virelo::TIniGT>(settingsDir.filePath("BRISEL.INI").toStdString(),

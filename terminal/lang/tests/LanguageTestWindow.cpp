@@ -1,15 +1,36 @@
 #include "LanguageTestWindow.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <memory>
+
 #include "screen-widget/TMJWcrt.h"
 
 namespace brisel {
 namespace {
+
+// One application for the whole run, gone before static destruction starts.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+
+private:
+    int argc = 1;
+    char name[32] = "brisel_lang_test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+
+[[maybe_unused]] testing::Environment* const qtEnvironment =
+    testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 
 QAction* action(QMainWindow* window, QMenu* menu, const char* name, const char* caption)
 {
@@ -35,17 +56,8 @@ QToolBar* toolbar(QMainWindow* window, const char* name, const char* title)
 
 } // namespace
 
-void EnsureTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "brisel_lang_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-}
-
 TLanguageTestWindow MakeLanguageTestWindow()
 {
-    EnsureTestApplication();
     TLanguageTestWindow result;
     result.window = std::make_unique<QMainWindow>();
     QMainWindow* w = result.window.get();

@@ -22,9 +22,6 @@ struct TLanguageTestWindow {
 
 TLanguageTestWindow MakeLanguageTestWindow();
 
-// The one application object of a test program.
-void EnsureTestApplication();
-
 // Design captions of the window, before any language file.
 inline const char* const kDesignFileMenu = "ファイル(&F)";
 inline const char* const kDesignPropertyCaption = "プロパティ(&P)...";

@@ -36,7 +36,6 @@ class ShippedLanguageFiles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
 {
-    EnsureTestApplication();
     const QString path = QStringLiteral(BRISEL_LANG_DIR "/") + QString::fromLatin1(GetParam());
     ASSERT_TRUE(QFileInfo(path).isFile()) << "not copied beside the program: " << path.toStdString();
     TLanguageFile file;
@@ -73,7 +72,6 @@ INSTANTIATE_TEST_SUITE_P(Lang, ShippedLanguageFiles, ::testing::Values("jp.brise
 
 TEST(ShippedLanguageFilesContent, EnglishIsTheDefaultsAndJapaneseTranslatesEveryCaption)
 {
-    EnsureTestApplication();
     TLanguageFile en;
     TLanguageFile jp;
     ASSERT_TRUE(en.Open(QStringLiteral(BRISEL_LANG_SOURCE_DIR "/en.brisel_lng")));
