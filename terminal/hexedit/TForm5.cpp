@@ -64,6 +64,11 @@ TForm5::TForm5(QWidget* mainWindow) : QDialog(mainWindow)
     connect(TBItem1_, &QAction::triggered, this, &TForm5::TBItem1Click);
     connect(TBItem2_, &QAction::triggered, this, &TForm5::TBItem2Click);
     connect(Button1_, &QPushButton::clicked, this, &TForm5::Button1Click);
+    auto* sendKey = new QAction(this);
+    sendKey->setShortcuts({QKeySequence(kSendShortcut), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    sendKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(sendKey);
+    connect(sendKey, &QAction::triggered, Button1_, &QPushButton::click);
     showStatus();
 }
 

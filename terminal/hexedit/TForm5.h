@@ -40,6 +40,8 @@ class TForm5 : public QDialog {
 public:
     static constexpr int kTabCount = 10;
     static constexpr int kScreenMargin = 10;
+    // Sends from within the editor, where Return starts a new line.
+    static constexpr QKeyCombination kSendShortcut{Qt::CTRL, Qt::Key_Return};
 
     explicit TForm5(QWidget* mainWindow = nullptr);
     ~TForm5() override;

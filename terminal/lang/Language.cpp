@@ -121,17 +121,28 @@ void TLanguage::fillMenu()
     if (!menu)
         return;
     menu->clear();
-    const qsizetype current = languageFiles_.indexOf(QDir(directory_).filePath(currentFile_));
-    const QString currentName = current >= 0 ? languageNames_.at(current) : QString();
     const QStringList& items = mru_.Items();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString name = items.at(i);
         QAction* action = menu->addAction(TLanguageMru::Caption(i, name));
         action->setData(name);
         action->setCheckable(true);
-        action->setChecked(!currentFile_.isEmpty() && name == currentName);
         connect(action, &QAction::triggered, this, [this, name] { TBXMRUListItem1Click(name); });
     }
+    checkCurrent();
+}
+
+void TLanguage::checkCurrent()
+{
+    // Only the marks change: the entries stay, since one of them may be running this.
+    QMenu* menu = languageMenu();
+    if (!menu)
+        return;
+    const qsizetype current =
+        currentFile_.isEmpty() ? -1 : languageFiles_.indexOf(QDir(directory_).filePath(currentFile_));
+    const QString currentName = current >= 0 ? languageNames_.at(current) : QString();
+    for (QAction* action : menu->actions())
+        action->setChecked(current >= 0 && action->data().toString() == currentName);
 }
 
 void TLanguage::TBXMRUListItem1Click(const QString& languageName)
@@ -183,7 +194,7 @@ bool TLanguage::LoadLanguageFile(const QString& fileName)
     remember(name);
     if (applied) {
         currentFile_ = name;
-        fillMenu();
+        checkCurrent();
         // The fonts changed, so the window is fitted even when remembering failed.
         if (host_.fitToScreen)
             host_.fitToScreen();

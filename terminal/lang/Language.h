@@ -98,6 +98,7 @@ signals:
 
 private:
     void fillMenu();
+    void checkCurrent();
     QMenu* languageMenu() const;
     QWidget* screen() const;
     void remember(const QString& fileName);

@@ -130,6 +130,20 @@ TEST_F(TForm5Test, SendFollowsThePortTheModeAndWhatTheEditorShows)
     }
 }
 
+TEST_F(TForm5Test, ReturnStartsALineAndCtrlReturnSends)
+{
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->HexEd()->setFocus();
+    type("01 02");
+    QTest::keyClick(form->HexEd(), Qt::Key_Return);
+    type("03");
+    EXPECT_TRUE(calls.log.isEmpty());
+    EXPECT_EQ(form->HexEd()->Addresses(), (QStringList{"$00000", "$00002"}));
+    QTest::keyClick(form->HexEd(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(calls.log, QStringList{"write 010203"});
+}
+
 TEST_F(TForm5Test, ClearThisTabIsUndoableAndClearAllEmptiesEveryTab)
 {
     type("11 22");

@@ -198,6 +198,35 @@ TEST_F(LanguageTest, RemovingTheRememberedKeyMakesTheNextStartJapanese)
     EXPECT_EQ(ui.Title("MenuFile"), "ファイル(jp)");
 }
 
+TEST_F(LanguageTest, AChoiceFromTheMenuSticksAcrossStarts)
+{
+    writeLanguage("jp.brisel_lng", "日本語", "[Menu]\nFile.COMMON=ファイル(jp)\n");
+    writeLanguage("en.brisel_lng", "English", "[Menu]\nFile.COMMON=File(en)\n");
+    for (const char* choice : {"English", "日本語", "English"}) {
+        SCOPED_TRACE(choice);
+        // A start: a fresh window and language lists on the same settings file.
+        ui = MakeLanguageTestWindow();
+        language = std::make_unique<TLanguage>(TLanguageHost{.window = ui.window.get(), .settings = settings.get()},
+                                               langDir.path());
+        ASSERT_TRUE(language->ListLanguageFiles());
+        language->LoadAtStartUp();
+        QAction* entry = nullptr;
+        for (QAction* a : languageMenu()->actions())
+            if (a->data().toString() == QString::fromUtf8(choice))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_TRUE(entry->isChecked());
+
+        ui = MakeLanguageTestWindow();
+        language = std::make_unique<TLanguage>(TLanguageHost{.window = ui.window.get(), .settings = settings.get()},
+                                               langDir.path());
+        language->ListLanguageFiles();
+        language->LoadAtStartUp();
+        EXPECT_EQ(ui.Title("MenuFile"), std::string(choice) == "English" ? "File(en)" : "ファイル(jp)");
+    }
+}
+
 TEST_F(LanguageTest, MissingKeysTakeTheEnglishDefaultsAndPairedKeysCaptionBoth)
 {
     writeLanguage("part.brisel_lng", "Part",

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "lang/Language.h"
 #include "lang/LanguageFile.h"
 #include "lang/LanguageKeys.h"
+#include "screen-widget/TMJWcrt.h"
 #include "settings/IniGT.h"
 
 namespace brisel {
@@ -66,6 +68,10 @@ TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
     EXPECT_EQ(language.TransCountMessage().count(QLatin1Char('\n')), 1);
     EXPECT_EQ(language.TransCountMessage().count(QStringLiteral("%d")), 1);
     EXPECT_TRUE(language.LanguageNames().contains(file.ReadText(kLangOptions, "LanguageName", "?")));
+
+    ui.window->resize(720, 300);
+    ui.screen->Write(QStringLiteral("Brisel ready.\r\n> "));
+    ui.window->grab().save(QStringLiteral("%1/brisel-lang-%2.png").arg(QDir::tempPath(), QFileInfo(path).baseName()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, ShippedLanguageFiles, ::testing::Values("jp.brisel_lng", "en.brisel_lng"));
