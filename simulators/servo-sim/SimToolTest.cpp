@@ -3,73 +3,19 @@
 #include "telvar/telvar.h"
 
 #include "serial/PortMap.h"
+#include "SimProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-    FILE* in = nullptr;  // the child's standard input
-
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out)
-            fclose(out);
-        if (in)
-            fclose(in);
-    }
-    int wait()
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string line()
-    {
-        char buffer[256] = {};
-        return fgets(buffer, sizeof buffer, out) ? std::string(buffer) : std::string();
-    }
-    // Sends one run-time control and returns its answer line without the newline.
-    std::string control(const std::string& text)
-    {
-        fputs((text + "\n").c_str(), in);
-        fflush(in);
-        std::string answer = line();
-        if (!answer.empty() && answer.back() == '\n')
-            answer.pop_back();
-        return answer;
-    }
-    // Reads up to the "ready" line; false when it never comes.
-    bool ready()
-    {
-        for (std::string l = line(); !l.empty(); l = line())
-            if (l == "ready\n")
-                return true;
-        return false;
-    }
-};
+using Child = virelo::sim::test::SimProcess;
 
 class SimTool : public testing::Test {
 protected:
@@ -86,27 +32,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void start(Child& child, std::vector<std::string> args)
-    {
-        int fds[2], input[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        args.insert(args.begin(), SERVO_SIM_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&child.pid, SERVO_SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        close(input[0]);
-        child.out = fdopen(fds[0], "r");
-        child.in = fdopen(input[1], "w");
-    }
+    void start(Child& child, std::vector<std::string> args) { ASSERT_TRUE(child.start(SERVO_SIM_PATH, std::move(args))); }
 
     fs::path dir;
 };
@@ -120,8 +46,7 @@ TEST_F(SimTool, ServesAMixedBusUnderItsComNameUntilStopped)
     ASSERT_TRUE(child.ready());
     EXPECT_TRUE(fs::is_symlink(dir / "COM201"));
     // The end of its input leaves it serving.
-    fclose(child.in);
-    child.in = nullptr;
+    child.closeInput();
 
     uint16_t err = 0;
     const uint64_t v1 = NRV_OpenPort("COM201", 1000000);
