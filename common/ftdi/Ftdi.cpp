@@ -1,5 +1,6 @@
 #include "ftdi/Ftdi.h"
 
+#include "ftdi/PortInUse.h"
 #include "serial/PortMap.h"
 
 #include <algorithm>
@@ -162,6 +163,8 @@ int TFtdi::FindBoardByCom(int com, TIFType board) const
     return quietly([&] { return find(com, pins->name).index; }, -1);
 }
 
+bool TFtdi::PortInUse(int com) const { return TtyInUse(comDevicePath(com)); }
+
 std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
 {
     const TBoardPins* pins = BoardPins(board);
@@ -169,7 +172,7 @@ std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
         return std::nullopt;
     return quietly([&]() -> std::optional<bool> {
         const Found found = find(com, pins->name);
-        if (found.index < 0)
+        if (found.index < 0 || PortInUse(com))
             return std::nullopt;
         const auto handle = backend_.Open(found.device);
         if (!handle)
@@ -188,7 +191,7 @@ bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
         return false;
     return quietly([&] {
         const Found found = find(com, pins->name);
-        if (found.index < 0)
+        if (found.index < 0 || PortInUse(com))
             return false;
         const auto handle = backend_.Open(found.device);
         return handle && handle->SetBitMode(on ? pins->onMask : pins->offMask, kCbusBitBangMode);

@@ -55,6 +55,11 @@ public:
     // The same, only among devices whose description is exactly the board's name.
     int FindBoardByCom(int com, TIFType board) const;
 
+    // Some program (this one included) holds the port open. The terminator operations leave
+    // such a port alone: opening the board detaches the kernel's serial driver under it.
+    bool PortInUse(int com) const;
+
+    // Both fail, without opening the board, while the port is in use.
     std::optional<bool> ReadTerminator(int com, TIFType board) const;
     bool SwitchTerminator(bool on, int com, TIFType board) const;
 

@@ -2,6 +2,7 @@
 // A fixture sysfs (class/tty -> USB port folders with driver links, latency timers, bus and
 // device numbers) and a fake FTDI driver that records every call.
 #include "ftdi/FtdiBackend.h"
+#include "serial/PortMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <pty.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -89,9 +92,19 @@ protected:
 
     std::string sysfs() const { return (dir_.path() + "/sys").toStdString(); }
 
-    // A USB serial port `tty` on USB device bus/address, served by `driver`.
+    // A USB serial port `tty` on USB device bus/address, served by `driver`. A ttyUSB<n> or
+    // ttyACM<n> gets its usual COM number through a ports-folder link to a stand-in file, so
+    // that a real adapter of this machine never takes part.
     QString addPort(const QString& tty, const QString& driver, int bus, int address, int latency = -1)
     {
+        for (const auto& [prefix, firstCom] : { std::pair { "ttyUSB", 33 }, std::pair { "ttyACM", 65 } }) {
+            if (!tty.startsWith(prefix))
+                continue;
+            const QString node = dir_.path() + "/dev/" + tty;
+            EXPECT_TRUE(QDir().mkpath(dir_.path() + "/dev"));
+            write(node, {});
+            EXPECT_TRUE(virelo::registerComPort(firstCom + tty.mid(6).toInt(), node.toStdString()));
+        }
         const QString root = dir_.path() + "/sys";
         const QString usb = QString("%1/devices/usb%2/%2-%3").arg(root).arg(bus).arg(address);
         const QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
@@ -123,4 +136,31 @@ protected:
 
     QTemporaryDir dir_;
     QByteArray oldPorts_;
+};
+
+// A pty pair; the slave side stands in for an adapter's tty.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = name;
+    }
+    ~Pty()
+    {
+        closeSlave();
+        if (master >= 0)
+            ::close(master);
+    }
+    void closeSlave()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        slave = -1;
+    }
+    // The tty's name in /sys/class/tty: "5" for /dev/pts/5.
+    QString ttyName() const { return QString::fromStdString(std::filesystem::path(path).filename().string()); }
 };

@@ -1,6 +1,13 @@
 #include "ftdi/AdapterChecks.h"
 #include "ftdi/Ftdi.h"
+#include "ftdi/PortInUse.h"
 #include "FtdiFixture.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace virelo;
 
@@ -229,6 +236,87 @@ TEST_F(Ftdi, ClickingTheTerminatorItemTogglesAndSwitchesOnlyWhileThePortIsClosed
     EXPECT_EQ(fake_.calls[1], "bitmode 88 20");
     fake_.unopenable = { 3 };
     EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Failed);
+}
+
+// Whether `path` counts as in use when asked by a user who cannot see this process's files.
+bool inUseForAnotherUser(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        ::_exit(TtyInUse(path) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PortInUse, AnOpenTtyIsInUseByAnyHolderAClosedOneIsNot)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    EXPECT_TRUE(TtyInUse(pty.path)) << "this process holds the slave side";
+    pty.closeSlave();
+    EXPECT_FALSE(TtyInUse(pty.path));
+
+    // A holder that opened the port exclusively, as our ports do, seen from a user for whom
+    // that process's files are hidden: the busy open tells.
+    const int held = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(pty.path.c_str(), 0666), 0);
+        EXPECT_TRUE(inUseForAnotherUser(pty.path));
+        // A pty keeps the exclusive mark while its master lives; a real port drops it at close.
+        ::ioctl(held, TIOCNXCL);
+        ::close(held);
+        EXPECT_FALSE(inUseForAnotherUser(pty.path));
+    } else {
+        EXPECT_TRUE(TtyInUse(pty.path));
+        ::close(held);
+    }
+
+    QTemporaryDir dir;
+    const std::string plainFile = (dir.path() + "/ttyUSB0").toStdString();
+    std::ofstream(plainFile) << "x";
+    EXPECT_FALSE(TtyInUse(plainFile));
+    EXPECT_FALSE(TtyInUse(dir.path().toStdString() + "/missing"));
+    EXPECT_FALSE(TtyInUse(""));
+}
+
+TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    addPort(pty.ttyName(), "ftdi_sio", 3, 9);
+    fake_.devices.push_back({ 3, 9, "Z420" });
+    ASSERT_TRUE(registerComPort(150, pty.path));
+    const TFtdi ftdi(fake_, sysfs());
+    ASSERT_EQ(ftdi.FindBoardByCom(150, dxcIF_Z420), 3);
+
+    fake_.pins = 0x02;
+    EXPECT_TRUE(ftdi.PortInUse(150));
+    EXPECT_FALSE(ftdi.ReadTerminator(150, dxcIF_Z420));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 150, dxcIF_Z420));
+    // The menu keeps what it showed, and a click only beeps.
+    TTerminatorItem item { .enabled = true, .visible = true, .checked = false, .caption = "Enable RS485 Terminator (Z420)" };
+    TIFType type = dxcIF_Z420;
+    UpdateTerminatorItem(item, type, false, 150, ftdi);
+    EXPECT_EQ(type, dxcIF_Z420);
+    EXPECT_TRUE(item.visible);
+    EXPECT_FALSE(item.checked);
+    EXPECT_EQ(ClickTerminatorItem(item, type, false, 150, ftdi), TTerminatorClick::Beep);
+    EXPECT_FALSE(item.checked);
+    EXPECT_TRUE(fake_.calls.empty()) << "the board was opened under its holder";
+
+    // Once the holder lets go, the board is read as usual.
+    pty.closeSlave();
+    EXPECT_FALSE(ftdi.PortInUse(150));
+    UpdateTerminatorItem(item, type, false, 150, ftdi);
+    EXPECT_TRUE(item.checked);
+    EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 9", "read pins", "close 9" }));
 }
 
 TEST(FtdiLibrary, RealLibftdiOnAMachineWithoutFtdiDevicesFailsQuietly)
