@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ std::optional<int> readInt(const fs::path& file)
     if (!(in >> value))
         return std::nullopt;
     return value;
+}
+
+std::optional<uint16_t> readHexId(const fs::path& file)
+{
+    std::ifstream in(file);
+    unsigned value = 0;
+    if (!(in >> std::hex >> value) || value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(value);
 }
 
 std::string trimUpper(std::string s)
@@ -53,6 +63,16 @@ R quietly(F&& f, R failure)
 }
 
 } // namespace
+
+void TFtdiBackend::ReportNoAccess(const TFtdiDevice& device)
+{
+    if (noAccessReported_)
+        return;
+    noAccessReported_ = true;
+    std::fprintf(stderr,
+        "virelo: no access to the FTDI adapter %s, so its board name cannot be read; the udev rule %s grants it\n",
+        device.usbNode.c_str(), kFtdiUdevRule);
+}
 
 const TBoardPins* BoardPins(TIFType board)
 {
@@ -129,23 +149,32 @@ TFtdi::Found TFtdi::find(int com, const char* description) const
     if (folder.empty())
         return {};
     std::optional<int> bus, address;
+    fs::path usb;
     for (fs::path p = folder; !p.empty() && p.string().size() > sysfs_.size() && p != p.parent_path(); p = p.parent_path()) {
         bus = readInt(p / "busnum");
         address = readInt(p / "devnum");
-        if (bus && address)
+        if (bus && address) {
+            usb = p;
             break;
+        }
     }
     if (!bus || !address)
         return {};
-    const auto devices = backend_.ListDevices();
+    // A board with a product ID of its own is listed only when asked for by that ID.
+    const auto vendor = readHexId(usb / "idVendor");
+    const auto product = readHexId(usb / "idProduct");
+    const auto devices = vendor && product ? backend_.ListDevices(*vendor, *product) : backend_.ListDevices(0, 0);
     if (!devices)
         return {};
     for (size_t i = 0; i < devices->size(); ++i) {
         const TFtdiDevice& d = (*devices)[i];
+        if (d.bus != *bus || d.address != *address)
+            continue;
+        if (description && d.noAccess)
+            backend_.ReportNoAccess(d);
         if (description && d.description != description)
             continue;
-        if (d.bus == *bus && d.address == *address)
-            return { static_cast<int>(i), d };
+        return { static_cast<int>(i), d };
     }
     return {};
 }

@@ -28,11 +28,21 @@ public:
     std::vector<std::string> calls;
 
     bool Available() override { return available; }
-    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices() override
+    // As the driver does: IDs 0 stand for FTDI's own product IDs, other IDs match exactly.
+    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices(uint16_t vendor, uint16_t product) override
     {
         if (!available || listFails)
             return std::nullopt;
-        return devices;
+        static const std::set<uint16_t> ftdiProducts = { 0x6001, 0x6010, 0x6011, 0x6014, 0x6015 };
+        std::vector<virelo::TFtdiDevice> listed;
+        for (const virelo::TFtdiDevice& d : devices) {
+            const bool wanted = vendor == 0 && product == 0
+                ? d.vendor == virelo::kFtdiVendorId && ftdiProducts.count(d.product)
+                : d.vendor == vendor && d.product == product;
+            if (wanted)
+                listed.push_back(d);
+        }
+        return listed;
     }
     std::unique_ptr<virelo::TFtdiHandle> Open(const virelo::TFtdiDevice& d) override;
 };
@@ -114,11 +124,20 @@ protected:
             EXPECT_TRUE(QDir().mkpath(d));
         write(usb + "/busnum", QString::number(bus));
         write(usb + "/devnum", QString::number(address));
+        setUsbIds(bus, address, virelo::kFtdiVendorId, 0x6001);
         if (latency >= 0)
             write(port + "/latency_timer", QString::number(latency));
         EXPECT_EQ(::symlink(driverDir.toLocal8Bit().constData(), (port + "/driver").toLocal8Bit().constData()), 0);
         EXPECT_EQ(::symlink(port.toLocal8Bit().constData(), (classDir + "/device").toLocal8Bit().constData()), 0);
         return port;
+    }
+
+    // The vendor and product ID of the USB device bus/address, as sysfs shows them.
+    void setUsbIds(int bus, int address, uint16_t vendor, uint16_t product)
+    {
+        const QString usb = QString("%1/sys/devices/usb%2/%2-%3").arg(dir_.path()).arg(bus).arg(address);
+        write(usb + "/idVendor", QString::asprintf("%04x", vendor));
+        write(usb + "/idProduct", QString::asprintf("%04x", product));
     }
 
     static void write(const QString& file, const QString& text)

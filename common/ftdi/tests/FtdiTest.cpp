@@ -92,6 +92,46 @@ TEST_F(Ftdi, BoardsAreFoundByTheirExactDescription)
     EXPECT_EQ(ftdi.FindBoardByCom(35, dxIF_ETC), -1);
 }
 
+TEST_F(Ftdi, BoardsWithProductIdsOfTheirOwnAreFoundByTheIdsOfTheirUsbDevice)
+{
+    addPort("ttyUSB3", "ftdi_sio", 2, 8);    // COM36
+    addPort("ttyUSB4", "ftdi_sio", 2, 9);    // COM37
+    setUsbIds(2, 8, 0x0403, 0x7fc8);         // FTDI's vendor ID, the maker's product ID
+    setUsbIds(2, 9, 0x1a86, 0x0420);         // another vendor altogether
+    fake_.devices.push_back({ 2, 8, "Z310", 0x0403, 0x7fc8, {}, false });
+    fake_.devices.push_back({ 2, 9, "Z420", 0x1a86, 0x0420, {}, false });
+    const TFtdi ftdi(fake_, sysfs());
+    // The index is the place in the list of devices with those IDs.
+    EXPECT_EQ(ftdi.FindBoardByCom(36, dxcIF_Z310), 0);
+    EXPECT_EQ(ftdi.FindBoardByCom(37, dxcIF_Z420), 0);
+    EXPECT_EQ(ftdi.FindBoardByCom(37, dxcIF_Z310), -1);
+    fake_.pins = 0x08;
+    EXPECT_EQ(ftdi.ReadTerminator(36, dxcIF_Z310), true);
+    // The boards of FTDI's own IDs are still found among their kind.
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), 0);
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), 1);
+}
+
+TEST_F(Ftdi, ABoardThisUserMayNotOpenIsReportedOnceWithTheUdevRule)
+{
+    fake_.devices[0].description.clear();
+    fake_.devices[0].noAccess = true;
+    fake_.devices[0].usbNode = "/dev/bus/usb/002/003";
+    const TFtdi ftdi(fake_, sysfs());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z420));
+    TTerminatorItem item;
+    TIFType type = dxIF_ETC;
+    UpdateTerminatorItem(item, type, false, 35, ftdi);
+    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z420), 2) << "other boards are not affected";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+        "virelo: no access to the FTDI adapter /dev/bus/usb/002/003, so its board name cannot be read; "
+        "the udev rule packaging/udev/70-virelo-ftdi.rules grants it\n");
+    EXPECT_FALSE(item.visible);
+}
+
 TEST_F(Ftdi, TerminatorUsesTheBoardsPinAndMasks)
 {
     const TFtdi ftdi(fake_, sysfs());
@@ -324,7 +364,7 @@ TEST(FtdiLibrary, RealLibftdiOnAMachineWithoutFtdiDevicesFailsQuietly)
     auto backend = MakeLibFtdiBackend();
     const TFtdi ftdi(*backend);
     if (backend->Available()) {
-        const auto devices = backend->ListDevices();
+        const auto devices = backend->ListDevices(0, 0);
         // No USB access or no adapter here: either way nothing to find.
         EXPECT_TRUE(!devices || devices->empty());
     }
@@ -343,7 +383,7 @@ TEST(FtdiLibrary, MissingLibraryMakesTheBackendUnavailable)
 {
     auto backend = MakeLibFtdiBackend("libftdi1-not-installed.so.9");
     EXPECT_FALSE(backend->Available());
-    EXPECT_FALSE(backend->ListDevices());
+    EXPECT_FALSE(backend->ListDevices(0, 0));
     EXPECT_EQ(backend->Open({ 1, 2, "Z310" }), nullptr);
     const TFtdi ftdi(*backend);
     EXPECT_FALSE(ftdi.ReadTerminator(1, dxcIF_Z310));
