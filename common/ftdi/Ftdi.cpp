@@ -82,9 +82,10 @@ const TBoardPins* BoardPins(TIFType board)
     return nullptr;
 }
 
-TFtdi::TFtdi(TFtdiBackend& backend, std::string sysfsRoot)
+TFtdi::TFtdi(TFtdiBackend& backend, std::string sysfsRoot, LowLatencyRequest lowLatency)
     : backend_(backend)
     , sysfs_(std::move(sysfsRoot))
+    , lowLatency_(std::move(lowLatency))
 {
 }
 
@@ -133,10 +134,16 @@ bool TFtdi::SetLatency1ms(int com) const
             return false;
         const std::string file = folder + "/latency_timer";
         const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
+        if (fd >= 0) {
+            const bool written = ::write(fd, "1", 1) == 1;
+            if (::close(fd) == 0 && written)
+                return true;
+        }
+        // The file is root's; the driver maps a port's low-latency flag to a 1 ms timer.
+        if (!lowLatency_ || !lowLatency_(comDevicePath(com)))
             return false;
-        const bool written = ::write(fd, "1", 1) == 1;
-        return ::close(fd) == 0 && written;
+        const auto latency = readInt(file);
+        return !latency || *latency == 1;
     }, false);
 }
 

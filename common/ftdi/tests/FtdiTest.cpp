@@ -71,6 +71,56 @@ TEST_F(Ftdi, SettingTheLatencyWritesOneIntoTheFtdiPortOnly)
     EXPECT_FALSE(ftdi.SetLatency1ms(33));
 }
 
+TEST_F(Ftdi, WhereTheTimerFileIsRefusedThePortAsksTheDriverForLowLatency)
+{
+    // The refused write: a folder where the timer file is. The driver stand-in then puts the
+    // file back as the real driver would show it.
+    const QString timer = plain_ + "/latency_timer";
+    const struct {
+        const char* name;
+        bool driverTakes;
+        const char* timerAfter;   // nullptr: unreadable
+        bool result;
+    } cases[] = {
+        { "the driver sets 1 ms", true, "1", true },
+        { "the driver refuses", false, "16", false },
+        { "the flag took but the timer stayed", true, "16", false },
+        { "the flag took, the timer cannot be read", true, nullptr, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(timer);
+        QDir(timer).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(timer));
+        std::vector<std::string> asked;
+        const TFtdi ftdi(fake_, sysfs(), [&](const std::string& device) {
+            asked.push_back(device);
+            if (c.timerAfter) {
+                QDir(timer).removeRecursively();
+                write(timer, c.timerAfter);
+            }
+            return c.driverTakes;
+        });
+        EXPECT_EQ(ftdi.SetLatency1ms(33), c.result);
+        EXPECT_EQ(asked, std::vector<std::string> { comDevicePath(33) });
+        asked.clear();
+        EXPECT_FALSE(ftdi.SetLatency1ms(65));
+        EXPECT_TRUE(asked.empty()) << "only an FTDI port is asked";
+    }
+}
+
+TEST(LowLatency, APortWithoutTheSettingOrWithoutADeviceRefusesIt)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    EXPECT_FALSE(RequestLowLatency(pty.path));   // ptys have no serial settings
+    QTemporaryDir dir;
+    const std::string plainFile = (dir.path() + "/ttyUSB0").toStdString();
+    std::ofstream(plainFile) << "x";
+    EXPECT_FALSE(RequestLowLatency(plainFile));
+    EXPECT_FALSE(RequestLowLatency(dir.path().toStdString() + "/missing"));
+}
+
 TEST_F(Ftdi, FindingADeviceByComNumberTakesTheAdapterOfThatPortWithoutOpeningAny)
 {
     const TFtdi ftdi(fake_, sysfs());
