@@ -409,22 +409,32 @@ TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
     EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 9", "read pins", "close 9" }));
 }
 
-TEST(FtdiLibrary, RealLibftdiOnAMachineWithoutFtdiDevicesFailsQuietly)
+// The real library, the real /sys, and a port no FTDI device serves (a registered pty): holds
+// whether or not adapters are plugged in here.
+TEST_F(FtdiFixture, RealLibftdiFindsNoFtdiDeviceBehindAPortThatHasNone)
 {
     auto backend = MakeLibFtdiBackend();
     const TFtdi ftdi(*backend);
     if (backend->Available()) {
         const auto devices = backend->ListDevices(0, 0);
-        // No USB access or no adapter here: either way nothing to find.
-        EXPECT_TRUE(!devices || devices->empty());
+        for (const TFtdiDevice& d : devices.value_or(std::vector<TFtdiDevice> {})) {
+            EXPECT_GT(d.bus, 0);
+            EXPECT_GT(d.address, 0);
+        }
     }
-    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
-    EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
-    EXPECT_FALSE(ftdi.ReadTerminator(33, dxcIF_Z310));
-    EXPECT_FALSE(ftdi.SwitchTerminator(true, 33, dxcIF_Z420));
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    ASSERT_TRUE(registerComPort(200, pty.path));
+    pty.closeSlave();
+    EXPECT_EQ(ftdi.FindDeviceByCom(200), -1);
+    EXPECT_EQ(ftdi.FindBoardByCom(200, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(200, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 200, dxcIF_Z420));
+    EXPECT_FALSE(ftdi.LatencyLookup("COM200").found);
+    EXPECT_FALSE(ftdi.SetLatency1ms(200));
     TTerminatorItem item;
     TIFType type = dxcIF_Z310;
-    UpdateTerminatorItem(item, type, false, 33, ftdi);
+    UpdateTerminatorItem(item, type, false, 200, ftdi);
     EXPECT_EQ(type, dxIF_ETC);
     EXPECT_FALSE(item.visible);
 }

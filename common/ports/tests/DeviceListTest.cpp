@@ -128,7 +128,7 @@ TEST_F(DeviceList, RegisteredPtyIsOfferedUntilItIsRemoved)
     EXPECT_EQ(without.rows.back().name, "TELNET");
 }
 
-TEST_F(DeviceList, RealUdevOfThisMachineCanBeEnumerated)
+TEST_F(DeviceList, EveryDeviceOfThisMachineIsListedOnceUnderItsComNumber)
 {
     auto source = MakeSystemDeviceSource();
     const auto devices = source->Enumerate();
@@ -137,7 +137,28 @@ TEST_F(DeviceList, RealUdevOfThisMachineCanBeEnumerated)
         EXPECT_EQ(d.devNode.rfind("/dev/", 0), 0u) << d.devNode;
         EXPECT_FALSE(d.description.isEmpty());
     }
+    const auto check = [&](const tcomdevicelist& list) {
+        for (size_t i = 0; i < devices->size(); ++i) {
+            const TTtyDevice& d = (*devices)[i];
+            SCOPED_TRACE(d.devNode);
+            ASSERT_LT(i, list.size());
+            EXPECT_EQ(list[i].devicename, d.description);
+            EXPECT_EQ(list[i].com, comNumberOfDevice(d.devNode).value_or(-1));
+        }
+    };
+    // The private ports folder is empty: the devices of the system and nothing else.
     tcomdevicelist list;
-    const int count = GetComDeviceList(list, *source);
-    EXPECT_EQ(count, static_cast<int>(list.size()));
+    GetComDeviceList(list, *source);
+    EXPECT_EQ(list.size(), devices->size());
+    check(list);
+
+    // A registered pty comes after them.
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    ASSERT_TRUE(registerComPort(203, pty.path));
+    GetComDeviceList(list, *source);
+    ASSERT_EQ(list.size(), devices->size() + 1);
+    check(list);
+    EXPECT_EQ(list.back().com, 203);
+    EXPECT_EQ(list.back().devicename, "Pseudo terminal");
 }
