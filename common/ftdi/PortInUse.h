@@ -7,8 +7,8 @@
 namespace virelo {
 
 // True when any process this user can see has `devicePath` (symlinks followed) open, or when
-// a non-blocking open of it is refused as busy (a port opened exclusively, as ours are). A path
-// that is no character device is never in use.
+// a non-blocking open of it is refused as busy or finds it locked (a port opened exclusively,
+// as ours are). A path that is no character device is never in use.
 bool TtyInUse(const std::string& devicePath);
 
 } // namespace virelo

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -333,6 +334,9 @@ bool inUseForAnotherUser(const std::string& path)
 {
     const pid_t child = ::fork();
     if (child == 0) {
+        // Without our descriptors: the holder must be another process.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
         ::_exit(TtyInUse(path) ? 0 : 1);
@@ -366,6 +370,16 @@ TEST(PortInUse, AnOpenTtyIsInUseByAnyHolderAClosedOneIsNot)
     } else {
         EXPECT_TRUE(TtyInUse(pty.path));
         ::close(held);
+    }
+
+    // A holder's lock on the device tells as well, to a user who can see no holder.
+    if (::geteuid() == 0) {
+        const int locked = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(locked, 0);
+        ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+        EXPECT_TRUE(inUseForAnotherUser(pty.path));
+        ::close(locked);
+        EXPECT_FALSE(inUseForAnotherUser(pty.path));
     }
 
     QTemporaryDir dir;
