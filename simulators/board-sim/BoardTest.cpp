@@ -202,4 +202,19 @@ TEST_F(BoardFixture, RawUploadOfTheLargestFileIsTakenOneMoreIsRefused)
     }
 }
 
+TEST(BoardLineSpeed, OnlyALineCloseToTheBoardsSpeedIsUnderstood)
+{
+    struct Row {
+        uint32_t board, line;
+        bool understood;
+    };
+    const Row rows[] = {
+        {0, 9600, true},          {115200, 115200, true}, {115200, 117504, true},  // 2 % off
+        {115200, 117505, false},  {115200, 112896, true}, {115200, 112895, false},
+        {115200, 9600, false},    {115200, 0, false},     {9600, 115200, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(lineSpeedMatches(row.board, row.line), row.understood) << row.board << " " << row.line;
+}
+
 } // namespace

@@ -184,14 +184,7 @@ public:
 
 private:
     // Whether the program on the other side talks at the board's speed.
-    bool understood() const
-    {
-        if (baud_ == 0)
-            return true;
-        const uint64_t line = pty_.lineSpeed();
-        const uint64_t diff = line > baud_ ? line - baud_ : baud_ - line;
-        return diff * 50 <= baud_;
-    }
+    bool understood() const { return lineSpeedMatches(baud_, pty_.lineSpeed()); }
 
     // Sends one chunk per turn of the loop, so that input, controls and timers have their
     // turn during a long stream; what the pty does not take now waits in unsent_.
