@@ -202,6 +202,26 @@ TEST_F(BoardFixture, RawUploadOfTheLargestFileIsTakenOneMoreIsRefused)
     }
 }
 
+TEST(BoardOutbox, StreamsComeOutTheSameWhateverTheChunksAndKeepTheirPlaceAmongText)
+{
+    for (const Stream kind : {Stream::Counting, Stream::Text}) {
+        Outbox out;
+        out.write("a");
+        out.stream(kind, 100000);
+        out.write("b");
+        std::string got;
+        uint8_t buffer[4096];
+        size_t chunk = 1;
+        for (size_t n; (n = out.take(std::span(buffer, chunk))) > 0; chunk = chunk % 4093 + 7)
+            got.append(reinterpret_cast<const char*>(buffer), n);
+        ASSERT_EQ(got.size(), 100002u);
+        EXPECT_EQ(got.front(), 'a');
+        EXPECT_EQ(got.back(), 'b');
+        for (uint64_t i = 0; i < 100000; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(got[i + 1]), streamByte(kind, i)) << i;
+    }
+}
+
 TEST(BoardLineSpeed, OnlyALineCloseToTheBoardsSpeedIsUnderstood)
 {
     struct Row {
