@@ -426,6 +426,7 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
         }
         EXPECT_EQ(result, "OK " + std::to_string(data.size()) + " " + crcText(data)) << name;
     }
+    EXPECT_EQ(board.stop(), 0);  // cleanly, nothing leaked
 }
 
 TEST_F(BoardSimTool, BootLoaderChecksTheRawFormatsSumByte)

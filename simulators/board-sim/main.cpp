@@ -34,7 +34,8 @@ reset, echoes every byte it receives and runs a command on CR or LF (CR LF count
   flood N         N bytes of text (lines of 78 printable characters and CR LF) as fast
                   as the pty takes them, then CR LF
   echo-off / echo-on
-Anything else gets a "?" line and the prompt. Output waits while no program has the port open.
+Anything else gets a "?" line and the prompt. Output waits while no program has the port open
+and for 50 ms after one opens it (while it sets the line up), so the first banner reaches it.
 
 Boot loader mode (--boot, or the controls reset/boot): for 3 s after the reset (the banner) it
 watches for the boot character; on it, it prints "BOOT> " (repeated boot characters at the
