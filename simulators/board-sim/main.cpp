@@ -95,6 +95,7 @@ public:
             return errorAnswer(words.size() > 1 ? words[0] + " takes no arguments" : "empty control");
         const std::string& verb = words[0];
         if (verb == "reset" || verb == "boot") {
+            unsent_.clear();  // a reset cuts what the board was sending
             board_.reset(BoardClock::now(), verb == "boot" || bootDefault_);
             return "ok";
         }
