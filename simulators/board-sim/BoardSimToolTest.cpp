@@ -333,6 +333,23 @@ TEST_F(BoardSimTool, GreetsTheFirstProgramThatOpensThePortAndAnswersIt)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "COM211")));
 }
 
+TEST_F(BoardSimTool, AResetCutsAFloodShort)
+{
+    startAndOpen({});
+    readUntil("> ");
+    type("flood 1000000000\r");
+    char buffer[65536];
+    for (size_t got = 0; got < 200000;) {
+        const long n = port.read(buffer, sizeof buffer, 20000);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(board.control("reset"), "ok");
+    ASSERT_TRUE(readUntil("Virelo board simulator\r\n> ").ends_with("Virelo board simulator\r\n> "));
+    type("x\r");
+    EXPECT_EQ(readUntil("> "), "x\r\n?\r\n> ");  // nothing of the flood after the banner
+}
+
 TEST_F(BoardSimTool, UnplugAndReplugLikeAUsbAdapter)
 {
     startAndOpen({});
@@ -426,6 +443,7 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
         }
         EXPECT_EQ(result, "OK " + std::to_string(data.size()) + " " + crcText(data)) << name;
     }
+    EXPECT_EQ(board.stop(), 0);  // cleanly, nothing leaked
 }
 
 TEST_F(BoardSimTool, BootLoaderChecksTheRawFormatsSumByte)
