@@ -226,7 +226,7 @@ void TXfZModemThread::DiscardPendingOutput()
     PurgeOutput();
 }
 
-void TXfZModemThread::SendCancel()
+void TXfZModemThread::WriteCancelSequence()
 {
     PurgeInput();
     DiscardPendingOutput();

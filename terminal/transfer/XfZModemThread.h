@@ -58,7 +58,7 @@ protected:
 
     void Transmit() override;
     void Receive() override;
-    void SendCancel() override;
+    void WriteCancelSequence() override;
     void Silence() override;
 
     uint8_t ZReadByte();
