@@ -352,11 +352,17 @@ int TXfZModemThread::ReceiveDataSubpacket(uint8_t* buffer, size_t& size)
                 if ((crc[0] << 8 | crc[1]) != expect)
                     return kBadSubpacket;
             }
+            overlongRun_ = 0;
             return frameEnd;
         }
         if (size == kMaxSubpacket) {
-            SendCancel();
-            FailTransfer(xf::ExitSubpacketTooLong);
+            // Noise on a frame end runs the data on past it: a bad subpacket like any other.
+            // Only a peer that keeps sending longer subpackets than we take is given up on.
+            if (++overlongRun_ == kOverlongLimit) {
+                SendCancel();
+                FailTransfer(xf::ExitSubpacketTooLong);
+            }
+            return kBadSubpacket;
         }
         buffer[size++] = static_cast<uint8_t>(v);
     }

@@ -55,6 +55,8 @@ protected:
     // ReceiveDataSubpacket result for a damaged subpacket.
     static constexpr int kBadSubpacket = -1;
     static constexpr size_t kStreamChunk = 8 * 1024;
+    // Subpackets over 1024 bytes in a row, with no good one between, that end the transfer.
+    static constexpr int kOverlongLimit = 3;
 
     void Transmit() override;
     void Receive() override;
@@ -96,6 +98,7 @@ protected:
         std::function<void()> previous_;
     };
     uint8_t lastSent_ = 0;
+    int overlongRun_ = 0;
     uint8_t buffer_[zm::kMaxSubpacket] = {};
 
 private:
