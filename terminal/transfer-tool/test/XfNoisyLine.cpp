@@ -41,13 +41,13 @@ void WriteAll(int fd, const uint8_t* data, size_t size, const std::atomic<bool>&
 
 } // namespace
 
-TNoisyRelay::TNoisyRelay(int fdA, int fdB, double bitErrorRate, unsigned seed)
+TNoisyRelay::TNoisyRelay(int fdA, int fdB, double bitErrorRate, unsigned seed, long long damageFromB)
     : rate_(bitErrorRate)
 {
     for (int fd : {fdA, fdB})
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    aToB_ = std::thread([=, this] { Copy(fdA, fdB, seed); });
-    bToA_ = std::thread([=, this] { Copy(fdB, fdA, seed * 7919u + 1u); });
+    aToB_ = std::thread([=, this] { Copy(fdA, fdB, seed, -1); });
+    bToA_ = std::thread([=, this] { Copy(fdB, fdA, seed * 7919u + 1u, damageFromB); });
 }
 
 TNoisyRelay::~TNoisyRelay() { Stop(); }
@@ -61,7 +61,7 @@ void TNoisyRelay::Stop()
         bToA_.join();
 }
 
-void TNoisyRelay::Copy(int from, int to, unsigned seed)
+void TNoisyRelay::Copy(int from, int to, unsigned seed, long long damageAt)
 {
     std::mt19937_64 random(seed);
     // Bits to pass before the next flip: flips are independent, one per 1/rate bits on average.
@@ -80,6 +80,11 @@ void TNoisyRelay::Copy(int from, int to, unsigned seed)
                 continue;
             return;
         }
+        if (damageAt >= 0 && damageAt < n) {
+            buffer[damageAt] ^= 0x01;
+            ++flips_;
+        }
+        damageAt -= n;
         if (untilFlip >= 0) {
             long long bits = n * 8LL;
             long long at = untilFlip;
@@ -144,7 +149,7 @@ TLrzszProcess::~TLrzszProcess()
 }
 
 TNoisyLrzszPeer::TNoisyLrzszPeer(const std::string& command, const std::string& folder, double bitErrorRate,
-                                 unsigned seed)
+                                 unsigned seed, long long damageFromPeer)
     : process_(command, folder)
 {
     char name[256];
@@ -155,7 +160,7 @@ TNoisyLrzszPeer::TNoisyLrzszPeer(const std::string& command, const std::string& 
     tcgetattr(slave_, &tio);
     cfmakeraw(&tio);
     tcsetattr(slave_, TCSANOW, &tio);
-    relay_ = std::make_unique<TNoisyRelay>(master_, process_.Line(), bitErrorRate, seed);
+    relay_ = std::make_unique<TNoisyRelay>(master_, process_.Line(), bitErrorRate, seed, damageFromPeer);
 }
 
 TNoisyLrzszPeer::~TNoisyLrzszPeer()

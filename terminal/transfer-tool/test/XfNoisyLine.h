@@ -13,8 +13,9 @@ namespace brisel::test {
 
 class TNoisyRelay {
 public:
-    // Every bit passing either way is flipped with probability bitErrorRate.
-    TNoisyRelay(int fdA, int fdB, double bitErrorRate, unsigned seed);
+    // Every bit passing either way is flipped with probability bitErrorRate; besides, when
+    // damageFromB is not negative, the byte at that offset of the stream from B to A is damaged.
+    TNoisyRelay(int fdA, int fdB, double bitErrorRate, unsigned seed, long long damageFromB = -1);
     ~TNoisyRelay();
     TNoisyRelay(const TNoisyRelay&) = delete;
     TNoisyRelay& operator=(const TNoisyRelay&) = delete;
@@ -23,7 +24,7 @@ public:
     int Flips() const { return flips_; }
 
 private:
-    void Copy(int from, int to, unsigned seed);
+    void Copy(int from, int to, unsigned seed, long long damageAt);
 
     double rate_;
     std::atomic<bool> running_{true};
@@ -54,7 +55,8 @@ private:
 // An lrzsz program behind a noisy relay on a fresh pty: our engine opens SlavePath().
 class TNoisyLrzszPeer {
 public:
-    TNoisyLrzszPeer(const std::string& command, const std::string& folder, double bitErrorRate, unsigned seed);
+    TNoisyLrzszPeer(const std::string& command, const std::string& folder, double bitErrorRate, unsigned seed,
+                    long long damageFromPeer = -1);
     ~TNoisyLrzszPeer();
     TNoisyLrzszPeer(const TNoisyLrzszPeer&) = delete;
     TNoisyLrzszPeer& operator=(const TNoisyLrzszPeer&) = delete;

@@ -2,6 +2,7 @@
 // intact, or both sides stop soon with a failure; a damaged file is never reported as complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "XfNoisyLine.h"
@@ -72,6 +73,42 @@ TNoisyRun RunNoisy(const TNoisyCase& c, unsigned seed, const TTempDir& dir, cons
     run.peerStatus = peer.ExitStatus();
     run.flips = peer.Flips();
     return run;
+}
+
+// One damaged byte in the middle of sz's stream: our ZRPOS must reach sz at once. sz takes the
+// first byte of it off the line to look at, then hunts for a header; it gives up after 1 s here,
+// before our own time-out (3 s) would send the ZRPOS again.
+TEST(ZModemWithLrzsz, ReceiveAsksSzAgainAfterOneDamagedSubpacket)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir.path() / "peer");
+    std::filesystem::create_directories(dir.path() / "in");
+    Bytes data = RandomBytes(2 << 20, 9); // more than the line buffers hold: sz is still streaming
+    WriteFile(dir.path() / "peer" / "d.bin", data);
+    auto engine = MakeEngine(TProto::Z, false, {}, dir / "in", 3000);
+    engine->MaxErrors = 1000; // the stale stream after the damage holds look-alike headers
+    std::vector<int> errors;
+    engine->OnError = [&](TXfProtocol&, int32_t code, int32_t) { errors.push_back(code); };
+    TNoisyLrzszPeer peer("sz -t 10 d.bin", dir / "peer", 0, 1, 30000);
+    virelo::SerialPort port;
+    ASSERT_TRUE(port.open(peer.SlavePath()));
+    TEndWaiter end;
+    end.Attach(*engine);
+    int code;
+    {
+        TXfSerialLink link(port, *engine, true);
+        engine->Comm = &link;
+        engine->Execute();
+        link.Start();
+        code = end.Wait(60000);
+        link.Stop();
+        port.drain();
+    }
+    ASSERT_TRUE(peer.Wait(20000));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(peer.ExitStatus(), 0);
+    EXPECT_TRUE(ReadFile(dir.path() / "in" / "d.bin") == data);
+    EXPECT_GE(std::count(errors.begin(), errors.end(), xf::ErrBadBlock), 1);
 }
 
 class NoisyLineWithLrzsz : public ::testing::TestWithParam<TNoisyCase> {};
