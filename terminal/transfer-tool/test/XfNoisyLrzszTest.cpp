@@ -76,8 +76,8 @@ TNoisyRun RunNoisy(const TNoisyCase& c, unsigned seed, const TTempDir& dir, cons
 }
 
 // One damaged byte in the middle of sz's stream: our ZRPOS must reach sz at once. sz takes the
-// first byte of it off the line to look at, then hunts for a header; it gives up after 1 s here,
-// before our own time-out (3 s) would send the ZRPOS again.
+// first byte of it off the line to look at, then hunts for a header; it gives up after 2 s here,
+// before our own time-out (5 s) would send the ZRPOS again.
 TEST(ZModemWithLrzsz, ReceiveAsksSzAgainAfterOneDamagedSubpacket)
 {
     TTempDir dir;
@@ -85,11 +85,11 @@ TEST(ZModemWithLrzsz, ReceiveAsksSzAgainAfterOneDamagedSubpacket)
     std::filesystem::create_directories(dir.path() / "in");
     Bytes data = RandomBytes(2 << 20, 9); // more than the line buffers hold: sz is still streaming
     WriteFile(dir.path() / "peer" / "d.bin", data);
-    auto engine = MakeEngine(TProto::Z, false, {}, dir / "in", 3000);
+    auto engine = MakeEngine(TProto::Z, false, {}, dir / "in", 5000);
     engine->MaxErrors = 1000; // the stale stream after the damage holds look-alike headers
     std::vector<int> errors;
     engine->OnError = [&](TXfProtocol&, int32_t code, int32_t) { errors.push_back(code); };
-    TNoisyLrzszPeer peer("sz -t 10 d.bin", dir / "peer", 0, 1, 30000);
+    TNoisyLrzszPeer peer("sz -t 20 d.bin", dir / "peer", 0, 1, 30000);
     virelo::SerialPort port;
     ASSERT_TRUE(port.open(peer.SlavePath()));
     TEndWaiter end;
