@@ -126,14 +126,14 @@ std::unique_ptr<virelo::TFtdiHandle> TFakeFtdi::Open(const virelo::TFtdiDevice&)
     return std::make_unique<TFakeHandle>(calls);
 }
 
-TScriptRig::TScriptRig(const std::string& linePath)
+TScriptRig::TScriptRig(const std::string& linePath, TScriptClock* realClock)
 {
     if (!port.Open(linePath))
         throw std::runtime_error("cannot open " + linePath);
     ftdi.calls = &port.calls;
     front = std::make_unique<TTransferFront>(port, status, dialogs, sound);
     front->EngineTimeout = 3000;
-    engine = std::make_unique<TScriptEngine>(port, *front, status, sound, clock, ftdi);
+    engine = std::make_unique<TScriptEngine>(port, *front, status, sound, realClock ? *realClock : clock, ftdi);
     engine->Form4().SetView(&view);
     port.port.OnReceived = [this](const QByteArray& chunk) {
         auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());

@@ -106,7 +106,8 @@ public:
 class TScriptRig {
 public:
     // `linePath`: the pty the window opens (the board's, or an lrzsz peer's).
-    explicit TScriptRig(const std::string& linePath);
+    // `realClock`: the script's delays pass in real time (Qt's timers) instead of on Advance.
+    explicit TScriptRig(const std::string& linePath, TScriptClock* realClock = nullptr);
     ~TScriptRig();
 
     // Writes the script (raw bytes) and starts it. The upload file exists unless told otherwise.
