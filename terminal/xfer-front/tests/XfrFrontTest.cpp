@@ -28,6 +28,8 @@ protected:
         port.OnReceived = [this](const QByteArray& chunk) {
             if (!front->RouteReceived(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<size_t>(chunk.size())))
                 screen += chunk;
+            else
+                routed += static_cast<size_t>(chunk.size());
         };
         QObject::connect(front.get(), &TTransferFront::TransferEnded, [this](int code) { ended.push_back(code); });
         QObject::connect(front.get(), &TTransferFront::ScriptTransferEnded,
@@ -60,6 +62,7 @@ protected:
     TRecordingSound sound;
     std::unique_ptr<TTransferFront> front;
     QByteArray screen;
+    size_t routed = 0; // bytes the transfer took
     std::vector<int> ended;
     std::vector<bool> scriptEnded;
 };
@@ -147,7 +150,7 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
 
     board.Write("not for the screen");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntil([&] { return routed >= 18; }));
     front->ActionFileTransCancelExecute();
     ASSERT_TRUE(WaitEnded());
     EXPECT_EQ(ended[0], xf::ExitCancelled);
