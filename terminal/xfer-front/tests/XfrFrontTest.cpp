@@ -149,8 +149,9 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     EXPECT_EQ(dialogs.uploadAsked, 1);
     EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
 
-    board.Write("not for the screen");
-    ASSERT_TRUE(WaitUntil([&] { return routed >= 18; }));
+    // Fewer stray bytes than the sender's error limit: it counts each as an error.
+    board.Write("stray");
+    ASSERT_TRUE(WaitUntil([&] { return routed >= 5; }));
     front->ActionFileTransCancelExecute();
     ASSERT_TRUE(WaitEnded());
     EXPECT_EQ(ended[0], xf::ExitCancelled);
@@ -163,7 +164,7 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     board.Drain(200);
     board.Write("hello");
     ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("hello"); }));
-    EXPECT_FALSE(screen.contains("not for the screen"));
+    EXPECT_FALSE(screen.contains("stray"));
 }
 
 // XMODEM-CRC block as a sender puts it on the line.
