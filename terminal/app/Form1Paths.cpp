@@ -253,7 +253,7 @@ void TForm1::SetLogging(bool on)
             return;
         logFile_.close();
         logFile_.setFileName(name);
-        if (logFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (logFile_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             Logging = true;
             lastLogFolder_ = QFileInfo(name).absolutePath();
         } else {

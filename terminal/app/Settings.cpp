@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 
 #include "settings/IniGTError.h"
 
@@ -29,6 +30,21 @@ std::vector<std::string> ToStdList(const QStringList& list)
 }
 
 const char* kTelnet = "TELNET";
+
+// The dialog keeps 4 entries; a count far above that is a damaged file, and reading each of its
+// items (one file read apiece) would hold the start-up for minutes.
+QStringList ReadShortList(const virelo::TIniGT& ini, const char* item)
+{
+    constexpr int kMaxEntries = 64;
+    const int count = ini.ReadInt(kTelnet, std::string(item) + ".Count", 0);
+    if (count > kMaxEntries) {
+        std::fprintf(stderr, "brisel: [TELNET] %s holds %d entries; ignored\n", item, count);
+        return {};
+    }
+    std::vector<std::string> list;
+    ini.ReadList(kTelnet, item, list);
+    return ToQList(list);
+}
 
 } // namespace
 
@@ -77,13 +93,9 @@ void ReadSettings(const virelo::TIniGT& ini, const QString& profile, TStoredStat
     prop.BothUpdate = ini.ReadBool(p, "SYS-BOTHUPDATE", false);
     prop.MaxColCount = ini.ReadInt(p, "SYS-MAXCOLCOUNT", 5000);
     prop.TelnetHP = QString::fromStdString(ini.ReadStr(kTelnet, "HOST", "127.0.0.1"));
-    std::vector<std::string> list;
-    ini.ReadList(kTelnet, "HLIST", list);
-    prop.TelnetHL = ToQList(list);
+    prop.TelnetHL = ReadShortList(ini, "HLIST");
     prop.TelnetPP = QString::fromStdString(ini.ReadStr(kTelnet, "PORT", "23"));
-    list.clear();
-    ini.ReadList(kTelnet, "PLIST", list);
-    prop.TelnetPL = ToQList(list);
+    prop.TelnetPL = ReadShortList(ini, "PLIST");
 }
 
 namespace {
