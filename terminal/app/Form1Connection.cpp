@@ -127,13 +127,14 @@ void TForm1::RemoteClose()
 
 void TForm1::DisconnectTimerTimer()
 {
-    ComboUpdate();
-    // Transfers are cancelled by the transfer front end when it is wired in.
+    // Transfers are cancelled by the transfer front end when it is wired in. The port goes
+    // before the port list is refreshed: the peer that asked for it waits only 300 ms.
     if (SerialOpen()) {
         ApplyFlowControl(0);
         comm_->Purge();
         comm_->Close();
     }
+    ComboUpdate();
     if (!remoteClose_) {
         OldPortOpen = false;
         AnnouncePort(virelo::kPortReleaseNotice);
