@@ -164,18 +164,7 @@ void TForm1::RemoteOpen()
     UpdateToolButton();
 }
 
-bool TForm1::SamePort(const QString& name) const
-{
-    if (name == PortName())
-        return true;
-    // Two names of one device (a ports-folder link and the fixed convention) are one port.
-    auto other = virelo::comNumber(name.toStdString());
-    if (!other || name != QString::fromStdString(virelo::comName(*other)))
-        return false;
-    QString mine = QFileInfo(QString::fromStdString(virelo::comDevicePath(static_cast<int>(Prop.PortNum)))).canonicalFilePath();
-    QString theirs = QFileInfo(QString::fromStdString(virelo::comDevicePath(*other))).canonicalFilePath();
-    return !mine.isEmpty() && mine == theirs;
-}
+bool TForm1::SamePort(const QString& name) const { return virelo::IsSamePortName(name, PortName()); }
 
 void TForm1::OnComSharing()
 {
