@@ -1,0 +1,22 @@
+#pragma once
+// What the terminal's logic asks of the desktop: sounds, message boxes and file dialogs. The
+// widgets supply the real ones; tests answer them.
+#include <QString>
+
+namespace brisel {
+
+enum class TSound { Error, Warning, Information, Question, Default };
+
+class TDesktop {
+public:
+    virtual ~TDesktop() = default;
+    virtual void Beep(TSound sound) = 0;
+    // A modal box with an OK button; the sound of its kind plays first.
+    virtual void ShowMessage(const QString& text, const QString& caption, TSound kind) = 0;
+    // A save dialog with an overwrite prompt; empty when the user cancelled.
+    virtual QString AskSaveFile(const QString& title, const QString& folder) = 0;
+    // Starts a program detached; false when it could not start.
+    virtual bool StartProgram(const QString& program) = 0;
+};
+
+} // namespace brisel

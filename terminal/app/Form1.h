@@ -1,0 +1,250 @@
+#pragma once
+// The terminal's main window logic: the whole session state, its settings, command line,
+// second instance, connection control with the command states, and the receive and transmit
+// paths. No widgets: it drives the screen widget it is given, owns the commands as QActions
+// and tells the window what to show through signals.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "Desktop.h"
+#include "HexModel.h"
+#include "Prop.h"
+#include "Settings.h"
+#include "channel/DualBootMess.h"
+#include "ports/PortList.h"
+
+class QKeyEvent;
+
+namespace virelo {
+class TSendData;
+class TDeviceWatcher;
+class TDeviceSource;
+class WindowPlacementTarget;
+class TIniGT;
+enum class TDeviceEvent;
+}
+
+namespace brisel {
+
+class TMJWcrt;
+class TSerialComm;
+class TTelnetClient;
+
+class TForm1 : public QObject {
+    Q_OBJECT
+public:
+    TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent = nullptr);
+    ~TForm1() override;
+
+    // --- start-up and shutdown
+    // FormShow: reads the settings, applies the command line, opens the channels.
+    void FormShow(const QStringList& arguments);
+    // FormCloseQuery and FormClose: stops the log, closes the session, writes the settings.
+    void FormClose();
+
+    // --- state (names as the terminal has always had them)
+    TProp Prop;
+    QString profile = QStringLiteral("DEFAULT");
+    TSTHostMode FNowConnectionMode = TSTNon;
+    bool OldPortOpen = false;
+    bool DisconnectFlag = false;
+    bool DeviceForceDisconnected = false;
+    bool Shown = false;
+    int32_t TotalTransmitCounter = 0;
+    int32_t USBResetHoldingTime = 300;
+    int32_t USBEventDelay = 50;
+    bool Logging = false;
+    bool ActionPasteEN = false;
+    bool Selecting = false;
+    QPoint DrugS{1, 1};
+    QPoint DrugE{1, 1};
+    QString SCR_CommandScriptFile;
+    QString UploadFile;
+    bool DPFlag = false;
+    bool CheckDualboot = false;
+    virelo::TDualBootMess KeepDualBootMess;
+    int dotcnt = 0;
+    // A transfer owns the line (the transfer front end sets it).
+    bool TransferExecuting = false;
+
+    // --- the commands
+    QAction* ActionSetProperty;
+    QAction* ActionLogToFile;
+    QAction* ActionExit;
+    QAction* ActionCopy;
+    QAction* ActionPaste;
+    QAction* ActionSelectAll;
+    QAction* ActionFixToolbar;
+    QAction* ActionEchoBack;
+    QAction* ActionBinaryMode;
+    QAction* ActionShoeHexEditor;
+    QAction* ActionConnect;
+    QAction* ActionDisconnect;
+    QAction* ActionConnectRemote;
+    QAction* ActionDisconnectRemote;
+    QAction* ActionTelnetConnect;
+    QAction* ActionTelnetDisconnect;
+    QAction* ActionUSBReset;
+    QAction* ActionFileTransmit;
+    QAction* ActionFileReceive;
+    QAction* ActionFileTransCancel;
+    QAction* ActionExecScript;
+    QAction* ActionTransmitCount;
+    QAction* ActionVersion;
+    QAction* ActionHelp;
+    QAction* ActionNewSesstion;
+    QList<QAction*> Actions() const;
+    QString ActionExecScriptCaption;
+    QString ActionTransmitCountCaption;
+
+    // --- parts
+    TMJWcrt& Screen() { return screen_; }
+    THexModel& HexModel() { return hex_; }
+    TSerialComm& Comm1() { return *comm_; }
+    TTelnetClient& TnCnx1() { return *telnet_; }
+    const virelo::TPortList& PortList() const { return portList_; }
+    QString SettingsPath() const;
+    QString ConnectionField() const { return connectionField_; }
+    QString MessageField() const { return messageField_; }
+    int MessageIcon() const { return messageIcon_; }
+    QString LogFileName() const { return logFile_.fileName(); }
+    // The window's position for FORM-POS; set by the window.
+    virelo::WindowPlacementTarget* FormPlacement = nullptr;
+    // Where the port list's devices come from (udev by default).
+    void SetDeviceSource(std::unique_ptr<virelo::TDeviceSource> source);
+    // The hex view's selection (columns and rows), supplied by the window.
+    std::function<QRect()> HexSelection;
+    std::function<void()> HexSelectAll;
+
+    // --- connection control
+    void ActionConnectExecute();
+    void ActionDisconnectExecute();
+    void ActionTelnetConnectExecute();
+    void ActionTelnetDisconnectExecute();
+    void UpdateToolButton();
+    void ShowConnectionText();
+    void SetConnectionMode(int mode);
+    void ApplyFlowControl(int kind);
+    void ApplyBaudrate(uint32_t rate);
+    bool ChangeBaudrate(uint32_t rate);
+    // The Baudrate toolbar's text (Enter, leaving it while open, or choosing an entry).
+    void BaudrateTextEntered(const QString& text);
+    // After the properties dialog: OK applies TProp to an open port, a refusal restores `before`.
+    void ApplyProperties(bool ok, const TProp& before);
+    // ComboUpdate's port list part: refreshes PortList and emits PortListChanged.
+    void ComboUpdate();
+    bool CheckComAvailable() const;
+    // The device watcher's debounced check.
+    void DeviceCheck();
+
+    // --- receive and transmit
+    void Comm1RxBuf(const char* data, qsizetype size);
+    void TnCnx1DataAvailable(const QByteArray& data);
+    void MJWcrt1KeyPress(const QString& text);
+    // True when the key was one of the special keys (consumed).
+    bool MJWcrt1KeyDown(int key);
+    void HexDKeyPress(const QString& text);
+    bool HexDKeyDown(int key);
+    void ActionBinaryModeExecute();
+    void ActionEchoBackExecute();
+    void ActionCopyExecute();
+    void ActionPasteExecute();
+    void ActionSelectAllExecute();
+    void ActionLogToFileExecute();
+    void SetLogging(bool on);
+    void LogBytes(const char* data, qsizetype size);
+    void ScreenSelect(QPoint from, QPoint to);
+    void ScreenDeselect();
+    void HexCellSelected();
+    // Mouse on the screen, with the cell under it (1-based). A right button opens the context
+    // menu in the window; these handle the selection.
+    void MJWcrt1MouseDown(Qt::MouseButton button, QPoint cell);
+    void MJWcrt1MouseMove(bool leftHeld, QPoint cell);
+    void MJWcrt1MouseUp();
+    void ClipboardChanged();
+
+    // --- other commands
+    void ActionVersionExecute();
+    void ActionNewSesstionExecute();
+    void ShowUploadFileName();
+    void RestartFileNameTimer(bool restart);
+    void SetUploadFile(const QString& path);
+    void SetMessage(const QString& text, int icon);
+    static uint64_t getms();
+    // The screen takes LineBreak, FontSize and the colours and is cleared.
+    void ApplyScreenSettings();
+
+signals:
+    void ConnectionTextChanged(const QString& text);
+    void MessageChanged(const QString& text, int icon);
+    void ProgressChanged(int percent);
+    void BinaryModeChanged(bool on);
+    void CaptionChanged(const QString& caption);
+    void PortListChanged();
+    void BaudrateTextChanged(const QString& text);
+    // The window fits itself to the screen (FitWindowToScreen) and the hex view (UpdateSG).
+    void FitWindowRequested();
+    void FocusRequested();
+    void CloseRequested();
+    void BringToFrontRequested();
+    void ConnectionModeChanged(int mode);
+
+private:
+    void createActions();
+    QAction* makeAction(const char* name, const QString& caption, const QKeySequence& shortcut = {});
+    void Comm1Open();
+    void Comm1Close();
+    void DisconnectTimerTimer();
+    void RemoteClose();
+    void RemoteOpen();
+    bool OpenPort(bool announce);
+    void AnnouncePort(int32_t kind);
+    void OnComSharing();
+    void OnDualBoot();
+    void DualBootTimerTimer();
+    void DotTimerTimer();
+    void TnCnx1SessionConnected();
+    void TnCnx1SessionClosed();
+    void SendTyped(const QByteArray& bytes, bool toHexAsSent, bool echoToScreen);
+    bool SerialOpen() const;
+    bool Connected() const;
+    bool ApplyLineSettings();
+    void AttachReceive();
+    QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
+    bool SamePort(const QString& name) const;
+    TStoredState StoredState() const;
+
+    TMJWcrt& screen_;
+    TDesktop& desktop_;
+    THexModel hex_;
+    std::unique_ptr<TSerialComm> comm_;
+    std::unique_ptr<TTelnetClient> telnet_;
+    std::unique_ptr<virelo::TIniGT> ini_;
+    std::unique_ptr<virelo::TSendData> comSharing_;
+    std::unique_ptr<virelo::TSendData> dualBoot_;
+    std::unique_ptr<virelo::TDeviceWatcher> watcher_;
+    std::unique_ptr<virelo::TDeviceSource> deviceSource_;
+    virelo::TPortList portList_;
+    QFile logFile_;
+    QString lastLogFolder_;
+    QString connectionField_;
+    QString messageField_;
+    int messageIcon_ = -1;
+    QTimer dotTimer_;
+    QTimer fileNameTimer_;
+    QTimer dualBootTimer_;
+    QTimer deviceTimer_;
+    bool keyDownConsumed_ = false;
+    bool remoteClose_ = false;
+    bool keepMessageOnClose_ = false;
+};
+
+} // namespace brisel

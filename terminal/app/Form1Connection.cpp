@@ -1,0 +1,380 @@
+// Connection control: opening and closing the serial port and the Telnet session, the port
+// hand-over with the configurator, the device watcher and the command states.
+#include "Form1.h"
+
+#include <QFileInfo>
+
+#include "SerialComm.h"
+#include "TelnetClient.h"
+#include "channel/PortMessage.h"
+#include "channel/SendData.h"
+#include "ports/ComDevices.h"
+#include "screen-widget/TMJWcrt.h"
+#include "serial/PortMap.h"
+
+namespace brisel {
+
+bool TForm1::SerialOpen() const { return comm_->Connected(); }
+
+bool TForm1::Connected() const { return comm_->Connected() || telnet_->Connected(); }
+
+void TForm1::AttachReceive()
+{
+    comm_->OnRxBuf = [this](const char* data, qsizetype size) { Comm1RxBuf(data, size); };
+}
+
+void TForm1::ComboUpdate()
+{
+    std::unique_ptr<virelo::TDeviceSource> systemSource;
+    virelo::TDeviceSource* source = deviceSource_.get();
+    if (!source) {
+        systemSource = virelo::MakeSystemDeviceSource();
+        source = systemSource.get();
+    }
+    portList_ = virelo::ReadPortList(virelo::TPortListStyle::Terminal, *source);
+    emit PortListChanged();
+}
+
+bool TForm1::CheckComAvailable() const { return virelo::IndexOfPort(portList_, PortName()) >= 0; }
+
+void TForm1::ShowConnectionText()
+{
+    connectionField_ = ConnectionText(Prop);
+    emit ConnectionTextChanged(connectionField_);
+    emit BaudrateTextChanged(QString::number(Prop.Baudrate));
+}
+
+void TForm1::SetConnectionMode(int mode)
+{
+    FNowConnectionMode = static_cast<TSTHostMode>(mode);
+    if (mode == 1 || mode == 2)
+        emit ConnectionModeChanged(mode);
+}
+
+void TForm1::ApplyFlowControl(int kind)
+{
+    TProp p = Prop;
+    p.FlowControl = kind;
+    comm_->Purge();
+    comm_->Apply(LineSettingsOf(p));
+    comm_->Purge();
+    if (comm_->Connected() && kind != 2)
+        comm_->Port().setRts(false);
+}
+
+bool TForm1::ApplyLineSettings() { return comm_->Apply(LineSettingsOf(Prop)); }
+
+void TForm1::AnnouncePort(int32_t kind)
+{
+    if (comSharing_->HasReceiver() || comSharing_->CreateReceiver())
+        virelo::SendPortMessage(*comSharing_, kind, PortName());
+}
+
+bool TForm1::OpenPort(bool announce)
+{
+    ComboUpdate();
+    AttachReceive();
+    emit FocusRequested();
+    if (announce)
+        AnnouncePort(virelo::kPortOpenRequest);
+    telnet_->Close();
+    const QString path = QString::fromStdString(virelo::comDevicePath(static_cast<int>(Prop.PortNum)));
+    if (Prop.PortNum == kTelnetPortNum || !comm_->Open(path, LineSettingsOf(Prop), Prop.DtrControl != 0)) {
+        desktop_.Beep(TSound::Error);
+        return false;
+    }
+    OldPortOpen = true;
+    screen_.SetCursor(true);
+    return true;
+}
+
+void TForm1::ActionConnectExecute()
+{
+    keepMessageOnClose_ = false;
+    OpenPort(true);
+    UpdateToolButton();
+}
+
+void TForm1::Comm1Open()
+{
+    DisconnectFlag = false;
+    DeviceForceDisconnected = false;
+    ShowConnectionText();
+    SetMessage(QString(), -1);
+    emit ProgressChanged(0);
+    ClipboardChanged();
+    RestartFileNameTimer(true);
+    UpdateToolButton();
+}
+
+void TForm1::ActionDisconnectExecute()
+{
+    if (!SerialOpen())
+        return;
+    comm_->OnRxBuf = nullptr;
+    DisconnectFlag = true;
+    remoteClose_ = false;
+    QTimer::singleShot(1, this, &TForm1::DisconnectTimerTimer);
+}
+
+void TForm1::RemoteClose()
+{
+    comm_->OnRxBuf = nullptr;
+    DisconnectFlag = true;
+    remoteClose_ = true;
+    QTimer::singleShot(SerialOpen() ? 1 : 500, this, &TForm1::DisconnectTimerTimer);
+}
+
+void TForm1::DisconnectTimerTimer()
+{
+    // Transfers are cancelled by the transfer front end when it is wired in. The port goes
+    // before the port list is refreshed: the peer that asked for it waits only 300 ms.
+    if (SerialOpen()) {
+        ApplyFlowControl(0);
+        comm_->Purge();
+        comm_->Close();
+    }
+    ComboUpdate();
+    if (!remoteClose_) {
+        OldPortOpen = false;
+        AnnouncePort(virelo::kPortReleaseNotice);
+    }
+    remoteClose_ = false;
+    AttachReceive();
+    UpdateToolButton();
+}
+
+void TForm1::Comm1Close()
+{
+    connectionField_.clear();
+    emit ConnectionTextChanged(QString());
+    // A close the user did not ask for keeps its reason in the message field.
+    if (!keepMessageOnClose_)
+        SetMessage(QString(), -1);
+    keepMessageOnClose_ = false;
+    emit ProgressChanged(0);
+    TransferExecuting = false;
+    ComboUpdate();
+    UpdateToolButton();
+}
+
+void TForm1::RemoteOpen()
+{
+    OpenPort(false);
+    UpdateToolButton();
+}
+
+bool TForm1::SamePort(const QString& name) const { return virelo::IsSamePortName(name, PortName()); }
+
+void TForm1::OnComSharing()
+{
+    const QString name = comSharing_->Str();
+    if (comSharing_->DataKind == virelo::kPortOpenRequest) {
+        OldPortOpen = SerialOpen();
+        if (SamePort(name) && SerialOpen()) {
+            keepMessageOnClose_ = true;
+            RemoteClose();
+            SetMessage("[Remote]" + PortName() + " Close", 0);
+        }
+    } else if (comSharing_->DataKind == virelo::kPortReleaseNotice) {
+        if (SamePort(name) && !SerialOpen() && OldPortOpen) {
+            RemoteOpen();
+            SetMessage("[Remote]" + PortName() + " Open", 0);
+        }
+    }
+}
+
+void TForm1::DeviceCheck()
+{
+    ComboUpdate();
+    const bool available = CheckComAvailable();
+    if (SerialOpen() && !available) {
+        keepMessageOnClose_ = true;
+        ActionDisconnectExecute();
+        SetMessage("[Device]" + PortName() + " Force Close", 1);
+        DeviceForceDisconnected = true;
+    } else if (available && !SerialOpen() && DeviceForceDisconnected) {
+        ActionConnectExecute();
+        SetMessage("[Device]" + PortName() + " Reconnect", 0);
+    }
+}
+
+void TForm1::ApplyProperties(bool ok, const TProp& before)
+{
+    AttachReceive();
+    if (ok) {
+        SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+        hex_.MaxColCount = Prop.MaxColCount;
+        if (SerialOpen()) {
+            emit FocusRequested();
+            if (!ApplyLineSettings()) {
+                Prop = before;
+                ApplyLineSettings();
+                desktop_.Beep(TSound::Error);
+            } else if (Prop.FlowControl != 2) {
+                comm_->Port().setRts(false);
+            }
+        }
+        ShowConnectionText();
+        emit FitWindowRequested();
+    }
+    UpdateToolButton();
+}
+
+void TForm1::ApplyBaudrate(uint32_t rate)
+{
+    const TProp before = Prop;
+    AttachReceive();
+    SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+    emit FocusRequested();
+    Prop.Baudrate = rate;
+    if (!ApplyLineSettings()) {
+        Prop = before;
+        ApplyLineSettings();
+        desktop_.Beep(TSound::Error);
+    }
+    ShowConnectionText();
+}
+
+bool TForm1::ChangeBaudrate(uint32_t rate)
+{
+    if (Prop.PortNum == kTelnetPortNum)
+        return false;
+    AttachReceive();
+    emit FocusRequested();
+    TProp p = Prop;
+    p.Baudrate = rate;
+    bool result = false;
+    if (comm_->Apply(LineSettingsOf(p))) {
+        Prop.Baudrate = rate;
+        result = true;
+    } else if (comm_->Apply(LineSettingsOf(Prop))) {
+        Prop.Baudrate = comm_->Settings().baudRate;
+    } else {
+        ActionDisconnectExecute();
+    }
+    ShowConnectionText();
+    return result;
+}
+
+void TForm1::BaudrateTextEntered(const QString& text)
+{
+    bool ok = false;
+    uint rate = text.trimmed().toUInt(&ok, 10);
+    if (!ok || rate == 0) {
+        desktop_.Beep(TSound::Error);
+        ShowConnectionText();
+        return;
+    }
+    desktop_.Beep(ChangeBaudrate(rate) ? TSound::Information : TSound::Error);
+}
+
+void TForm1::ActionTelnetConnectExecute()
+{
+    if (SerialOpen()) {
+        UpdateToolButton();
+        return;
+    }
+    AttachReceive();
+    emit FocusRequested();
+    if (telnet_->Connect(Prop.TelnetHP, Prop.TelnetPP)) {
+        ActionTelnetConnect->setChecked(true);
+        dotcnt = 0;
+        dotTimer_.start();
+        connectionField_ = QStringLiteral("Connecting");
+        emit ConnectionTextChanged(connectionField_);
+    } else {
+        desktop_.Beep(TSound::Warning);
+        ActionTelnetConnect->setChecked(false);
+        dotTimer_.stop();
+    }
+    UpdateToolButton();
+}
+
+void TForm1::DotTimerTimer()
+{
+    connectionField_ = QStringLiteral("Connecting") + QString(dotcnt, '.');
+    emit ConnectionTextChanged(connectionField_);
+    dotcnt = (dotcnt + 1) % 5;
+}
+
+void TForm1::TnCnx1SessionConnected()
+{
+    dotTimer_.stop();
+    connectionField_ = QStringLiteral("Connected");
+    emit ConnectionTextChanged(connectionField_);
+    ActionTelnetConnect->setChecked(false);
+    ClipboardChanged();
+    UpdateToolButton();
+}
+
+void TForm1::TnCnx1SessionClosed()
+{
+    dotTimer_.stop();
+    connectionField_ = ActionTelnetConnect->isChecked() ? QStringLiteral("Canceled") : QStringLiteral("Disconnected");
+    emit ConnectionTextChanged(connectionField_);
+    ActionTelnetConnect->setChecked(false);
+    UpdateToolButton();
+}
+
+void TForm1::ActionTelnetDisconnectExecute()
+{
+    dotTimer_.stop();
+    telnet_->Close();
+    UpdateToolButton();
+}
+
+void TForm1::UpdateToolButton()
+{
+    const bool serialMode = FNowConnectionMode == TSTCom;
+    const bool telnetMode = FNowConnectionMode == TSTTelnet;
+    const bool connected = Connected();
+    const bool ftdiBound = false;  // the reset line needs the FTDI part, wired with the scripts
+    const bool scriptExists = !SCR_CommandScriptFile.isEmpty() && QFileInfo(SCR_CommandScriptFile).isFile();
+    auto set = [](QAction* a, bool on) { a->setEnabled(on); };
+    if (connected && serialMode) {
+        set(ActionConnect, false);
+        set(ActionDisconnect, true);
+        set(ActionConnectRemote, false);
+        set(ActionDisconnectRemote, true);
+        set(ActionTelnetConnect, false);
+        set(ActionTelnetDisconnect, false);
+        set(ActionFileTransmit, false);  // enabled by the transfer front end
+        set(ActionFileReceive, false);
+        set(ActionExecScript, scriptExists && false);
+        set(ActionFileTransCancel, false);
+    } else if (connected && telnetMode) {
+        for (QAction* a : {ActionConnect, ActionDisconnect, ActionConnectRemote, ActionDisconnectRemote,
+                 ActionTelnetConnect, ActionUSBReset, ActionFileTransmit, ActionFileReceive, ActionExecScript,
+                 ActionFileTransCancel})
+            set(a, false);
+        set(ActionTelnetDisconnect, true);
+    } else if (serialMode) {
+        set(ActionConnect, true);
+        set(ActionDisconnect, false);
+        set(ActionConnectRemote, true);
+        set(ActionDisconnectRemote, false);
+        set(ActionTelnetConnect, false);
+        set(ActionTelnetDisconnect, false);
+        set(ActionUSBReset, ftdiBound);
+        for (QAction* a : {ActionFileTransmit, ActionFileReceive, ActionExecScript, ActionFileTransCancel})
+            set(a, false);
+    } else if (telnetMode) {
+        for (QAction* a : {ActionConnect, ActionDisconnect, ActionConnectRemote, ActionDisconnectRemote, ActionUSBReset,
+                 ActionFileTransmit, ActionFileReceive, ActionExecScript, ActionFileTransCancel})
+            set(a, false);
+        set(ActionTelnetConnect, true);
+        set(ActionTelnetDisconnect, ActionTelnetConnect->isChecked());
+    } else {
+        for (QAction* a : {ActionUSBReset, ActionFileTransmit, ActionFileReceive, ActionExecScript, ActionFileTransCancel})
+            set(a, false);
+    }
+    ActionExecScript->setText(scriptExists
+            ? ActionExecScriptCaption + " [" + QFileInfo(SCR_CommandScriptFile).completeBaseName() + "]"
+            : ActionExecScriptCaption);
+    ActionLogToFile->setChecked(Logging);
+    ActionPaste->setEnabled(ActionPasteEN && connected && !ActionExecScript->isChecked()
+        && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
+}
+
+} // namespace brisel

@@ -1,0 +1,89 @@
+#include "SerialComm.h"
+
+#include <QMetaObject>
+#include <cstdio>
+
+namespace brisel {
+
+TSerialComm::TSerialComm(QObject* parent)
+    : QObject(parent)
+    , handover_([this] { QMetaObject::invokeMethod(this, &TSerialComm::deliver, Qt::QueuedConnection); })
+    , reader_(port_, handover_)
+{
+}
+
+TSerialComm::~TSerialComm()
+{
+    reader_.Stop();
+    port_.close();
+}
+
+bool TSerialComm::Open(const QString& devicePath, const virelo::LineSettings& settings, bool dtr)
+{
+    Close();
+    if (!port_.open(devicePath.toStdString(), settings)) {
+        std::string why = virelo::UnsupportedLineSettings(settings);
+        if (!why.empty())
+            std::fprintf(stderr, "brisel: %s\n", why.c_str());
+        return false;
+    }
+    settings_ = settings;
+    port_.setDtr(dtr);
+    if (settings.flow != virelo::FlowControl::RtsCts)
+        port_.setRts(false);
+    handover_.Reset();
+    reader_.Start();
+    emit Comm1Open();
+    return true;
+}
+
+void TSerialComm::Close()
+{
+    if (!port_.isOpen())
+        return;
+    reader_.Stop();
+    port_.close();
+    emit Comm1Close();
+}
+
+bool TSerialComm::Apply(const virelo::LineSettings& settings)
+{
+    if (!port_.isOpen()) {
+        // Taken at the next open; refused now when the line could never carry it.
+        if (!virelo::UnsupportedLineSettings(settings).empty())
+            return false;
+        settings_ = settings;
+        return true;
+    }
+    if (!port_.apply(settings)) {
+        std::fprintf(stderr, "brisel: %s\n", port_.lastError().c_str());
+        return false;
+    }
+    settings_ = settings;
+    if (settings.flow != virelo::FlowControl::RtsCts)
+        port_.setRts(false);
+    return true;
+}
+
+long TSerialComm::Write(const char* data, qsizetype size)
+{
+    if (!port_.isOpen() || size <= 0)
+        return -1;
+    return port_.write(data, static_cast<size_t>(size), kWriteTimeoutMs);
+}
+
+void TSerialComm::Purge()
+{
+    if (port_.isOpen())
+        port_.purge(true, true);
+}
+
+void TSerialComm::deliver()
+{
+    handover_.Deliver([this](const uint8_t* data, size_t size) {
+        if (OnRxBuf)
+            OnRxBuf(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    });
+}
+
+} // namespace brisel

@@ -1,0 +1,277 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <algorithm>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "HexView.h"
+#include "PropertiesDialog.h"
+#include "SerialComm.h"
+#include "screen-widget/TMJWcrt.h"
+#include "settings-qt/WidgetPlacement.h"
+
+namespace brisel {
+
+TMainWindow::TMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , desktop_(this)
+    , screen_(new TMJWcrt)
+{
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("-"));
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPointSize(9);
+    screen_->setFont(mono);
+    screen_->setObjectName("MJWcrt1");
+    form_ = std::make_unique<TForm1>(*screen_, desktop_);
+    // The commands are found by name under the window (the language files name them).
+    form_->setParent(this);
+    hexView_ = new THexView(*form_);
+    panel_ = new QStackedWidget;
+    panel_->addWidget(screen_);
+    panel_->addWidget(hexView_);
+    setCentralWidget(panel_);
+
+    connectionField_ = new QLabel;
+    connectionField_->setMinimumWidth(170);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setFormat(QStringLiteral("%p%"));
+    progress_->setMaximumWidth(140);
+    messageField_ = new QLabel;
+    messageField_->setMinimumWidth(50);
+    messageIcon_ = new QLabel;
+    statusBar()->addWidget(connectionField_);
+    statusBar()->addWidget(progress_);
+    statusBar()->addWidget(messageIcon_);
+    statusBar()->addWidget(messageField_, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    form2_ = new TForm2(*form_, this);
+    buildMenus();
+    for (QAction* a : form_->Actions())
+        addAction(a);  // shortcuts work while the menus are closed
+
+    TForm1& f = *form_;
+    connect(screen_, &TMJWcrt::OnKeyDown, this, [&f](QKeyEvent* e) {
+        if (!(e->modifiers() & Qt::AltModifier))
+            f.MJWcrt1KeyDown(e->key());
+    });
+    connect(screen_, &TMJWcrt::OnKeyPress, this, [&f](const QString& text) {
+        if (!(QGuiApplication::keyboardModifiers() & Qt::AltModifier))
+            f.MJWcrt1KeyPress(text);
+    });
+    connect(screen_, &TMJWcrt::OnClick, this, [this] { screen_->setFocus(); });
+    auto cellAt = [this](QMouseEvent* e) {
+        const QSize cs = screen_->CharSize();
+        const QPoint p = e->position().toPoint();
+        return QPoint(std::clamp(p.x() / std::max(1, cs.width()) + 1, 1, screen_->Columns()),
+            std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows()));
+    };
+    connect(screen_, &TMJWcrt::OnMouseDown, this, [this, &f, cellAt](QMouseEvent* e) {
+        f.MJWcrt1MouseDown(e->button(), cellAt(e));
+        if (e->button() == Qt::RightButton) {
+            QMenu menu;
+            menu.addActions({f.ActionCopy, f.ActionPaste, f.ActionSelectAll});
+            menu.exec(e->globalPosition().toPoint());
+        }
+    });
+    connect(screen_, &TMJWcrt::OnMouseMove, this,
+        [&f, cellAt](QMouseEvent* e) { f.MJWcrt1MouseMove(e->buttons() & Qt::LeftButton, cellAt(e)); });
+    connect(screen_, &TMJWcrt::OnMouseUp, this, [&f](QMouseEvent*) { f.MJWcrt1MouseUp(); });
+    connect(&f, &TForm1::ConnectionTextChanged, connectionField_, &QLabel::setText);
+    connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, int icon) {
+        messageField_->setText(text);
+        // Icons: 0 information or success, 1 failure, 3 script running, 4 upload file.
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_DialogApplyButton, QStyle::SP_MessageBoxCritical,
+            QStyle::SP_MessageBoxInformation, QStyle::SP_MediaPlay, QStyle::SP_FileIcon};
+        messageIcon_->setPixmap(icon >= 0 && icon < 5 ? style()->standardIcon(icons[icon]).pixmap(16, 16) : QPixmap());
+    });
+    connect(&f, &TForm1::ProgressChanged, progress_, &QProgressBar::setValue);
+    connect(&f, &TForm1::BinaryModeChanged, this, [this](bool on) {
+        if (on)
+            UpdateSG();
+        panel_->setCurrentIndex(on ? 1 : 0);
+    });
+    connect(&f, &TForm1::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(&f, &TForm1::PortListChanged, this, &TMainWindow::fillPortBox);
+    connect(&f, &TForm1::BaudrateTextChanged, comboBaudrate_, &QComboBox::setEditText);
+    connect(&f, &TForm1::FitWindowRequested, this, [this] {
+        FitWindowToScreen();
+        UpdateSG();
+    });
+    connect(&f, &TForm1::FocusRequested, this, [this] {
+        if (panel_->currentIndex() == 0)
+            screen_->setFocus();
+        else
+            hexView_->setFocus();
+    });
+    connect(&f, &TForm1::CloseRequested, this, &QWidget::close);
+    connect(&f, &TForm1::BringToFrontRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(f.ActionSetProperty, &QAction::triggered, this, &TMainWindow::ActionSetPropertyExecute);
+    connect(f.ActionFixToolbar, &QAction::toggled, this, [this](bool fixed) {
+        for (QToolBar* t : toolBars_)
+            t->setMovable(!fixed);
+    });
+    static auto* placement = new virelo::WidgetPlacement(*this);
+    f.FormPlacement = placement;
+}
+
+TMainWindow::~TMainWindow()
+{
+    if (!closed_) {
+        closed_ = true;
+        form_->FormClose();
+    }
+}
+
+QToolBar* TMainWindow::makeToolBar(const char* name, const QString& title, const QList<QAction*>& actions)
+{
+    auto* bar = addToolBar(title);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->addActions(actions);
+    toolBars_ << bar;
+    return bar;
+}
+
+void TMainWindow::buildMenus()
+{
+    TForm1& f = *form_;
+    auto menu = [this](const char* name, const QString& title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    QMenu* file = menu("MenuFile", QStringLiteral("ファイル(&F)"));
+    file->addActions({f.ActionSetProperty, f.ActionLogToFile});
+    file->addSeparator();
+    file->addAction(f.ActionExit);
+    QMenu* edit = menu("MenuEdit", QStringLiteral("編集(&E)"));
+    edit->addActions({f.ActionCopy, f.ActionPaste, f.ActionSelectAll});
+    QMenu* view = menu("MenuView", QStringLiteral("表示(&D)"));
+    QMenu* toolbarMenu = view->addMenu(QStringLiteral("ツールバー(&T)"));
+    toolbarMenu->setObjectName("MenuViewToolbar");
+    view->addActions({f.ActionFixToolbar, f.ActionEchoBack, f.ActionBinaryMode, f.ActionShoeHexEditor});
+    f.ActionShoeHexEditor->setVisible(false);
+    QMenu* comm = menu("MenuComm", QStringLiteral("通信(&C)"));
+    comm->addActions({f.ActionConnect, f.ActionDisconnect, f.ActionUSBReset});
+    QMenu* trans = menu("MenuTrans", QStringLiteral("転送(&T)"));
+    trans->addActions({f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
+    QMenu* help = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
+    help->addActions({f.ActionTransmitCount, f.ActionVersion, f.ActionHelp});
+    QMenu* language = menu("MenuLanguage", QStringLiteral("&Language"));
+    language->menuAction()->setVisible(false);  // shown when language files are found
+
+    QToolBar* barFile = makeToolBar("ToolBarFile", QStringLiteral("ファイル"), {f.ActionSetProperty, f.ActionLogToFile});
+    QToolBar* barComm = makeToolBar("ToolBarComm", QStringLiteral("通信"), {f.ActionConnect, f.ActionDisconnect});
+    QToolBar* barEdit = makeToolBar("ToolBarEdit", QStringLiteral("編集"), {f.ActionCopy, f.ActionPaste});
+    QToolBar* barTrans = makeToolBar("ToolBarTrans", QStringLiteral("転送"),
+        {f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
+    QToolBar* barMonitor = makeToolBar("ToolBarMonitor", QStringLiteral("モニタ"), {});
+    for (const char* led : {"CTS", "DSR", "RING", "RLSD"})
+        barMonitor->addWidget(new QLabel(QString::fromLatin1(led)));
+    addToolBarBreak();
+    QToolBar* barBaud = makeToolBar("ToolBarBaud", QStringLiteral("ボーレート"), {});
+    comboPort_ = new QComboBox;
+    comboPort_->setObjectName("ComboPortNum2");
+    comboPort_->setEnabled(false);
+    comboBaudrate_ = new QComboBox;
+    comboBaudrate_->setObjectName("ComboBaudrate");
+    comboBaudrate_->setEditable(true);
+    comboBaudrate_->addItems(BaudrateTexts());
+    barBaud->addWidget(comboPort_);
+    barBaud->addWidget(comboBaudrate_);
+    barBaud->hide();
+    barMonitor->hide();
+    connect(comboBaudrate_->lineEdit(), &QLineEdit::returnPressed, this,
+        [this] { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
+    connect(comboBaudrate_, &QComboBox::activated, this,
+        [this](int) { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
+
+    struct Item {
+        const char* name;
+        QString text;
+        QToolBar* bar;
+    };
+    const Item items[] = {
+        {"ActionViewToolbarFile", QStringLiteral("ファイル"), barFile},
+        {"ActionViewToolbarComm", QStringLiteral("通信"), barComm},
+        {"ActionViewToolbarEdit", QStringLiteral("編集"), barEdit},
+        {"ActionViewToolbarTrans", QStringLiteral("転送"), barTrans},
+        {"ActionViewToolbarMonitor", QStringLiteral("モニタ"), barMonitor},
+        {"ActionViewToolbarBaudrate", QStringLiteral("ボーレート"), barBaud},
+    };
+    for (const Item& item : items) {
+        QAction* a = toolbarMenu->addAction(item.text);
+        a->setObjectName(QString::fromLatin1(item.name));
+        a->setCheckable(true);
+        QToolBar* bar = item.bar;
+        connect(a, &QAction::triggered, bar, &QWidget::setVisible);
+        connect(toolbarMenu, &QMenu::aboutToShow, a, [a, bar] { a->setChecked(bar->isVisible()); });
+    }
+    connect(&f, &TForm1::ConnectionModeChanged, this, [this, comm, barComm](int mode) {
+        TForm1& form = *form_;
+        QAction* on = mode == 2 ? form.ActionTelnetConnect : form.ActionConnect;
+        QAction* off = mode == 2 ? form.ActionTelnetDisconnect : form.ActionDisconnect;
+        comm->clear();
+        comm->addActions({on, off, form.ActionUSBReset});
+        barComm->clear();
+        barComm->addActions({on, off});
+    });
+}
+
+void TMainWindow::fillPortBox()
+{
+    comboPort_->clear();
+    for (const virelo::TPortRow& row : form_->PortList().rows)
+        comboPort_->addItem(row.name + "  " + row.device);
+}
+
+void TMainWindow::FitWindowToScreen()
+{
+    panel_->setFixedSize(panel_->currentIndex() == 0 ? screen_->size() : screen_->size());
+    adjustSize();
+}
+
+void TMainWindow::UpdateSG()
+{
+    hexView_->UpdateSG(form_->Prop.FontSize, screen_->size(), screen_->Rows());
+}
+
+void TMainWindow::ActionSetPropertyExecute()
+{
+    const TProp before = form_->Prop;
+    form2_->ComboUpdate();
+    const bool ok = form2_->exec() == QDialog::Accepted;
+    if (ok)
+        form_->ApplyScreenSettings();
+    form_->ApplyProperties(ok, before);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        form_->FormClose();
+    }
+    event->accept();
+}
+
+} // namespace brisel

@@ -1,0 +1,262 @@
+#include "PropertiesDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "DesktopQt.h"
+#include "Form1.h"
+#include "SerialComm.h"
+#include "screen-widget/TMJWcrt.h"
+
+namespace brisel {
+
+namespace {
+
+QComboBox* FixedList(const QStringList& items)
+{
+    auto* box = new QComboBox;
+    box->addItems(items);
+    return box;
+}
+
+void PaintColorButton(QPushButton* button, uint32_t color)
+{
+    QColor c(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    button->setStyleSheet(QStringLiteral("background-color: %1; min-width: 48px").arg(c.name()));
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& form, QWidget* parent)
+    : QDialog(parent)
+    , form_(form)
+{
+    setObjectName("TForm2");
+    setWindowTitle(QStringLiteral("Property"));
+    ComboPortNum = new QComboBox;
+    ComboPortNum->setObjectName("ComboPortNum");
+    // Two columns: the port name and the device behind it.
+    auto* portModel = new QStandardItemModel(0, 2, ComboPortNum);
+    ComboPortNum->setModel(portModel);
+    auto* portView = new QTreeView;
+    portView->setRootIsDecorated(false);
+    portView->header()->hide();
+    ComboPortNum->setView(portView);
+    ComboBaudrate = FixedList(BaudrateTexts());
+    ComboBaudrate->setEditable(true);
+    ComboDatabits = FixedList(DatabitsTexts());
+    ComboStopbits = FixedList(StopbitsTexts());
+    ComboParity = FixedList(ParityTexts());
+    ComboFlowControl = FixedList(FlowControlTexts());
+    ComboHost = new QComboBox;
+    ComboHost->setEditable(true);
+    ComboPort = new QComboBox;
+    ComboPort->setEditable(true);
+    ComboLineBreak = FixedList(LineBreakTexts());
+    QStringList sizes;
+    for (int i = 7; i <= 20; ++i)
+        sizes << QString::number(i);
+    ComboFontSize = FixedList(sizes);
+    ComboProtocol = FixedList(ProtocolTexts());
+    ButtonTextColor = new QPushButton;
+    ButtonBackColor = new QPushButton;
+    SpinColumns = new QSpinBox;
+    SpinColumns->setRange(60, 512);
+    SpinRows = new QSpinBox;
+    SpinRows->setRange(10, 512);
+    SpinMaxColumns = new QSpinBox;
+    SpinMaxColumns->setRange(100, 50000);
+    CheckBothUpdate = new QCheckBox(QStringLiteral("Both update"));
+
+    auto* comm = new QGroupBox(QStringLiteral("Communication Settings"));
+    auto* commForm = new QFormLayout(comm);
+    connectLabel_ = new QLabel(QStringLiteral("Connect to"));
+    commForm->addRow(connectLabel_, ComboPortNum);
+    auto withUnit = [](QWidget* w, const QString& unit) {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(w, 1);
+        row->addWidget(new QLabel(unit));
+        return box;
+    };
+    struct Row {
+        const char* label;
+        QWidget* field;
+        bool serial;
+    };
+    const Row rows[] = {
+        {"Baudrate:", withUnit(ComboBaudrate, "bps"), true},
+        {"Databits:", withUnit(ComboDatabits, "bit"), true},
+        {"Stopbits:", withUnit(ComboStopbits, "bit"), true},
+        {"Parity:", ComboParity, true},
+        {"Flow Control:", ComboFlowControl, true},
+        {"Host:", ComboHost, false},
+        {"Port:", ComboPort, false},
+    };
+    for (const Row& r : rows) {
+        auto* label = new QLabel(QString::fromLatin1(r.label));
+        commForm->addRow(label, r.field);
+        (r.serial ? serialFields_ : telnetFields_) << label << r.field;
+    }
+    auto* term = new QGroupBox(QStringLiteral("Terminal Settings"));
+    auto* termForm = new QFormLayout(term);
+    termForm->addRow(QStringLiteral("Line Break:"), ComboLineBreak);
+    termForm->addRow(QStringLiteral("Text Color:"), ButtonTextColor);
+    termForm->addRow(QStringLiteral("Back Color:"), ButtonBackColor);
+    termForm->addRow(QStringLiteral("Font Size:"), ComboFontSize);
+    auto* sizeRow = new QWidget;
+    auto* sizeLayout = new QHBoxLayout(sizeRow);
+    sizeLayout->setContentsMargins(0, 0, 0, 0);
+    sizeLayout->addWidget(SpinColumns);
+    sizeLayout->addWidget(SpinRows);
+    termForm->addRow(QStringLiteral("Window Size (Col/Row):"), sizeRow);
+    auto* trans = new QGroupBox(QStringLiteral("Transfer Setting"));
+    auto* transForm = new QFormLayout(trans);
+    transForm->addRow(QStringLiteral("Protocol"), ComboProtocol);
+    auto* hex = new QGroupBox(QStringLiteral("Hex dump"));
+    auto* hexForm = new QFormLayout(hex);
+    hexForm->addRow(QStringLiteral("Max columns"), SpinMaxColumns);
+    hexForm->addRow(CheckBothUpdate);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("&CANCEL"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Button1Click())
+            accept();
+        else
+            reject();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(comm);
+    left->addWidget(trans);
+    auto* right = new QVBoxLayout;
+    right->addWidget(term);
+    right->addWidget(hex);
+    top->addLayout(left);
+    top->addLayout(right);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+
+    connect(ComboPortNum, &QComboBox::currentIndexChanged, this, &TForm2::ComboPortNumChange);
+    connect(ButtonTextColor, &QPushButton::clicked, this, [this] { pickColor(ButtonTextColor, textColor_); });
+    connect(ButtonBackColor, &QPushButton::clicked, this, [this] { pickColor(ButtonBackColor, backColor_); });
+}
+
+void TForm2::pickColor(QPushButton* button, uint32_t& color)
+{
+    QColor c = QColorDialog::getColor(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF), this);
+    if (!c.isValid())
+        return;
+    color = static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
+    PaintColorButton(button, color);
+}
+
+void TForm2::ComboUpdate()
+{
+    form_.ComboUpdate();
+    const TProp& prop = form_.Prop;
+    SpinRows->setValue(form_.Screen().Rows());
+    SpinColumns->setValue(form_.Screen().Columns());
+    SpinMaxColumns->setValue(prop.MaxColCount);
+    CheckBothUpdate->setChecked(prop.BothUpdate);
+    const bool idle = !form_.Comm1().Connected() && !form_.ActionTelnetDisconnect->isEnabled();
+    for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
+        w->setEnabled(idle);
+
+    auto* model = static_cast<QStandardItemModel*>(ComboPortNum->model());
+    model->removeRows(0, model->rowCount());
+    QFont bold = font();
+    bold.setBold(true);
+    for (const virelo::TPortRow& row : form_.PortList().rows) {
+        auto* name = new QStandardItem(row.name);
+        auto* device = new QStandardItem(row.device);
+        device->setFont(bold);
+        device->setBackground(QColor(255, 255, 224));
+        model->appendRow({name, device});
+    }
+    QString selected = prop.PortNum == kTelnetPortNum ? QStringLiteral("TELNET") : QStringLiteral("COM%1").arg(prop.PortNum);
+    ComboPortNum->setCurrentIndex(virelo::IndexOfPort(form_.PortList(), selected));
+
+    ComboBaudrate->setCurrentText(QString::number(prop.Baudrate));
+    ComboDatabits->setCurrentIndex(prop.Databits < 5 ? prop.Databits : -1);
+    ComboStopbits->setCurrentIndex(prop.Stopbits < 3 ? prop.Stopbits : -1);
+    ComboParity->setCurrentIndex(prop.Parity < 5 ? prop.Parity : -1);
+    ComboFlowControl->setCurrentIndex(prop.FlowControl >= 0 && prop.FlowControl < 3 ? prop.FlowControl : -1);
+    ComboLineBreak->setCurrentIndex(prop.LineBreak < 3 ? prop.LineBreak : -1);
+    ComboProtocol->setCurrentIndex(prop.Protocol < 7 ? prop.Protocol : -1);
+    ComboFontSize->setCurrentText(FontSizeEntry(prop.FontSize));
+    textColor_ = prop.TextColor;
+    backColor_ = prop.BackColor;
+    PaintColorButton(ButtonTextColor, textColor_);
+    PaintColorButton(ButtonBackColor, backColor_);
+    ComboHost->clear();
+    ComboHost->addItems(prop.TelnetHL);
+    ComboHost->setCurrentText(prop.TelnetHP);
+    ComboPort->clear();
+    ComboPort->addItems(prop.TelnetPL);
+    ComboPort->setCurrentText(prop.TelnetPP);
+    ComboPortNumChange();
+}
+
+void TForm2::ComboPortNumChange()
+{
+    const bool telnet = ComboPortNum->currentText() == QLatin1String("TELNET");
+    for (QWidget* w : serialFields_)
+        w->setVisible(!telnet);
+    for (QWidget* w : telnetFields_)
+        w->setVisible(telnet);
+}
+
+TPropertyChoices TForm2::Choices() const
+{
+    TPropertyChoices c;
+    c.Row = ComboPortNum->currentIndex() >= 0 ? ComboPortNum->currentText() : QString();
+    c.Baudrate = ComboBaudrate->currentText();
+    c.Databits = std::max(0, ComboDatabits->currentIndex());
+    c.Stopbits = std::max(0, ComboStopbits->currentIndex());
+    c.Parity = std::max(0, ComboParity->currentIndex());
+    c.FlowControl = std::max(0, ComboFlowControl->currentIndex());
+    c.LineBreak = std::max(0, ComboLineBreak->currentIndex());
+    c.Protocol = std::max(0, ComboProtocol->currentIndex());
+    c.FontSize = ComboFontSize->currentText();
+    c.TextColor = textColor_;
+    c.BackColor = backColor_;
+    c.Host = ComboHost->currentText().trimmed();
+    c.Port = ComboPort->currentText().trimmed();
+    c.BothUpdate = CheckBothUpdate->isChecked();
+    c.MaxColCount = SpinMaxColumns->value();
+    return c;
+}
+
+bool TForm2::Button1Click()
+{
+    TPropertyResult result = WritePropertyChoices(Choices(), form_.Prop);
+    if (result.BadBaudrate)
+        QApplication::beep();
+    TMJWcrt& screen = form_.Screen();
+    screen.SetColumns(SpinColumns->value());
+    screen.SetRows(SpinRows->value());
+    return result.Ok;
+}
+
+} // namespace brisel
