@@ -1,0 +1,172 @@
+// Live monitoring and "Save To File".
+#include "AutoUpdate.h"
+#include "Form1.h"
+#include "Scan.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <thread>
+
+namespace tarvik {
+
+namespace {
+double nowSeconds(int64_t pcount)
+{
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+    return static_cast<double>(ticks) / static_cast<double>(pcount);
+}
+} // namespace
+
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
+
+void TMMThreadAutoUpdate::refresh()
+{
+    comact = form_.comactive();
+    devid = form_.devid;
+    TargetID = static_cast<uint32_t>(form_.TargetID);
+    AutoUpdateInterval = std::clamp(form_.AutoUpdateDelay, 1, 1000);
+}
+
+void TMMThreadAutoUpdate::Execute()
+{
+    AutoUpdateErrCount = 0;
+    Synchronize([this] {
+        form_.AutoUpdateDown = true;
+        refresh();
+        TotalByteNum = form_.CurrentDevice.DeviceInfo.MemMapInfoLength;
+        emit form_.Changed();
+    });
+    const int64_t pcount = form_.pcount;
+    double previous = nowSeconds(pcount);
+    uint8_t* image = form_.CurrentDevice.CtrlTable.Byte.data();
+    do {
+        const double now = nowSeconds(pcount);
+        diftt = now - previous;
+        previous = now;
+        Queue([this] {
+            refresh();
+            if (comact)
+                form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        });
+        if (!comact)
+            break;
+        bool ok = false;
+        {
+            std::lock_guard lock(form_.BusLock);
+            uint16_t err = 0;
+            ok = TotalByteNum > 0 && form_.Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID.load()), 0, image, TotalByteNum, &err) != 0;
+            dxerr = err;
+        }
+        const uint16_t status = dxerr;
+        if (ok) {
+            AutoUpdateErrCount = 0;
+            const double cycle = diftt;
+            const int total = TotalByteNum;
+            Queue([this, status, cycle, total] {
+                form_.DoEdit = true;
+                form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(), 0,
+                    total, status, true, true, false);
+                form_.diftt = cycle;
+                form_.StatusPanel[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
+                emit form_.Changed();
+            });
+        } else {
+            ++AutoUpdateErrCount;
+            Queue([this, status] { form_.ShowDeviceStatus(status); });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(AutoUpdateInterval.load()));
+    } while (!Terminated() && AutoUpdateErrCount <= 20);
+    Synchronize([this] {
+        form_.StatusPanel[1].clear();
+        form_.AutoUpdateDown = false;
+        emit form_.Changed();
+    });
+    Terminate();
+}
+
+void TForm1::AutoUpdateToggleClicked(bool down)
+{
+    AutoUpdateDown = down;
+    if (down)
+        ActionAutoUpdateStartExecute();
+    else
+        ActionAutoUpdateStopExecute();
+}
+
+void TForm1::ActionAutoUpdateStartExecute()
+{
+    if (!comactive()) {
+        AutoUpdateDown = false;
+        emit Changed();
+        return;
+    }
+    if (AssignedMMThreadAutUpdate()) {
+        MMThreadAutoUpdate->Terminate();
+        ReleaseEditorLock();
+        MMThreadAutoUpdate->WaitFor();
+        delete MMThreadAutoUpdate;
+        MMThreadAutoUpdate = nullptr;
+    } else {
+        if (MMThreadAutoUpdate) {
+            MMThreadAutoUpdate->WaitFor();
+            delete MMThreadAutoUpdate;
+            MMThreadAutoUpdate = nullptr;
+        }
+        ActionReadAllExecute();
+    }
+    AutoUpdateDown = true;
+    MMThreadAutoUpdate = new TMMThreadAutoUpdate(*this);
+    MMThreadAutoUpdate->Start();
+    emit Changed();
+}
+
+void TForm1::ActionAutoUpdateStopExecute()
+{
+    if (!MMThreadAutoUpdate)
+        return;
+    // An open editor holds the bus lock the thread may be waiting for.
+    ReleaseEditorLock();
+    MMThreadAutoUpdate->Terminate();
+    MMThreadAutoUpdate->WaitFor();
+    delete MMThreadAutoUpdate;
+    MMThreadAutoUpdate = nullptr;
+    AutoUpdateDown = false;
+    emit Changed();
+}
+
+void TForm1::SaveToFile()
+{
+    if (!comactive()) {
+        parts_.platform.Sound(TSound::Beep);
+        return;
+    }
+    ActionReadAllExecute();
+    const QString desktop = DesktopFolder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : DesktopFolder;
+    const QString folder = desktop + "/tarviklog";
+    QDir().mkpath(folder);
+    if (!QDir(folder).exists())
+        return;
+    QFile file(folder + "/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + ".csv");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    auto field = [](const QString& text) {
+        if (text.contains(',') || text.contains('"') || text.contains('\n'))
+            return '"' + QString(text).replace('"', "\"\"") + '"';
+        return text;
+    };
+    QByteArray out;
+    for (int r = 0; r < Grid.RowCount(); ++r) {
+        const bool following = r > 0 && Grid.MergeLeader(r) != r;
+        out += (field(Grid.Cell(0, r)) + ',' + field(Grid.Cell(1, r)) + ',' + (following ? QString() : field(Grid.Cell(2, r))))
+                   .toUtf8() + "\r\n";
+    }
+    file.write(out);
+}
+
+} // namespace tarvik

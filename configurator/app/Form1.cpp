@@ -1,0 +1,335 @@
+// Start-up, settings, protocol switch, indicators, message boxes and shutdown.
+#include "Form1.h"
+#include "AutoUpdate.h"
+#include "Scan.h"
+
+#include "catalogue/ModelTable.h"
+#include "channel/PortMessage.h"
+#include "channel/SendData.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/resource.h>
+
+namespace tarvik {
+
+namespace {
+TForm1* gForm1 = nullptr;
+
+const char* const kAlarmHints[7] = {"Over Voltage", "Angle", "Over Heat", "Range", "Check SUM", "Over Load", "Instruction"};
+
+QStringList speeds(std::initializer_list<uint32_t> list)
+{
+    QStringList out;
+    for (uint32_t s : list)
+        out << QString::number(s);
+    return out;
+}
+
+QString settingsPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Virelo/Tarvik";
+    if (!folder.endsWith('/'))
+        folder += '/';
+    QDir().mkpath(folder);
+    if (!QDir(folder).exists())
+        return QStringLiteral("TARVIK.INI");
+    return folder + "TARVIK.INI";
+}
+
+// Each key on its own: a value that cannot be read keeps the default.
+template <typename F>
+void guarded(F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+} // namespace
+
+TForm1* Form1() { return gForm1; }
+
+QString ProgramVersion() { return QStringLiteral(TARVIK_VERSION); }
+
+TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+    gForm1 = this;
+    deviceTimer_.setSingleShot(true);
+    deviceTimer_.setInterval(300);
+    connect(&deviceTimer_, &QTimer::timeout, this, &TForm1::PortDeviceTimer);
+    scanStopTimer_.setSingleShot(true);
+    scanStopTimer_.setInterval(1);
+    connect(&scanStopTimer_, &QTimer::timeout, this, &TForm1::ActionScanStopExecute);
+    cancelTimer_.setInterval(10);
+    connect(&cancelTimer_, &QTimer::timeout, this, [this] {
+        cancelTimer_.stop();
+        CancelCnt = 0;
+    });
+    Grid.SetRowCount(1);
+}
+
+TForm1::~TForm1()
+{
+    if (!closed_ && created_)
+        FormClose();
+    delete MMThreadScan;
+    delete MMThreadAutoUpdate;
+    if (gForm1 == this)
+        gForm1 = nullptr;
+}
+
+bool TForm1::FormCreate()
+{
+    devid = 0;
+    IFType = virelo::dxIF_ETC;
+    pcount = 1000000000;  // steady clock in nanoseconds
+    NORVAN_VER = -1;
+    const QString file = parts_.settingsFile.isEmpty() ? settingsPath() : parts_.settingsFile;
+    ini_.SetFileName(file.toStdString());
+    DoEdit = false;
+    OldPortNum = -1;
+    OldPortOpen = false;
+    RemotePortCloseAction = false;
+    // creation step of port management: the channel for the port hand-over
+    channel_ = std::make_unique<virelo::TSendData>();
+    channel_->UniqueName = virelo::kComSharingChannel;
+    channel_->OnMessage = [this](virelo::TSendData* c) { PortMessage(c->DataKind, c->Str()); };
+    channel_->CreateReceiver();
+    EnableChildren(false);
+    RefreshPortList();
+    readSettings();
+    SysMaxBaudrate = OVER3M ? 12000000 : 3000000;
+    created_ = true;
+    if (!SelectProtocol(Settings().ReadInt("SYS", "PROTOCOL VERSION", 1) == 2 ? 2 : 1))
+        return false;
+    formcap = QStringLiteral("Tarvik") + " Ver." + ProgramVersion();
+    Caption = formcap + (OVER3M ? " [OVER3M]" : "");
+    // A higher priority is a wish: an ordinary user may not raise it.
+    setpriority(PRIO_PROCESS, 0, -5);
+    CanEditCnt = 0;
+    CancelCnt = 0;
+    emit Changed();
+    return true;
+}
+
+void TForm1::readSettings()
+{
+    virelo::TIniGT& ini = ini_;
+    guarded([&] {
+        const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
+        for (size_t i = 0; i < PortEntries.size(); ++i)
+            if (PortEntries[i].name == name)
+                PortIndex = static_cast<int>(i);
+    });
+    SpeedText = QStringLiteral("57143");
+    guarded([&] { SpeedText = QString::number(ini.ReadInt("SYS", "BAUD", 57143)); });
+    guarded([&] { TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255); });
+    guarded([&] { AdvPing = ini.ReadBool("SYS", "ADVPING", false); });
+    guarded([&] { TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000); });
+    guarded([&] { AutoUpdateDelay = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000); });
+    guarded([&] { OVER3M = ini.ReadBool("SYS", "OVER3M", false); });
+    guarded([&] { SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false); });
+}
+
+void TForm1::writeSettings()
+{
+    virelo::TIniGT& ini = ini_;
+    if (PortIndex >= 0)
+        guarded([&] { ini.WriteInt("SYS", "COM", PortEntries[static_cast<size_t>(PortIndex)].number); });
+    if (!SpeedText.isEmpty())
+        guarded([&] {
+            bool ok = false;
+            const int speed = SpeedText.toInt(&ok);
+            if (ok)
+                ini.WriteInt("SYS", "BAUD", speed);
+        });
+    guarded([&] { ini.WriteInt("SYS", "ID", TargetID); });
+    guarded([&] { ini.WriteBool("SYS", "ADVPING", AdvPing); });
+    guarded([&] { ini.WriteInt("SYS", "TIMEOUTOFFSET", TimeOutOffset); });
+    guarded([&] { ini.WriteInt("SYS", "INTERVALTIME", AutoUpdateDelay); });
+    guarded([&] { ini.WriteBool("SYS", "OVER3M", OVER3M); });
+    guarded([&] { ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER); });
+}
+
+void TForm1::FormShow()
+{
+    TerminatorAvailable = parts_.ftdiBackend.Available();
+    ResetEnabled = Bus.Reset != nullptr;
+    ScanEnabled = Bus.Ping != nullptr;
+    if (PortIndex >= 0) {
+        SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
+        COMUserBaudrate = SpeedText.toUInt();
+    }
+    ClearCurrentDevice();
+    BuildGrid(0);
+    emit Changed();
+}
+
+void TForm1::FormCloseQuery()
+{
+    // the window's placement is written by the widget, which knows it
+}
+
+void TForm1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    setpriority(PRIO_PROCESS, 0, 0);
+    guarded([&] {
+        if (comactive() || devid != 0)
+            PortClose();
+    });
+    ActionScanStopExecute();
+    ActionAutoUpdateStopExecute();
+    writeSettings();
+    Bus.FreeBusLibrary();
+    if (channel_)
+        channel_->OnMessage = nullptr;
+}
+
+bool TForm1::comactive() const
+{
+    try {
+        return devid != 0 && Bus.BusLibraryLoaded() && Bus.Active && Bus.Active(devid) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TForm1::EnableChildren(bool enabled)
+{
+    LeftPanelEnabled = enabled;
+    emit Changed();
+}
+
+bool TForm1::AssignedMMThreadAutUpdate() const
+{
+    return MMThreadAutoUpdate != nullptr && !MMThreadAutoUpdate->Terminated();
+}
+
+void TForm1::setProtocolControls(int version)
+{
+    for (int k = 0; k < 7; ++k) {
+        Alarm[k].visible = version != 2;
+        Alarm[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
+    }
+    Alarm[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
+    RebootVisible = version == 2;
+    P2ErrorVisible = version == 2;
+    P2ErrorText = QStringLiteral("-");
+}
+
+bool TForm1::SelectProtocol(int version)
+{
+    if (version == NORVAN_VER)
+        return true;
+    if (Bus.BusLibraryLoaded()) {
+        if (devid != 0)
+            PortClose();
+        Bus.FreeBusLibrary();
+    }
+    const bool v2 = version == 2;
+    setProtocolControls(v2 ? 2 : 1);
+    ShowDeviceStatus(0);
+    NORVAN_VER = v2 ? 2 : 1;
+    const bool loaded = v2 ? Bus.LoadBusLibrary("telvar", "TLV_") : Bus.LoadBusLibrary("norvan", "NRV_");
+    if (loaded) {
+        if (v2) {
+            StatusPanel[0] = QStringLiteral("PROTOCOL2");
+            SpeedList = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
+                               : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
+        } else {
+            StatusPanel[0].clear();
+            SpeedList = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
+                400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
+                38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
+            if (!OVER3M)
+                SpeedList = SpeedList.mid(2);
+        }
+    }
+    SysMaxBaudrate = v2 && OVER3M ? 12000000 : 3000000;
+    if (!loaded) {
+        emit Changed();
+        return false;
+    }
+    ClearCurrentDevice();
+    BuildGrid(0);
+    DevicelistColumnClear();
+    ModelMenu.clear();
+    for (const TDXDeviceInfo& row : DXDeviceInfoTable())
+        if (row.protocol == NORVAN_VER)
+            ModelMenu << QString::fromStdString(row.name);
+    emit Changed();
+    return true;
+}
+
+void TForm1::ProtocolMenuClicked(int version)
+{
+    if (!SelectProtocol(version)) {
+        ShowError(QStringLiteral("Cannot load norvan.\nForce shut down."));
+        emit ProcessEnd();
+    }
+}
+
+void TForm1::SetCommLed(const QString& text, QColor colour)
+{
+    CommLedColour = colour;
+    CommLedHint = text + "<P align=\"center\"></P>";
+    emit Changed();
+}
+
+void TForm1::ShowDeviceStatus(uint16_t status)
+{
+    for (int k = 0; k < 8; ++k)
+        Alarm[k].colour = (status >> k) & 1 ? colours::Red : colours::Maroon;
+    if (status < 256)
+        SetCommLed(QStringLiteral("OK"), colours::Lime);
+    else
+        SetCommLed(QStringLiteral("FAIL"), colours::Red);
+    static const char* const texts[] = {"-", "Result Fail", "Instruction Eror", "CRC Error", "Data Range Error",
+        "Data Length Error", "Data Limit Error", "Accrss Error"};
+    const int number = status & 0x7F;
+    P2ErrorText = QString::fromLatin1(number >= 1 && number <= 7 ? texts[number] : texts[0]);
+    emit Changed();
+}
+
+TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)
+{
+    switch (kind) {
+    case TMsgKind::Warning: parts_.platform.Sound(TSound::Exclamation); break;
+    case TMsgKind::Error: parts_.platform.Sound(TSound::Hand); break;
+    case TMsgKind::Information: parts_.platform.Sound(TSound::Asterisk); break;
+    }
+    try {
+        return parts_.platform.MessageBox(text, title, kind, buttons);
+    } catch (...) {
+        return TMsgResult::None;
+    }
+}
+
+void TForm1::ShowInformation(const QString& text)
+{
+    messageBox(text, QStringLiteral("INFORMATION"), TMsgKind::Information, TMsgButtons::Ok);
+}
+TMsgResult TForm1::AskInformation(const QString& text)
+{
+    return messageBox(text, QStringLiteral("INFORMATION"), TMsgKind::Information, TMsgButtons::YesNoCancel);
+}
+void TForm1::ShowWarning(const QString& text)
+{
+    messageBox(text, QStringLiteral("WARNING"), TMsgKind::Warning, TMsgButtons::Ok);
+}
+TMsgResult TForm1::AskWarning(const QString& text)
+{
+    return messageBox(text, QStringLiteral("WARNING"), TMsgKind::Warning, TMsgButtons::OkCancel);
+}
+void TForm1::ShowError(const QString& text)
+{
+    messageBox(text, QStringLiteral("ERROR"), TMsgKind::Error, TMsgButtons::Ok);
+}
+
+} // namespace tarvik

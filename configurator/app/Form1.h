@@ -1,0 +1,270 @@
+#pragma once
+// TForm1: the configurator's main window as logic. It holds the whole working state (protocol,
+// bus library, port, current device, worker threads) and the state of every control that
+// carries logic; the widgets of configurator/ui show that state and call the handlers here.
+#include "GridModel.h"
+#include "MainThreadSteps.h"
+#include "Platform.h"
+
+#include "bus/BusLibrary.h"
+#include "catalogue/Decode.h"
+#include "catalogue/ModelTable.h"
+#include "catalogue/dxtypes.h"
+#include "ftdi/Ftdi.h"
+#include "settings/IniGT.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace virelo {
+class TSendData;
+}
+
+namespace tarvik {
+
+class TMMThreadScan;
+class TMMThreadAutoUpdate;
+
+namespace colours {
+inline const QColor Lime{0, 255, 0};
+inline const QColor Green{0, 128, 0};
+inline const QColor Yellow{255, 255, 0};
+inline const QColor Red{255, 0, 0};
+inline const QColor Maroon{128, 0, 0};
+} // namespace colours
+
+struct TPortEntry {
+    QString name;          // "COM3"
+    QString description;
+    int number = 0;
+};
+
+struct TDeviceListRow {
+    QString id, name, speed;
+    bool operator==(const TDeviceListRow&) const = default;
+};
+
+struct TIndicator {
+    QColor colour = colours::Maroon;
+    bool visible = true;
+    QString hint;
+};
+
+// What the editor of a value cell looks like (the grid builds the widget).
+struct TCellEditor {
+    TEditorKind kind = TEditorKind::None;
+    int32_t min = 0, max = 0;
+    int maxLength = 0;
+    QStringList entries;
+    QString text;          // the starting text
+    bool hexPrefix = false;   // shows "0x" before the digits
+};
+
+class TForm1 : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TPlatform& platform;
+        TPortSource& ports;
+        virelo::TFtdi& ftdi;
+        virelo::TFtdiBackend& ftdiBackend;   // the same backend the TFtdi uses
+        // Empty: the user's TARVIK.INI under $XDG_CONFIG_HOME/Virelo/Tarvik.
+        QString settingsFile;
+    };
+    TForm1(Parts parts, QObject* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- session
+    bool FormCreate();          // false: the process must end (no library)
+    void FormShow();
+    void FormCloseQuery();      // window asked to close: before it hides
+    void FormClose();           // the one shutdown road
+    bool Closed() const { return closed_; }
+
+    // ---- operations other parts call
+    bool comactive() const;
+    bool changecombaud(uint32_t speed);
+    void SetCommLed(const QString& text, QColor colour);
+    void ShowDeviceStatus(uint16_t status);
+    void ShowInformation(const QString& text);
+    TMsgResult AskInformation(const QString& text);
+    void ShowWarning(const QString& text);
+    TMsgResult AskWarning(const QString& text);
+    void ShowError(const QString& text);
+    bool SelectProtocol(int version);
+    uint16_t WhoAreYou() const { return CurrentDevice.DeviceInfo.modelno; }
+    bool AssignedMMThreadAutUpdate() const;
+
+    // ---- port management
+    void RefreshPortList();
+    bool PortStillPresent() const;
+    void UpdatePopupZ310Term();
+    void PortOpen();
+    void PortClose();
+    void PortToggleClicked();               // the top bar's open/close button
+    void SpeedBoxExit();                    // focus left the speed box
+    void SetTimeOutOffsetMenu(int ms);      // pop-up spin item
+    void SetAutoUpdateDelayMenu(int ms);
+    void TerminatorClicked();
+    void FixBaudrateClicked() { FixBaudrate = !FixBaudrate; emit Changed(); }
+    void ProtocolMenuClicked(int version);  // "V1" / "V2"
+    void DeviceChangeNotification();        // arrived, removed or nodes changed
+    void PortDeviceTimer();                 // the 300 ms one-shot timer's step
+    void PortMessage(int kind, const QString& name);
+
+    // ---- scan
+    void ScanToggleClicked(bool down);
+    void ActionScanStartExecute();
+    void ActionScanStopExecute();
+    int CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out);
+    void DeviceListColumnAdd(const TDXAXRXMemoryMap& header);
+    void DevicelistColumnClear();
+    void DeviceListSelect(int row);          // the user selected a row
+    void DeviceListDeleteKey();
+
+    // ---- grid
+    void BuildGrid(uint16_t modelno);
+    void ClearTableValues();
+    void ClearCurrentDevice();
+    bool SelectCurrentDevice(uint16_t modelno);
+    void AcceptReceived(uint8_t id, const uint8_t* bytes, int start, int count, uint16_t status,
+        bool visibleOnly, bool noList, bool force);
+    void ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force);
+    void ActionReadAllExecute();
+    bool CanEditCell(int col, int row);               // edit gate
+    std::optional<TCellEditor> BeginEdit(int row);    // choosing the editor (takes the bus lock)
+    void EndEdit(const std::optional<QString>& text); // committed text, or nullopt when cancelled
+    bool EditorOpen() const { return editorHoldsLock_; }
+    void ReleaseEditorLock();                         // ends an open editor without a commit
+    int GridRowAtClick(int row) const;                // the row a mouse press selects
+    void TargetIdChanged(int id);                     // spin box changed by hand
+    void ModelMenuChosen(const QString& name);
+    void SetGridWindow(int topRow, int visibleRows);
+
+    // ---- monitoring
+    void AutoUpdateToggleClicked(bool down);
+    void ActionAutoUpdateStartExecute();
+    void ActionAutoUpdateStopExecute();
+    void SaveToFile();
+
+    // ---- state (main thread)
+    int32_t NORVAN_VER = -1;
+    uint64_t devid = 0;
+    uint32_t COMUserBaudrate = 0;
+    uint32_t SysMaxBaudrate = 3000000;
+    bool OVER3M = false;
+    TCurrentDevice CurrentDevice;
+    bool DoEdit = false;
+    int32_t TargetAdr = -1;
+    int32_t CanEditCnt = 0, CancelCnt = 0;
+    int32_t OldPortNum = -1;
+    bool OldPortOpen = false;
+    bool RemotePortCloseAction = false;
+    int64_t pcount = 1000000000;
+    virelo::TIFType IFType = virelo::dxIF_ETC;
+    QString formcap;
+    TBusLibrary Bus;
+    std::recursive_mutex BusLock;
+    QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
+
+    // Controls that carry logic, as the widgets show them.
+    std::vector<TPortEntry> PortEntries;
+    int PortIndex = -1;           // selected port entry, -1 = none
+    int SelectedPortNumber = 0;
+    bool PortBoxEnabled = true;
+    QString SpeedText;
+    QStringList SpeedList;
+    bool SpeedBoxEnabled = true;
+    QString PortButtonCaption = QStringLiteral("Port &Open");
+    bool PortButtonDown = false;
+    QString StatusText = QStringLiteral("[]");
+    QColor CommLedColour = colours::Green;
+    QString CommLedHint;
+    TIndicator Alarm[8];
+    QString P2ErrorText = QStringLiteral("-");
+    bool P2ErrorVisible = false;
+    int TargetID = 1;
+    bool AdvPing = false;
+    bool LeftPanelEnabled = true;
+    QString ScanButtonCaption = QStringLiteral("Scan Start");
+    bool ScanButtonDown = false;
+    bool AutoUpdateDown = false;
+    bool ReadAllEnabled = true, AutoUpdateEnabled = true, ResetEnabled = true, RebootEnabled = true;
+    bool ScanEnabled = true, SysWriteVisible = false, RebootVisible = false;
+    std::vector<TDeviceListRow> DeviceList;
+    int DeviceListIndex = -1;
+    QString StatusPanel[2];
+    int Progress = 0;
+    int TimeOutOffset = 50;
+    int AutoUpdateDelay = 50;
+    bool TerminatorEnabled = false, TerminatorVisible = false, TerminatorChecked = false, TerminatorAvailable = false;
+    QString TerminatorCaption;
+    bool FixBaudrate = false;
+    QStringList ModelMenu;
+    QString Caption;
+    TGridModel Grid;
+    int GridTopRow = 1, GridVisibleRows = 25;
+
+    TMMThreadScan* MMThreadScan = nullptr;
+    TMMThreadAutoUpdate* MMThreadAutoUpdate = nullptr;
+    TMainThreadSteps Steps;
+    virelo::TSendData* Channel() { return channel_.get(); }
+    virelo::TIniGT& Settings() { return ini_; }
+    TPlatform& Platform() { return parts_.platform; }
+
+    // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
+    double diftt = 0;
+
+signals:
+    void Changed();                  // any control state other than the grid and device list
+    void DeviceListChanged();
+    void EditorEndRequested();       // close an open cell editor without commit
+    void FocusGrid();
+    void ProcessEnd();               // the process must end at once
+
+private:
+    friend class TMMThreadScan;
+    friend class TMMThreadAutoUpdate;
+    void EnableChildren(bool enabled);
+    void setProtocolControls(int version);
+    void readSettings();
+    void writeSettings();
+    void applyActionsAfterScan();
+    bool readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status);
+    bool rangeError(uint16_t status) const;
+    void finishReadAll(uint16_t status);
+    QString editRevertText(const TMemMapInfo& item, uint64_t raw) const;
+    void writeItem(int address, const uint8_t* bytes, int width);
+    const TMemMapInfo* itemAt(int address) const;
+    int valueSpan(int row) const;
+    void scanThreadEnded();
+    void startCancelTimer();
+    TMsgResult messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons);
+
+    Parts parts_;
+    virelo::TIniGT ini_;
+    std::unique_ptr<virelo::TSendData> channel_;
+    QTimer deviceTimer_;
+    QTimer scanStopTimer_;
+    QTimer cancelTimer_;
+    bool editorHoldsLock_ = false;
+    bool closed_ = false;
+    bool created_ = false;
+};
+
+// The one window object the worker threads reach the working state through.
+TForm1* Form1();
+
+// The version shown in the caption, major.minor.release.build.
+QString ProgramVersion();
+
+} // namespace tarvik

@@ -1,0 +1,470 @@
+// The control-table grid: layout, Read All, received bytes, the edit gate, editors and commits.
+#include "AutoUpdate.h"
+#include "Form1.h"
+
+#include "catalogue/Decode.h"
+#include "catalogue/ModelTable.h"
+
+#include <QLocale>
+
+#include <cstring>
+#include <thread>
+
+namespace tarvik {
+
+namespace {
+QColor cellColour(TItemsDest dest)
+{
+    const TCellColour c = CellColour(dest);
+    switch (c.role) {
+    case TCellColourRole::Fixed: return QColor(c.bgr & 0xFF, (c.bgr >> 8) & 0xFF, (c.bgr >> 16) & 0xFF);
+    case TCellColourRole::ThreeDLight: return QColor(227, 227, 227);
+    case TCellColourRole::Window: return QColor(255, 255, 255);
+    }
+    return {};
+}
+
+bool widthShown(const TMemMapInfo& item, int w)
+{
+    if (w != 1 && w != 2 && w != 3 && w != 4 && w != 8)
+        return false;
+    if (item.EditType == edFloat32 && w != 4)
+        return false;
+    if (item.EditType == edSInt11 && w != 2)
+        return false;
+    return true;
+}
+} // namespace
+
+const TMemMapInfo* TForm1::itemAt(int address) const
+{
+    const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
+    if (!row.MemMapInfo || address < 0 || address >= row.MemMapInfoLength)
+        return nullptr;
+    return &row.MemMapInfo[address];
+}
+
+int TForm1::valueSpan(int row) const
+{
+    if (Grid.MergeLeader(row) != row)
+        return 0;
+    return Grid.Span(row);
+}
+
+bool TForm1::SelectCurrentDevice(uint16_t modelno)
+{
+    const bool found = tarvik::SelectCurrentDevice(CurrentDevice, NORVAN_VER, modelno);
+    if (found)
+        DoEdit = true;
+    return found;
+}
+
+void TForm1::ClearCurrentDevice() { tarvik::ClearCurrentDevice(CurrentDevice, NORVAN_VER); }
+
+void TForm1::BuildGrid(uint16_t modelno)
+{
+    SelectCurrentDevice(modelno);
+    const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
+    const int length = row.MemMapInfo ? row.MemMapInfoLength : 0;
+    Grid.BeginLayout();
+    Grid.ClearSpans();
+    Grid.SetRowCount(length + 1);
+    Grid.SetCell(0, 0, QStringLiteral("NO"));
+    Grid.SetCell(1, 0, QStringLiteral("Item"));
+    Grid.SetCell(2, 0, QStringLiteral("Value"));
+    int r = 0;
+    for (int a = 0; a < length; ++a) {
+        TMemMapInfo& item = row.MemMapInfo[a];
+        if (item.nonsense) {
+            item.realrow = -1;
+            continue;
+        }
+        item.realrow = static_cast<int16_t>(r + 1);
+        Grid.SetCell(0, r + 1, QString::number(a));
+        Grid.SetCell(1, r + 1, QString::fromStdString(item.Caption));
+        Grid.SetValueColour(r + 1, cellColour(item.ItemsDest));
+        ++r;
+    }
+    Grid.SetRowCount(r + 1);
+    for (int a = 0; a < length; ++a) {
+        const TMemMapInfo& item = row.MemMapInfo[a];
+        if (!item.nonsense && item.MargeNext > 0)
+            Grid.SetSpan(item.realrow, item.MargeNext + 1);
+    }
+    Grid.EndLayout();
+}
+
+void TForm1::ClearTableValues()
+{
+    CurrentDevice.CtrlTable.Byte.fill(0);
+    for (int r = 1; r < Grid.RowCount(); ++r)
+        if (!Grid.Cell(2, r).isEmpty())
+            Grid.SetCell(2, r, QString());
+    CanEditCnt = 0;
+    CancelCnt = 0;
+}
+
+void TForm1::SetGridWindow(int topRow, int visibleRows)
+{
+    GridTopRow = std::max(1, topRow);
+    GridVisibleRows = std::max(1, visibleRows);
+}
+
+void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force)
+{
+    auto& image = CurrentDevice.CtrlTable.Byte;
+    if (count <= 0 || start < 0 || start + count > TDXAXRXMemoryMap::kSize)
+        return;
+    const uint8_t first = bytes[0];
+    bool changed = false;
+    for (int k = 0; k < count; ++k)
+        if (image[static_cast<size_t>(start + k)] != first)
+            changed = true;
+    if (bytes != &image[static_cast<size_t>(start)])
+        std::memmove(&image[static_cast<size_t>(start)], bytes, static_cast<size_t>(count));
+    if (!changed && !force)
+        return;
+    for (int a = start; a < start + count; ++a) {
+        const TMemMapInfo* item = itemAt(a);
+        if (!item)
+            continue;
+        const int r = item->nonsense ? -1 : item->realrow;
+        const int w = r == -1 ? 0 : Grid.Span(r);
+        if (r != -1 && Grid.MergeLeader(r) != r)
+            continue;
+        if (r == -1 || w <= 0 || !widthShown(*item, w))
+            continue;
+        // rows out of sight are skipped before their text is built: a monitoring cycle decodes a screenful
+        if (visibleOnly && (r < GridTopRow - 1 || r > GridTopRow + GridVisibleRows + 2))
+            continue;
+        const QString text = QString::fromStdString(ItemValueText(*item, CurrentDevice.CtrlTable, a));
+        const QString& old = Grid.Cell(2, r);
+        if (old == text && !old.isEmpty())
+            continue;
+        Grid.SetCell(2, r, text);
+    }
+}
+
+void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int count, uint16_t status,
+    bool visibleOnly, bool noList, bool force)
+{
+    SetCommLed(QStringLiteral("OK"), colours::Lime);
+    ShowDeviceStatus(status);
+    ShowRange(bytes, start, count, visibleOnly, force);
+    const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
+    const auto& image = CurrentDevice.CtrlTable;
+    bool headerChanged = false;
+    if (row.address_id >= start && row.address_id < start + count) {
+        TargetID = image.Byte[row.address_id];
+        headerChanged = true;
+    }
+    if (row.address_baudrate >= start && row.address_baudrate < start + count) {
+        const uint32_t speed = BaudIndToRealbaudrate(row, image.Byte[row.address_baudrate]);
+        if (!FixBaudrate)
+            changecombaud(speed);
+        headerChanged = true;
+    }
+    if (!noList && headerChanged)
+        DeviceListColumnAdd(image);
+    CurrentDevice.ID = image.Byte[row.address_id];
+    CurrentDevice.Baudrate = BaudIndToRealbaudrate(row, image.Byte[row.address_baudrate]);
+    CurrentDevice.DXCtrlMode = DeriveCtrlMode(row.CtrlModeType, image);
+    UpdateModeDependentItems(row, CurrentDevice.DXCtrlMode);
+    emit Changed();
+}
+
+bool TForm1::readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status)
+{
+    status = 0;
+    if (length <= 0)
+        return false;
+    return Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), buffer, length, &status) != 0;
+}
+
+bool TForm1::rangeError(uint16_t status) const
+{
+    if (NORVAN_VER == 2)
+        return (status & 0xFF7F) == 4;
+    return (status & 0x08) != 0;
+}
+
+void TForm1::finishReadAll(uint16_t status)
+{
+    DoEdit = true;
+    AcceptReceived(static_cast<uint8_t>(TargetID), CurrentDevice.CtrlTable.Byte.data(), 0,
+        CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
+    DeviceListColumnAdd(CurrentDevice.CtrlTable);
+}
+
+void TForm1::ActionReadAllExecute()
+{
+    if (!comactive())
+        return;
+    std::lock_guard lock(BusLock);
+    try {
+        uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
+        const uint8_t id = static_cast<uint8_t>(TargetID);
+        uint16_t status = 0;
+        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+        ShowDeviceStatus(status);
+        if (ok) {
+            if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
+                if (SelectCurrentDevice(0)) {
+                    BuildGrid(CurrentDevice.CtrlTable.u16(0));
+                    finishReadAll(status);
+                }
+                return;
+            }
+            if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
+                BuildGrid(CurrentDevice.DeviceInfo.modelno);
+                SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+                ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+                ShowDeviceStatus(status);
+                if (ok)
+                    finishReadAll(status);
+            }
+            return;
+        }
+        if (rangeError(status)) {
+            ClearCurrentDevice();
+            BuildGrid(0);
+            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+        }
+        BuildGrid(CurrentDevice.CtrlTable.u16(0));
+        ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+        ShowDeviceStatus(status);
+        if (ok)
+            finishReadAll(status);
+    } catch (...) {
+    }
+}
+
+int TForm1::GridRowAtClick(int row) const
+{
+    if (row < 1)
+        row = 1;
+    return Grid.MergeLeader(row);
+}
+
+bool TForm1::CanEditCell(int col, int row)
+{
+    if (col != 2 || row < 1)
+        return false;
+    bool isAddress = false;
+    const int address = Grid.Cell(0, row).toInt(&isAddress);
+    const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
+    if (!item || !comactive() || MMThreadScan || item->ItemsDest == dsROM)
+        return false;
+    if (!DoEdit && Grid.Cell(2, row).isEmpty() && CanEditCnt == 0 && CancelCnt == 0) {
+        if (AskWarning(QStringLiteral("It unread.\nWould you like to edit?")) == TMsgResult::Ok) {
+            ++CanEditCnt;
+            CancelCnt = 0;
+            DoEdit = true;
+            cancelTimer_.stop();
+        } else {
+            ++CancelCnt;
+            CanEditCnt = 0;
+            DoEdit = false;
+            cancelTimer_.start();
+        }
+    }
+    return DoEdit;
+}
+
+std::optional<TCellEditor> TForm1::BeginEdit(int row)
+{
+    if (row < 1)
+        return std::nullopt;
+    bool isAddress = false;
+    int address = Grid.Cell(0, row).toInt(&isAddress);
+    if (!isAddress)
+        address = -1;
+    if (!editorHoldsLock_) {
+        BusLock.lock();
+        editorHoldsLock_ = true;
+    }
+    TargetAdr = address;
+    TCellEditor editor;
+    editor.kind = TEditorKind::Text;
+    const TMemMapInfo* item = itemAt(address);
+    if (item && Grid.MergeLeader(row) == row) {
+        const TEditorSetup setup = EditorFor(*item);
+        editor.kind = item->EditType == edFloat32 ? TEditorKind::Text : setup.kind;
+        editor.min = setup.min;
+        editor.max = setup.max;
+        editor.maxLength = setup.maxLength;
+        editor.hexPrefix = item->EditType == edHex;
+        for (const std::string& e : setup.entries)
+            editor.entries << QString::fromStdString(e);
+    }
+    QString text = Grid.Cell(2, row);
+    const int blank = text.indexOf(' ');
+    if (blank > 0)
+        text = text.left(blank);
+    text.remove(QStringLiteral("0x"));
+    editor.text = text;
+    return editor;
+}
+
+void TForm1::ReleaseEditorLock()
+{
+    if (!editorHoldsLock_)
+        return;
+    editorHoldsLock_ = false;
+    BusLock.unlock();
+    emit EditorEndRequested();
+}
+
+QString TForm1::editRevertText(const TMemMapInfo& item, uint64_t raw) const
+{
+    const int w = ItemByteCount(item);
+    switch (item.EditType) {
+    case edUint: return QString::number(raw);
+    case edSint: return QString::number(DecodeItem(item, raw).integer);
+    case edHex: {
+        QString t = QStringLiteral("0x");
+        for (int k = w - 1; k >= 0; --k)
+            t += QStringLiteral("%1").arg((raw >> (8 * k)) & 0xFF, 2, 16, QChar('0')).toUpper();
+        return t;
+    }
+    case edSInt11: return QString::number(DecodeItem(item, raw).integer);
+    case edFloat32: return QString::number(DecodeItem(item, raw).real);
+    case edList: {
+        QString t = QString::number(raw);
+        if (item.DataList)
+            if (const auto line = DataListLine(*item.DataList, raw))
+                t += " (" + QString::fromUtf8(line->data(), static_cast<int>(line->size())) + ")";
+        return t;
+    }
+    }
+    return QString::number(raw);
+}
+
+void TForm1::EndEdit(const std::optional<QString>& committed)
+{
+    if (editorHoldsLock_) {
+        editorHoldsLock_ = false;
+        BusLock.unlock();
+    }
+    const int address = TargetAdr;
+    TargetAdr = -1;
+    if (!committed)
+        return;
+    const TMemMapInfo* item = itemAt(address);
+    if (address == -1 || !item || item->nonsense || item->realrow == -1)
+        return;
+    const int row = item->realrow;
+    const int w = valueSpan(row);
+    const QString text = committed->trimmed();
+    bool ok = false;
+    int64_t value = 0;
+    std::array<uint8_t, 8> bytes{};
+    auto beeps = [this](int n) {
+        for (int k = 0; k < n; ++k)
+            parts_.platform.Sound(TSound::Beep);
+    };
+    switch (item->EditType) {
+    case edUint:
+    case edSint:
+        value = text.toLongLong(&ok, 10);
+        break;
+    case edHex: {
+        QString digits = text;
+        digits.remove(QStringLiteral("0x"));
+        value = static_cast<int64_t>(digits.toULongLong(&ok, 16));
+        break;
+    }
+    case edSInt11:
+        value = text.toLongLong(&ok, 10);
+        ok = ok && w == 2;
+        break;
+    case edList:
+        value = text.section(' ', 0, 0).toLongLong(&ok, 10);
+        break;
+    case edFloat32: {
+        double real = QLocale::system().toDouble(text, &ok);
+        if (!ok)
+            real = text.toDouble(&ok);
+        ok = ok && w == 4;
+        if (ok) {
+            const TConstrainedValue c = ConstrainEditValue(*item, real);
+            beeps(c.beeps);
+            const float single = static_cast<float>(c.real);
+            uint32_t bits = 0;
+            std::memcpy(&bits, &single, 4);
+            value = bits;
+        }
+        break;
+    }
+    }
+    if (ok && item->EditType != edFloat32) {
+        const TConstrainedValue c = ConstrainEditValue(*item, value);
+        beeps(c.beeps);
+        value = c.value;
+        if (item->EditType == edSInt11 && value < 0)
+            value = (-value) | 0x400;
+    }
+    if (!ok || !widthShown(*item, std::max(w, 1))) {
+        parts_.platform.Sound(TSound::Beep);
+        const uint64_t raw = ItemRawValue(*item, &CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)]);
+        Grid.SetCell(2, row, editRevertText(*item, raw));
+        emit FocusGrid();
+        return;
+    }
+    for (int k = 0; k < w && k < 8; ++k)
+        bytes[static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * k));
+    if (comactive() && w > 0)
+        writeItem(address, bytes.data(), w);
+    emit FocusGrid();
+}
+
+void TForm1::writeItem(int address, const uint8_t* bytes, int w)
+{
+    std::lock_guard lock(BusLock);
+    const uint8_t id = static_cast<uint8_t>(TargetID);
+    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+    uint16_t status = 0;
+    if (Bus.WriteBlockData(devid, id, static_cast<uint16_t>(address), bytes, w, &status)) {
+        ShowDeviceStatus(status);
+        std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], bytes, static_cast<size_t>(w));
+        AcceptReceived(id, bytes, address, w, status, false, false, true);
+        return;
+    }
+    ShowDeviceStatus(status);
+    parts_.platform.Sound(TSound::Hand);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+    std::array<uint8_t, 8> back{};
+    uint16_t status2 = 0;
+    if (Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), back.data(), w, &status2)) {
+        std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], back.data(), static_cast<size_t>(w));
+        AcceptReceived(id, back.data(), address, w, status2, false, false, true);
+    }
+    ShowDeviceStatus(status);
+}
+
+void TForm1::TargetIdChanged(int id)
+{
+    TargetID = id;
+    if (!comactive() || MMThreadScan)
+        return;
+    ActionAutoUpdateStopExecute();
+    std::lock_guard lock(BusLock);
+    ClearTableValues();
+    ClearCurrentDevice();
+    DoEdit = false;
+}
+
+void TForm1::ModelMenuChosen(const QString& name)
+{
+    for (const TDXDeviceInfo& row : DXDeviceInfoTable()) {
+        if (row.protocol == NORVAN_VER && QString::fromStdString(row.name) == name) {
+            BuildGrid(row.modelno);
+            return;
+        }
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+// The control-table grid as the window shows it: 3 columns ("NO", "Item", "Value"), one row per
+// address, merged value cells and the value cells' colours. The logic writes it; a view shows it.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace tarvik {
+
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Rows include the header row 0, as the grid counts them.
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    void SetRowCount(int count);
+    const QString& Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    // Value cells (column 2) spanning `span` rows from `row`; 1 = not merged.
+    int Span(int row) const;
+    void SetSpan(int row, int span);
+    void ClearSpans();
+    // The leading row of the merge `row` belongs to (itself when not merged).
+    int MergeLeader(int row) const;
+    void SetValueColour(int row, QColor colour);
+
+    void BeginLayout();
+    void EndLayout();
+
+signals:
+    void LayoutDone();
+
+private:
+    struct Row {
+        QString cells[3];
+        int span = 1;
+        int leader = -1;
+        QColor colour;
+    };
+    std::vector<Row> rows_;
+    bool inLayout_ = false;
+};
+
+} // namespace tarvik

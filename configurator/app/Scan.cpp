@@ -1,0 +1,319 @@
+// The device scan, its thread and the device list.
+#include "Scan.h"
+#include "AutoUpdate.h"
+#include "Form1.h"
+
+#include "catalogue/Decode.h"
+#include "catalogue/ModelTable.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace tarvik {
+
+const std::vector<uint32_t>& ScanSpeedTable(int protocol)
+{
+    static const std::vector<uint32_t> p1 = [] {
+        std::vector<uint32_t> t = {4000000, 3500000, 3000000, 2500000, 2250000};
+        for (int n = 0; n <= 254; ++n)
+            t.push_back(static_cast<uint32_t>((2000000 + (n + 1) / 2) / (n + 1)));
+        return t;
+    }();
+    static const std::vector<uint32_t> p2 = {10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600};
+    return protocol == 2 ? p2 : p1;
+}
+
+int NearestSpeedIndex(const std::vector<uint32_t>& table, uint32_t speed)
+{
+    int best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (size_t k = 0; k < table.size(); ++k) {
+        const int64_t d = std::llabs(static_cast<int64_t>(table[k]) - static_cast<int64_t>(speed));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(k);
+        }
+    }
+    return best;
+}
+
+TMMThreadScan::TMMThreadScan(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
+
+void TMMThreadScan::refreshComact(bool sending)
+{
+    Queue([this, sending] {
+        // a stop request counts as a released button, so it is seen within a ping or two
+        comact = !Terminated() && form_.comactive() && form_.ScanButtonDown;
+        if (sending && comact)
+            form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+    });
+}
+
+void TMMThreadScan::nextSpeed()
+{
+    Synchronize([this] {
+        comact = form_.comactive() && form_.ScanButtonDown;
+        if (pingind < 0 || pingind >= max_pingind || (*pbrarray)[static_cast<size_t>(pingind)] == 0) {
+            cntinu = false;
+            return;
+        }
+        const uint32_t entry = (*pbrarray)[static_cast<size_t>(pingind)];
+        if (form_.changecombaud(entry)) {
+            form_.Progress = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
+            cntinu = true;
+            ++pingind;
+            emit form_.Changed();
+        } else {
+            form_.ScanButtonDown = false;
+            form_.ShowWarning("Cannot change baudrate to " + QString::number(entry) + "[bps].");
+            cntinu = false;
+        }
+    });
+}
+
+void TMMThreadScan::scanBroadcast()
+{
+    TBusLibrary& bus = form_.Bus;
+    int32_t count = form_.NORVAN_VER == 1 ? 254 : 253;
+    if (bus.Ping2(devid, &count, alarm.data(), &dxerr)) {
+        const uint16_t status = dxerr;
+        Queue([this, status] { form_.ShowDeviceStatus(status); });
+        count = std::clamp(count, 0, 256);
+        for (i = 0; i < count; ++i) {
+            if (!comact)
+                continue;
+            refreshComact(true);
+            const uint8_t id = alarm[static_cast<size_t>(i) * 3];
+            if (bus.ReadBlockData(devid, id, 0, mem.Byte.data(), 9, &dxerr)) {
+                Synchronize([this] {
+                    form_.ShowDeviceStatus(dxerr);
+                    form_.DeviceListColumnAdd(mem);
+                });
+            } else {
+                Synchronize([this, id] {
+                    form_.ShowDeviceStatus(dxerr);
+                    form_.DeviceList.push_back({QString::number(id), QStringLiteral("???"), QString::number(form_.COMUserBaudrate)});
+                    emit form_.DeviceListChanged();
+                });
+            }
+        }
+    } else {
+        const uint16_t status = dxerr;
+        Queue([this, status] { form_.ShowDeviceStatus(status); });
+    }
+}
+
+void TMMThreadScan::scanIdById()
+{
+    TBusLibrary& bus = form_.Bus;
+    for (i = 0; i <= 253; ++i) {
+        refreshComact(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!comact)
+            break;
+        if (bus.Ping(devid, static_cast<uint8_t>(i), &dxerr)) {
+            uint16_t status = dxerr;
+            Queue([this, status] { form_.ShowDeviceStatus(status); });
+            if (comact) {
+                refreshComact(true);
+                if (bus.ReadBlockData(devid, static_cast<uint8_t>(i), 0, mem.Byte.data(), 9, &dxerr)) {
+                    Synchronize([this] {
+                        form_.ShowDeviceStatus(dxerr);
+                        form_.DeviceListColumnAdd(mem);
+                    });
+                } else {
+                    status = dxerr;
+                    Queue([this, status] { form_.ShowDeviceStatus(status); });
+                }
+            }
+        } else {
+            const uint16_t status = dxerr;
+            Queue([this, status] { form_.ShowDeviceStatus(status); });
+        }
+    }
+}
+
+void TMMThreadScan::Execute()
+{
+    try {
+        Synchronize([this] {
+            form_.ScanButtonCaption = QStringLiteral("Scan Stop");
+            form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
+            form_.DevicelistColumnClear();
+            form_.SpeedBoxEnabled = false;
+            form_.ClearTableValues();
+            devid = form_.devid;
+            AdvPing = form_.AdvPing;
+            pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
+            max_pingind = static_cast<int32_t>(pbrarray->size());
+            pingind = NearestSpeedIndex(*pbrarray, form_.SpeedText.toUInt());
+            emit form_.Changed();
+        });
+        do {
+            nextSpeed();
+            if (!comact || !cntinu)
+                break;
+            if (AdvPing)
+                scanBroadcast();
+            else
+                scanIdById();
+        } while (!Terminated() && comact);
+    } catch (...) {
+    }
+    Queue([this] { form_.scanThreadEnded(); });
+}
+
+// ---- main thread
+
+void TForm1::scanThreadEnded()
+{
+    parts_.platform.BusyCursor(false);
+    scanStopTimer_.start();
+}
+
+void TForm1::ScanToggleClicked(bool down)
+{
+    ScanButtonDown = down;
+    if (down)
+        ActionScanStartExecute();
+    else
+        ActionScanStopExecute();
+}
+
+void TForm1::ActionScanStartExecute()
+{
+    if (!ScanButtonDown)
+        return;
+    if (comactive() && MMThreadAutoUpdate)
+        ActionAutoUpdateStopExecute();
+    if (MMThreadScan)
+        return;
+    const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
+    if (answer == TMsgResult::Yes) {
+        changecombaud(SysMaxBaudrate);
+    } else if (answer != TMsgResult::No) {
+        parts_.platform.Sound(TSound::Hand);
+        ScanButtonDown = false;
+        emit Changed();
+        return;
+    }
+    ClearTableValues();
+    ClearCurrentDevice();
+    BuildGrid(0);
+    parts_.platform.BusyCursor(true);
+    MMThreadScan = new TMMThreadScan(*this);
+    MMThreadScan->Start();
+}
+
+void TForm1::ActionScanStopExecute()
+{
+    ScanButtonCaption = QStringLiteral("Scan Start");
+    SpeedBoxEnabled = true;
+    if (MMThreadScan) {
+        MMThreadScan->Terminate();
+        MMThreadScan->WaitFor();
+        delete MMThreadScan;
+        MMThreadScan = nullptr;
+        parts_.platform.BusyCursor(false);
+    }
+    Progress = 0;
+    ScanButtonDown = false;
+    applyActionsAfterScan();
+    emit Changed();
+}
+
+void TForm1::applyActionsAfterScan()
+{
+    ReadAllEnabled = AutoUpdateEnabled = RebootEnabled = true;
+    ResetEnabled = Bus.Reset != nullptr;
+    ScanEnabled = Bus.Ping != nullptr;
+}
+
+int TForm1::CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out)
+{
+    return tarvik::CheckDeviceByHeader(header, 9, NORVAN_VER, out);
+}
+
+void TForm1::DeviceListColumnAdd(const TDXAXRXMemoryMap& header)
+{
+    THeaderIdentity found;
+    if (CheckDeviceByHeader(header.Byte.data(), found) < 0)
+        return;
+    const TDeviceListRow row{QString::number(found.id), QString::fromStdString(found.name), QString::number(found.baudrate)};
+    for (size_t k = 0; k < DeviceList.size(); ++k) {
+        if (DeviceList[k] == row) {
+            DeviceListIndex = static_cast<int>(k);
+            emit DeviceListChanged();
+            return;
+        }
+    }
+    size_t at = DeviceList.size();
+    for (size_t k = 0; k < DeviceList.size(); ++k) {
+        bool speedOk = false, idOk = false;
+        const uint32_t speed = DeviceList[k].speed.toUInt(&speedOk);
+        const int id = DeviceList[k].id.toInt(&idOk);
+        if (speedOk && idOk && speed <= found.baudrate && id >= found.id) {
+            at = k;
+            break;
+        }
+    }
+    DeviceList.insert(DeviceList.begin() + static_cast<std::ptrdiff_t>(at), row);
+    DeviceListIndex = static_cast<int>(at);
+    emit DeviceListChanged();
+}
+
+void TForm1::DevicelistColumnClear()
+{
+    DeviceList.clear();
+    DeviceListIndex = -1;
+    emit DeviceListChanged();
+}
+
+void TForm1::DeviceListSelect(int row)
+{
+    if (row < 0 || row >= static_cast<int>(DeviceList.size()) || !comactive())
+        return;
+    DeviceListIndex = row;
+    ActionScanStopExecute();
+    const bool monitoring = AssignedMMThreadAutUpdate();
+    ActionAutoUpdateStopExecute();
+    {
+        std::lock_guard lock(BusLock);
+        try {
+            const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
+            TargetID = selected.id.toInt();
+            changecombaud(selected.speed.toUInt());
+            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            uint16_t status = 0;
+            const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
+            ShowDeviceStatus(status);
+            if (ok) {
+                SelectCurrentDevice(0);
+                BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
+                ActionReadAllExecute();
+            } else {
+                parts_.platform.Sound(TSound::Beep);
+                DeviceList.erase(DeviceList.begin() + row);
+                DeviceListIndex = -1;
+                emit DeviceListChanged();
+            }
+        } catch (...) {
+        }
+    }
+    emit DeviceListChanged();
+    if (monitoring) {
+        AutoUpdateDown = true;
+        ActionAutoUpdateStartExecute();
+    }
+}
+
+void TForm1::DeviceListDeleteKey()
+{
+    if (MMThreadScan || DeviceListIndex < 0 || DeviceListIndex >= static_cast<int>(DeviceList.size()))
+        return;
+    DeviceList.erase(DeviceList.begin() + DeviceListIndex);
+    DeviceListIndex = -1;
+    emit DeviceListChanged();
+}
+
+} // namespace tarvik

@@ -1,0 +1,186 @@
+#pragma once
+// A configurator window's logic in a private world: its own settings file, ports folder and
+// runtime folder, message boxes answered from a script, and servo-sim processes as the bus.
+#include "Form1.h"
+
+#include "ftdi/Ftdi.h"
+#include "FtdiFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace tarvik::testing {
+
+struct ShownBox {
+    QString text, title;
+};
+
+class ScriptedPlatform : public TPlatform {
+public:
+    TMsgResult MessageBox(const QString& text, const QString& title, TMsgKind, TMsgButtons) override
+    {
+        boxes.push_back({text, title});
+        if (answers.empty())
+            return TMsgResult::Ok;
+        const TMsgResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+    void Sound(TSound sound) override { sounds.push_back(sound); }
+    int count(TSound s) const { return static_cast<int>(std::count(sounds.begin(), sounds.end(), s)); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const ShownBox& b : boxes)
+            out << b.text;
+        return out;
+    }
+
+    std::deque<TMsgResult> answers;
+    std::vector<ShownBox> boxes;
+    std::vector<TSound> sounds;
+};
+
+// servo-sim with its run-time control on stdin.
+class ServoSim {
+public:
+    explicit ServoSim(const QStringList& devices, const QString& extra = {})
+    {
+        QStringList args;
+        for (const QString& d : devices)
+            args << "--device" << d;
+        if (!extra.isEmpty())
+            args << extra.split(' ');
+        process.setProgram(SERVO_SIM_PATH);
+        process.setArguments(args);
+        process.start();
+        process.waitForStarted();
+        const QString first = line();
+        com = first.section(' ', 0, 0);
+        number = com.mid(3).toInt();
+    }
+    ~ServoSim() { stop(); }
+    void stop()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    }
+    QString line()
+    {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return {};
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    // One control line, answered by one line.
+    QString control(const QString& command)
+    {
+        // skip the device lines and "ready" printed at start
+        process.write((command + "\n").toUtf8());
+        for (;;) {
+            const QString l = line();
+            if (l.isEmpty() || l.startsWith("ok") || l.startsWith("error"))
+                return l;
+        }
+    }
+
+    QProcess process;
+    QString com;
+    int number = 0;
+};
+
+// Runs the event loop until `done` holds or the (generous) deadline passes.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* d : {"config", "ports", "runtime", "desktop"})
+            QDir(root.path()).mkpath(d);
+        qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+        qputenv("VIRELO_PORTS_DIR", (root.path() + "/ports").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8());
+        settingsFile = root.path() + "/config/TARVIK.INI";
+    }
+    void TearDown() override
+    {
+        form.reset();
+        sims.clear();
+    }
+
+    ServoSim& sim(const QStringList& devices, const QString& extra = {})
+    {
+        sims.push_back(std::make_unique<ServoSim>(devices, extra));
+        EXPECT_GT(sims.back()->number, 0) << "servo-sim did not start: " << devices.join(' ').toStdString();
+        return *sims.back();
+    }
+    void writeSettings(const QString& text)
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    TForm1& create(bool expectLibrary = true)
+    {
+        form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, ftdi, ftdiBackend, settingsFile});
+        form->DesktopFolder = root.path() + "/desktop";
+        EXPECT_EQ(form->FormCreate(), expectLibrary);
+        if (expectLibrary)
+            form->FormShow();
+        return *form;
+    }
+    // Selects the simulator's port, sets the speed and opens it; the reply allowance holds on a loaded machine.
+    void open(ServoSim& s, uint32_t speed, int offset = 50)
+    {
+        TForm1& f = *form;
+        f.RefreshPortList();
+        f.PortIndex = -1;
+        for (size_t i = 0; i < f.PortEntries.size(); ++i)
+            if (f.PortEntries[i].name == s.com)
+                f.PortIndex = static_cast<int>(i);
+        ASSERT_GE(f.PortIndex, 0) << "simulator port " << s.com.toStdString() << " not offered";
+        f.SpeedText = QString::number(speed);
+        f.TimeOutOffset = offset;
+        f.PortOpen();
+        ASSERT_TRUE(f.comactive());
+    }
+
+    QTemporaryDir root;
+    QString settingsFile;
+    ScriptedPlatform platform;
+    TSystemPortSource ports;
+    FakeFtdi ftdiBackend;
+    virelo::TFtdi ftdi{ftdiBackend, "/nonexistent-sysfs"};
+    std::vector<std::unique_ptr<ServoSim>> sims;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace tarvik::testing
