@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pty.h>
 #include <random>
 #include <string>
@@ -175,33 +176,35 @@ TEST(SerialReader, StopAndCloseReturnWhileTheReaderWaitsInTheHandover)
 
 TEST(SerialPortWrite, AHeldBackLineNeverFreezesTheWriter)
 {
-    Pty pty;  // nobody reads the master: the line fills up and holds writes back
-    SerialPort port;
-    ASSERT_TRUE(port.open(pty.path)) << port.lastError();
-    const auto bytes = RandomBytes(4 * 1024 * 1024);
-
-    // A deadline: the write returns with what went out.
-    long n = port.write(bytes.data(), bytes.size(), 50);
-    EXPECT_GE(n, 0);
-    EXPECT_LT(n, static_cast<long>(bytes.size()));
+    const auto bytes = RandomBytes(4 * 1024 * 1024);  // far more than a pty holds
+    {
+        Pty pty;  // nobody reads the master: the line fills up and holds writes back
+        SerialPort port;
+        ASSERT_TRUE(port.open(pty.path)) << port.lastError();
+        // A deadline: the write returns with what went out.
+        long n = port.write(bytes.data(), bytes.size(), 50);
+        EXPECT_GE(n, 0);
+        EXPECT_LT(n, static_cast<long>(bytes.size()));
+    }
 
     // No deadline: close() from another thread wakes it, and the descriptor goes only after the
-    // writer has left. More bytes at the far end than any pty holds show the writer at work.
-    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
-    std::vector<char> sink(65536);
+    // writer has left.
+    Pty pty;
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.path)) << port.lastError();
     std::atomic<long> result = -2;
     std::thread writer([&] { result = port.write(bytes.data(), bytes.size()); });
-    size_t drained = 0;
-    while (drained < 1024 * 1024 && result == -2) {
-        ssize_t got = ::read(pty.master, sink.data(), sink.size());
-        if (got > 0)
-            drained += static_cast<size_t>(got);
-        else
-            usleep(1000);
+    // The line starts empty, so bytes at the far end can only be the writer's: it is inside
+    // write() (a write that starts after close() finds no port and fails instead).
+    int arrived = 0;
+    while (arrived == 0 && result == -2) {
+        pollfd far{pty.master, POLLIN, 0};
+        poll(&far, 1, 1000);
+        ioctl(pty.master, FIONREAD, &arrived);
     }
     port.close();
     writer.join();
-    EXPECT_GE(result.load(), 0);
+    EXPECT_GT(result.load(), 0);
     EXPECT_LT(result.load(), static_cast<long>(bytes.size()));
     EXPECT_EQ(port.write("x", 1), -1);
 }

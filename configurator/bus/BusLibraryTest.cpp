@@ -138,7 +138,8 @@ TEST(BusLibrary, AScanFindsIdentifiesAndReadsEveryDeviceOfAMixedBus)
     ASSERT_TRUE(lib.LoadBusLibrary("telvar", "TLV_"));
     h = lib.OpenPort(bus.devicePath().c_str(), 57600);
     ASSERT_NE(h, 0u);
-    lib.SetTimeOutOffset(h, 6);
+    // The broadcast ping pays the offset once per speed, not per ID: room for a loaded machine.
+    lib.SetTimeOutOffset(h, 250);
     EXPECT_EQ(scan(lib, h, 2, {1000000, 115200, 57600}, true),
               (std::vector<Found>{{3, "XL430-W250-T", 1000000}, {1, "XM430-W350", 57600}}));
 

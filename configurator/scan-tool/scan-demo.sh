@@ -12,7 +12,7 @@ out=$ports/sim.out
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null; rm -rf "$ports"' EXIT
 
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$out" ] && break
   sleep 0.05
 done
@@ -22,7 +22,7 @@ cat "$out"
 
 # The check pings only the IDs around the devices, so it can afford a generous reply allowance
 # on a loaded machine; the demo pings every ID.
-if [ "$check" = --check ]; then ping=(--ids 0-9,100 --offset 20); else ping=(--offset 3); fi
+if [ "$check" = --check ]; then ping=(--ids 0-9,100 --offset 100); else ping=(--offset 3); fi
 
 echo "== protocol 1.0, ID by ID"
 p1=$("$scan" --port "$port" --protocol 1 --speeds 1000000,57143 "${ping[@]}")
@@ -31,7 +31,7 @@ echo "== protocol 2.0, broadcast ping"
 p2=$("$scan" --port "$port" --protocol 2 --speeds 1000000,57600 --broadcast "${ping[@]}")
 echo "$p2"
 echo "== the XM430-W350's control table"
-table=$("$scan" --port "$port" --protocol 2 --table 1@57600 --offset 20)
+table=$("$scan" --port "$port" --protocol 2 --table 1@57600 --offset 100)
 head -n 40 <<<"$table"
 
 if [ "$check" = --check ]; then

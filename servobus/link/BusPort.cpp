@@ -157,9 +157,11 @@ ErrorWord BusPort::transact(uint8_t id, uint8_t inst, std::span<const uint8_t> p
                             Packet& reply)
 {
     const std::vector<uint8_t> packet = buildInstruction(protocol_, id, inst, params);
-    const Clock::time_point start = Clock::now();
     if (const ErrorWord e = send(packet); e.exchangeFailed())
         return e;
+    // Counted from the hand-over to the line: a thread held up before its write must not spend
+    // the device's allowance.
+    const Clock::time_point start = Clock::now();
     if (id == kBroadcastId)
         return {};
     return receive(reply, id, start + replyAllowance(packet.size(), statusBytes(replyParams)));

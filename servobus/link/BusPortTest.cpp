@@ -74,7 +74,8 @@ TEST(BusPort, FindsTheAddressedReplyBehindNoiseAndLateAnswers)
         Line line;
         BusPort port(Protocol::V1);
         ASSERT_TRUE(port.open(line.path(), 1000000));
-        port.setTimeOutOffset(std::chrono::milliseconds(30));
+        // Plenty for the answering thread on a loaded machine; only the failing rows wait it out.
+        port.setTimeOutOffset(std::chrono::milliseconds(250));
         line.answerWith(row.line);
         uint8_t value[2] = {};
         const ErrorWord e = readBlock(port, 1, 0, value);

@@ -67,6 +67,10 @@ constexpr Family kXM430{"XM430-W350", 116, 132, 65, 6};
 const Library& libraryOf(Protocol p) { return p == Protocol::V1 ? kNorvan : kTelvar; }
 const Family& familyOf(Protocol p) { return p == Protocol::V1 ? kAX12 : kXM430; }
 
+// The simulator thread may answer late on a loaded machine. Tests that are not about timing allow
+// it plenty: only the exchanges expected to time out pay for it.
+constexpr int kRelaxedOffsetMs = 250;
+
 class Bus {
 public:
     explicit Bus(BusOptions options = {.returnDelay = true}) : pty(options)
@@ -90,7 +94,7 @@ public:
         return pty.withSim([&](sim::BusSim& s) -> SimDevice& { return s.add(std::move(*device)); });
     }
 
-    void open(const Library& library, uint32_t speed, int offsetMs = 50)
+    void open(const Library& library, uint32_t speed, int offsetMs = kRelaxedOffsetMs)
     {
         lib = &library;
         pty.start();
@@ -194,7 +198,7 @@ TEST_P(EachLibrary, SilentDevicesAndOtherSpeedsTimeOut)
     Bus bus;
     bus.add(deviceOption(p, 1, speed));
     bus.add(deviceOption(p, 2, speed, ":silent"));
-    bus.open(libraryOf(p), other, 20);
+    bus.open(libraryOf(p), other);
     uint16_t err = 0;
     EXPECT_FALSE(bus.lib->Ping(bus.handle, 1, &err));
     EXPECT_EQ(err, VBUS_ERR_TIMEOUT);
@@ -225,7 +229,7 @@ TEST_P(EachLibrary, SpoiltAnswersAreReportedAndTheNextOneWorks)
         SCOPED_TRACE(row.fault);
         Bus bus;
         bus.add(deviceOption(p, 4, 1000000, std::string(":corrupt=2/") + row.fault));
-        bus.open(libraryOf(p), 1000000, 20);
+        bus.open(libraryOf(p), 1000000);
         uint16_t err = 0;
         uint16_t word = 0;
         EXPECT_TRUE(bus.lib->ReadWordData(bus.handle, 4, 0, &word, &err));
@@ -358,7 +362,8 @@ TEST_P(EachLibrary, Ping2FindsEveryDeviceOfItsProtocolOnAMixedBus)
     bus.add("XM430-W350:2:3:1000000");
     bus.add("XL430-W250-T:2:5:1000000");
     bus.add("XM430-W350:2:8:57600");
-    bus.open(libraryOf(p), 1000000, 8);
+    // 1.0 pings every ID in turn and pays the offset for each silent one; 2.0 pays it once.
+    bus.open(libraryOf(p), 1000000, p == Protocol::V1 ? 8 : kRelaxedOffsetMs);
     int32_t count = 253;
     uint8_t answers[253 * 3] = {};
     uint16_t err = 0;

@@ -124,9 +124,9 @@ ErrorWord findDevices(BusPort& port, size_t room, std::vector<PingAnswer>& found
     }
     // Devices answer one after another in ID order; give every possible ID its slot.
     const std::vector<uint8_t> request = buildInstruction(Protocol::V2, kBroadcastId, instruction::Ping, {});
-    const Clock::time_point start = Clock::now();
     if (const ErrorWord e = port.send(request); e.exchangeFailed())
         return e;
+    const Clock::time_point start = Clock::now();
     const auto slot = wireTime(port.statusBytes(3), port.baudrate()) + kReturnDelayAllowance;
     const Clock::time_point deadline = start + port.replyAllowance(request.size(), 0) + slot * (kMaxDeviceId + 1);
     ErrorWord bad;

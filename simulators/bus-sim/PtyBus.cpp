@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace virelo::bus::sim {
@@ -86,8 +88,41 @@ bool PtyBus::replug(std::string* error)
     return true;
 }
 
+namespace {
+
+// A device answers within its return delay however busy the host is, and the libraries time
+// out a few milliseconds after that: on a loaded machine an ordinary thread may wait longer for
+// a processor. So the line is served at the lowest real-time priority where the system allows
+// it (root, or a real-time limit), and at the ordinary priority elsewhere. The thread sleeps in
+// ppoll between packets, so it takes no time from anybody else.
+class RealTimeWhileServing {
+public:
+    RealTimeWhileServing()
+    {
+        sched_param realTime{};
+        realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        raised_ = pthread_getschedparam(pthread_self(), &policy_, &previous_) == 0
+            && pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+    }
+    ~RealTimeWhileServing()
+    {
+        if (raised_)
+            pthread_setschedparam(pthread_self(), policy_, &previous_);
+    }
+    RealTimeWhileServing(const RealTimeWhileServing&) = delete;
+    RealTimeWhileServing& operator=(const RealTimeWhileServing&) = delete;
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param previous_{};
+    bool raised_ = false;
+};
+
+} // namespace
+
 void PtyBus::run()
 {
+    const RealTimeWhileServing priority;
     // Answers wait here until their time; equal times keep their order.
     std::multimap<Clock::time_point, std::vector<uint8_t>> due;
     uint8_t buffer[4096];

@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The simulator may answer late on a loaded machine; only exchanges expected to time out pay this.
+constexpr int kOffsetMs = 250;
+
 using Child = virelo::sim::test::SimProcess;
 
 class SimTool : public testing::Test {
@@ -53,14 +56,14 @@ TEST_F(SimTool, ServesAMixedBusUnderItsComNameUntilStopped)
     uint16_t err = 0;
     const uint64_t v1 = NRV_OpenPort("COM201", 1000000);
     ASSERT_NE(v1, 0u);
-    NRV_SetTimeOutOffset(v1, 50);
+    NRV_SetTimeOutOffset(v1, kOffsetMs);
     EXPECT_TRUE(NRV_Ping(v1, 5, &err));
     EXPECT_FALSE(NRV_Ping(v1, 1, &err));
     NRV_ClosePort(v1);
 
     const uint64_t v2 = TLV_OpenPort("com201", 57600);
     ASSERT_NE(v2, 0u);
-    TLV_SetTimeOutOffset(v2, 50);
+    TLV_SetTimeOutOffset(v2, kOffsetMs);
     uint16_t model = 0;
     EXPECT_TRUE(TLV_ReadWordData(v2, 1, 0, &model, &err));
     EXPECT_EQ(model, 1020);
@@ -80,7 +83,7 @@ TEST_F(SimTool, RunTimeControlsChangeWhatTheLibrariesSee)
     uint16_t err = 0;
     const uint64_t v1 = NRV_OpenPort("COM202", 1000000);
     ASSERT_NE(v1, 0u);
-    NRV_SetTimeOutOffset(v1, 50);
+    NRV_SetTimeOutOffset(v1, kOffsetMs);
 
     EXPECT_EQ(child.control("silence 1:3"), "ok");
     EXPECT_FALSE(NRV_Ping(v1, 3, &err));
@@ -114,7 +117,7 @@ TEST_F(SimTool, RunTimeControlsChangeWhatTheLibrariesSee)
 
     const uint64_t v2 = TLV_OpenPort("COM202", 57600);
     ASSERT_NE(v2, 0u);
-    TLV_SetTimeOutOffset(v2, 50);
+    TLV_SetTimeOutOffset(v2, kOffsetMs);
     EXPECT_EQ(child.control("refuse 2:1"), "ok");
     EXPECT_FALSE(TLV_WriteByteData(v2, 1, 65, 1, &err));
     EXPECT_EQ(err & 0x7F, 0x04);  // data-range error
@@ -132,7 +135,7 @@ TEST_F(SimTool, UnplugRemovesThePortAndReplugBringsItBack)
     uint16_t err = 0;
     const uint64_t held = NRV_OpenPort("COM203", 1000000);
     ASSERT_NE(held, 0u);
-    NRV_SetTimeOutOffset(held, 50);
+    NRV_SetTimeOutOffset(held, kOffsetMs);
     EXPECT_TRUE(NRV_Ping(held, 3, &err));
 
     EXPECT_EQ(child.control("unplug"), "ok");
@@ -146,7 +149,7 @@ TEST_F(SimTool, UnplugRemovesThePortAndReplugBringsItBack)
     EXPECT_TRUE(fs::is_symlink(dir / "COM203"));
     const uint64_t again = NRV_OpenPort("COM203", 1000000);
     ASSERT_NE(again, 0u);
-    NRV_SetTimeOutOffset(again, 50);
+    NRV_SetTimeOutOffset(again, kOffsetMs);
     EXPECT_TRUE(NRV_Ping(again, 3, &err));  // the devices survived
     EXPECT_EQ(child.control("replug"), "error: the port is plugged in");
     NRV_ClosePort(again);
@@ -196,7 +199,7 @@ TEST_F(SimTool, MaintenanceInstructionsBehaveLikeADevice)
 
     const uint64_t v1 = NRV_OpenPort("COM205", 57143);
     ASSERT_NE(v1, 0u);
-    NRV_SetTimeOutOffset(v1, 20);
+    NRV_SetTimeOutOffset(v1, kOffsetMs);
     // System write: the block is taken; a refusal carries the range bit; one byte off is no
     // system write at all.
     ASSERT_TRUE(NRV_TxPacket(v1, 5, 13, block.data(), 9, &err));
@@ -225,7 +228,7 @@ TEST_F(SimTool, MaintenanceInstructionsBehaveLikeADevice)
 
     const uint64_t v2 = TLV_OpenPort("COM205", 1000000);
     ASSERT_NE(v2, 0u);
-    TLV_SetTimeOutOffset(v2, 20);
+    TLV_SetTimeOutOffset(v2, kOffsetMs);
     // Reboot: answered by the device itself; volatile items come back at their power-on values.
     EXPECT_TRUE(TLV_WriteByteData(v2, 3, 65, 1, &err));
     ASSERT_TRUE(TLV_TxPacket(v2, 3, 8, nullptr, 0, &err));

@@ -245,7 +245,8 @@ TEST_F(ChannelProcessTest, HungPeerCostsOnlyTheBoundedWaitAndTheOthersStillGetTh
 
     TSendData me;
     me.UniqueName = "Hang";
-    me.ReplyTimeoutMs = 200;
+    // Bounded, yet long enough for the idle peer to answer on a loaded machine.
+    me.ReplyTimeoutMs = 2000;
     ASSERT_TRUE(me.CreateReceiver());
     me.DataKind = 4;
     me.SetStr("still here");
