@@ -73,6 +73,12 @@ void BusSim::dispatch(const Packet& packet, bool checksumFailed, uint32_t lineSp
         std::vector<uint8_t> bytes = buildStatus(packet.protocol, sender, answer->error, answer->params);
         if (spoilt)
             spoil(how, bytes);
+        if (d->faults.garbageNext) {
+            d->faults.garbageNext = false;
+            // As long as the answer, with no 0xFF so that no header can be found in it.
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<uint8_t>((0x5A + 37 * i) & 0x7F);
+        }
         if (options_.returnDelay)
             at += d->returnDelay();
         if (options_.wireTime)

@@ -1,16 +1,10 @@
 #include "bus-sim/PtyBus.h"
 
-#include "serial/PortMap.h"
-
-#include <asm/termbits.h>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
-#include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace virelo::bus::sim {
@@ -21,70 +15,17 @@ PtyBus::~PtyBus() { close(); }
 
 bool PtyBus::open(std::string* error)
 {
-    auto fail = [&](const char* what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        close();
-        return false;
-    };
     close();
     stopping_ = false;
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0)
-        return fail("cannot create a pty");
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0)
-        return fail("cannot unlock the pty");
-    const char* name = ptsname(master_);
-    if (!name)
-        return fail("cannot name the pty");
-    devicePath_ = name;
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave < 0)
-        return fail("cannot open the pty");
-    // Raw from the start, so nothing is echoed back before a program sets its own mode.
-    termios2 tio{};
-    const bool got = ioctl(slave, TCGETS2, &tio) == 0;
-    tio.c_iflag = 0;
-    tio.c_oflag = 0;
-    tio.c_lflag = 0;
-    tio.c_cflag = CS8 | CREAD | CLOCAL | BOTHER;
-    tio.c_ispeed = tio.c_ospeed = 57600;
-    const bool set = got && ioctl(slave, TCSETS2, &tio) == 0;
-    // Not held open: the serial port class opens ttys exclusively, and only the last close
-    // of the slave side ends that; a program must be able to close and reopen the port.
-    ::close(slave);
-    if (!set)
-        return fail("cannot set up the pty");
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail("cannot create a pipe");
-    // Tells when a program opens the port; without it the idle loop looks every 2 ms.
-    opened_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (opened_ >= 0 && inotify_add_watch(opened_, name, IN_OPEN) < 0) {
-        ::close(opened_);
-        opened_ = -1;
-    }
-    return true;
-}
-
-bool PtyBus::registerComPort(int number, std::string* error)
-{
-    if (master_ < 0) {
+    if (!pty_.open(error))
+        return false;
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (error)
-            *error = "no pty";
+            *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        close();
         return false;
     }
-    if (!virelo::registerComPort(number, devicePath_, error))
-        return false;
-    com_ = number;
     return true;
-}
-
-uint32_t PtyBus::lineSpeed() const
-{
-    termios2 tio{};
-    if (ioctl(master_, TCGETS2, &tio) != 0)
-        return 0;
-    return tio.c_ospeed;
 }
 
 void PtyBus::start()
@@ -112,14 +53,37 @@ void PtyBus::stop()
 void PtyBus::close()
 {
     stop();
-    if (com_)
-        virelo::unregisterComPort(*com_);
-    com_.reset();
-    for (int* fd : {&master_, &wake_[0], &wake_[1], &opened_}) {
+    pty_.close();
+    for (int* fd : {&wake_[0], &wake_[1]}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
+}
+
+bool PtyBus::unplug()
+{
+    if (!pty_.isOpen())
+        return false;
+    unpluggedCom_ = pty_.comNumber();
+    close();
+    return true;
+}
+
+bool PtyBus::replug(std::string* error)
+{
+    if (pty_.isOpen()) {
+        if (error)
+            *error = "the port is plugged in";
+        return false;
+    }
+    if (!open(error) || (unpluggedCom_ && !registerComPort(*unpluggedCom_, error))) {
+        close();
+        return false;
+    }
+    unpluggedCom_.reset();
+    start();
+    return true;
 }
 
 void PtyBus::run()
@@ -130,7 +94,8 @@ void PtyBus::run()
     bool idle = false;
     // While no program has the port open the master reports a hang-up without end: then wait
     // for an open (or look again every 2 ms) instead of spinning.
-    const Clock::duration idleWait = opened_ >= 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(2);
+    const Clock::duration idleWait = pty_.idleWait();
+    const int master = pty_.master();
     while (!stopping_) {
         std::optional<Clock::duration> limit;
         if (!due.empty())
@@ -142,18 +107,17 @@ void PtyBus::run()
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
             wait = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         }
-        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {idle ? -1 : master_, POLLIN, 0}, {opened_, POLLIN, 0}};
+        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {idle ? -1 : master, POLLIN, 0}, {pty_.openedFd(), POLLIN, 0}};
         if (ppoll(fds, 3, limit ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN)
             while (::read(wake_[0], buffer, sizeof buffer) > 0) {
             }
         if (fds[2].revents & POLLIN)
-            while (::read(opened_, buffer, sizeof buffer) > 0) {
-            }
+            pty_.drainOpened();
         idle = (fds[1].revents & (POLLHUP | POLLIN)) == POLLHUP;
         if (fds[1].revents & POLLIN) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
                 const Clock::time_point now = Clock::now();
                 const uint32_t speed = lineSpeed();
@@ -170,7 +134,7 @@ void PtyBus::run()
         while (!due.empty() && due.begin()->first <= now) {
             const std::vector<uint8_t>& bytes = due.begin()->second;
             // Nobody reading and the pty full: the answer is lost, as on a real line.
-            [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            [[maybe_unused]] const ssize_t n = ::write(master, bytes.data(), bytes.size());
             due.erase(due.begin());
         }
     }

@@ -2,6 +2,7 @@
 // Runs a BusSim on a pty: the programs open the pty's device (or the COM name it is
 // registered under) as if it were a serial adapter with the devices behind it.
 #include "bus-sim/BusSim.h"
+#include "pty/Pty.h"
 
 #include <atomic>
 #include <functional>
@@ -21,15 +22,14 @@ public:
 
     // Creates the pty (raw, 8N1). False and *error on failure.
     bool open(std::string* error = nullptr);
-    const std::string& devicePath() const { return devicePath_; }
+    const std::string& devicePath() const { return pty_.devicePath(); }
 
     // Enters the pty in the ports folder as COM<number>; removed again on close.
-    bool registerComPort(int number, std::string* error = nullptr);
-    std::optional<int> comNumber() const { return com_; }
+    bool registerComPort(int number, std::string* error = nullptr) { return pty_.registerComPort(number, error); }
+    std::optional<int> comNumber() const { return pty_.comNumber(); }
 
-    // The line speed the program on the other side has set (the pty keeps one set of line
-    // settings; the master side reads the slave's).
-    uint32_t lineSpeed() const;
+    // The line speed the program on the other side has set.
+    uint32_t lineSpeed() const { return pty_.lineSpeed(); }
 
     // Serves the line on a thread of its own until stop(), or in the calling thread with run().
     void start();
@@ -38,6 +38,13 @@ public:
     void requestStop();
     void stop();
     void close();
+
+    // A pulled adapter: the line stops being served, the pty closes and its COM entry goes.
+    // The devices keep their tables. False when nothing is plugged in.
+    bool unplug();
+    // A new pty served under the COM name unplug() removed. False and *error on failure.
+    bool replug(std::string* error = nullptr);
+    bool plugged() const { return pty_.isOpen(); }
 
     // Access to the devices while the line is served.
     template <class F>
@@ -48,11 +55,9 @@ public:
     }
 
 private:
-    int master_ = -1;
+    virelo::sim::Pty pty_;
     int wake_[2] = {-1, -1};
-    int opened_ = -1;  // inotify: the slave side was opened
-    std::string devicePath_;
-    std::optional<int> com_;
+    std::optional<int> unpluggedCom_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::mutex mutex_;

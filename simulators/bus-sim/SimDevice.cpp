@@ -167,7 +167,12 @@ std::optional<SimDevice::Answer> SimDevice::handle(const Packet& packet, Clock::
             answer = read(packet.params);
         break;
     case instruction::Write:
-        answer = write(packet.params, protocol_ == Protocol::V1 ? 1 : 2);
+        if (faults.refuseNextWrite) {
+            faults.refuseNextWrite = false;
+            answer.error = rangeError();
+        } else {
+            answer = write(packet.params, protocol_ == Protocol::V1 ? 1 : 2);
+        }
         break;
     case instruction::FactoryReset: {
         // 2.0 says what to keep: 0xFF nothing, 0x01 the ID, 0x02 the ID and the speed.

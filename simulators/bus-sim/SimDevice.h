@@ -21,6 +21,8 @@ struct DeviceFaults {
     bool silent = false;          // never answers
     uint32_t corruptEvery = 0;    // every n-th answer is spoilt; 0 = never
     Corruption corruption = Corruption::BadChecksum;
+    bool refuseNextWrite = false;  // the next write is answered with the range error, unwritten
+    bool garbageNext = false;      // the next answer is replaced by bytes that are no packet
 };
 
 class SimDevice {

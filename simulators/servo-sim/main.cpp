@@ -1,13 +1,15 @@
 // servo-sim: a bus of simulated servos and boards behind a pty registered as a COM port.
+#include "bus-sim/BusControl.h"
 #include "bus-sim/DeviceOption.h"
 #include "bus-sim/PtyBus.h"
+#include "pty/Control.h"
+#include "pty/Pty.h"
 
 #include "serial/PortMap.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <poll.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,28 +41,26 @@ stopped (Ctrl+C, SIGTERM) and then removes its port entry.
 A device answers only packets of its protocol sent at its own speed.
 Example: servo-sim --com 200 --device XM430-W350:2:1:57600 --device AX-12:1:5:1000000
 Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
+
+Standard output: "COM<n> <pty path>", one line per device, then "ready". From then on
+servo-sim reads run-time controls on standard input, one per line, and answers each with one
+line, "ok" (or "ok <value>") or "error: <reason>". A device is named P:ID (protocol 1 or 2,
+decimal ID, e.g. 1:3); numbers are decimal or 0x.. hexadecimal.
+  silence P:ID           the device stops answering (as if taken off the bus)
+  revive P:ID            it answers again
+  set P:ID ADDR VALUE    sets one byte of its control table
+  get P:ID ADDR          answers "ok <value>" with the byte's decimal value
+  refuse P:ID            its next write is refused (range error; the table is unchanged)
+  garbage P:ID           its next answer is garbage bytes
+  unplug                 closes the pty and removes the COM entry (a pulled USB adapter)
+  replug                 a new pty entered under the same COM name
+The end of standard input does not stop servo-sim.
 )";
-
-PtyBus* gBus = nullptr;
-
-void onSignal(int)
-{
-    if (gBus)
-        gBus->requestStop();
-}
 
 int usageError(const std::string& text)
 {
     std::fprintf(stderr, "servo-sim: %s\n(see servo-sim --help)\n", text.c_str());
     return 2;
-}
-
-// A COM entry that points at a live device belongs to someone; a dangling one is left over.
-bool comTaken(int number)
-{
-    std::error_code ec;
-    const auto entry = virelo::portsDir() / virelo::comName(number);
-    return std::filesystem::is_symlink(entry, ec) && std::filesystem::exists(entry, ec);
 }
 
 } // namespace
@@ -114,23 +114,14 @@ int main(int argc, char** argv)
             return usageError(error);
         bus.withSim([&](BusSim& sim) { sim.add(std::move(*device)); });
     }
+    com = virelo::sim::chooseComNumber(com, 200, &error);
     if (!com)
-        com = virelo::freeComNumber(200);
-    if (!com)
-        return usageError("no free COM number");
-    if (comTaken(*com))
-        return usageError(virelo::comName(*com) + " is in use");
+        return usageError(error);
     if (!bus.open(&error) || !bus.registerComPort(*com, &error)) {
         std::fprintf(stderr, "servo-sim: %s\n", error.c_str());
         return 1;
     }
-
-    gBus = &bus;
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    const int stopFd = virelo::sim::installStopSignals();
 
     std::printf("%s %s\n", virelo::comName(*com).c_str(), bus.devicePath().c_str());
     bus.withSim([](BusSim& sim) {
@@ -138,9 +129,16 @@ int main(int argc, char** argv)
             std::printf("  ID %3u  %-16s protocol %d  %u bps%s\n", d.id(), d.info().name.c_str(), d.info().protocol,
                         d.baudrate(), d.hasMap() ? "" : "  (no control-table map yet)");
     });
-    std::fflush(stdout);
-    bus.run();
-    gBus = nullptr;
+    virelo::sim::printLine("ready");
+    bus.start();
+    virelo::sim::ControlInput controls(STDIN_FILENO);
+    while (!virelo::sim::stopRequested()) {
+        pollfd fds[2] = {{stopFd, POLLIN, 0}, {controls.fd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            controls.readAvailable([&](virelo::sim::ControlWords words) { return runBusControl(bus, words); });
+    }
     bus.close();
     return 0;
 }
