@@ -2,10 +2,15 @@
 
 #include <asm/termbits.h>
 #include <cerrno>
+#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,15 +24,48 @@ bool SerialPort::fail(const std::string& what)
     return false;
 }
 
+std::string UnsupportedLineSettings(const LineSettings& settings)
+{
+    if (settings.dataBits < 5 || settings.dataBits > 8)
+        return std::to_string(settings.dataBits) + " data bits cannot be set on this system";
+    if (settings.stopBits == StopBits::OneAndHalf && settings.dataBits != 5)
+        return "1.5 stop bits exist only with 5 data bits";
+    if (settings.stopBits == StopBits::Two && settings.dataBits == 5)
+        return "2 stop bits cannot be set with 5 data bits on this system (it gives 1.5)";
+    if (settings.baudRate == 0)
+        return "a line speed of 0 bps cannot be set";
+    return {};
+}
+
 bool SerialPort::open(const std::string& path, const LineSettings& settings)
 {
     close();
     error_.clear();
+    std::string unsupported = UnsupportedLineSettings(settings);
+    if (!unsupported.empty()) {
+        error_ = unsupported;
+        errno = EINVAL;
+        return false;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail("cannot open " + path);
     // Exclusive use: a second opener (the other program) gets EBUSY instead of sharing bytes.
+    // TIOCEXCL is the tty's own lock, which root passes; the flock stops root as well.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        errno = err;
+        return fail("cannot open " + path + " (held by another program)");
+    }
     ioctl(fd, TIOCEXCL);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return fail("cannot open " + path);
+    }
     fd_ = fd;
     path_ = path;
     if (!apply(settings)) {
@@ -41,9 +79,38 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings)
 
 void SerialPort::close()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (fd_ < 0)
+        return;
+    // Wake whoever waits on the line, then wait for them to leave before the descriptor goes.
+    closing_ = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t woken = ::write(wakeFd_, &one, sizeof one);
+    std::scoped_lock lock(writeMutex_, readMutex_);
+    ::close(fd_);
+    fd_ = -1;
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+    closing_ = false;
+}
+
+int SerialPort::waitLine(short events, int timeoutMs)
+{
+    pollfd pfd[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
+    for (;;) {
+        int r = poll(pfd, 2, timeoutMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (pfd[1].revents & POLLIN)
+            return -2;
+        if (r == 0)
+            return 0;
+        if (pfd[0].revents & POLLNVAL) {
+            errno = EBADF;
+            return -1;
+        }
+        return pfd[0].revents & (events | POLLERR | POLLHUP) ? 1 : 0;
     }
 }
 
@@ -66,7 +133,13 @@ bool SerialPort::apply(const LineSettings& settings)
     case 7: tio.c_cflag |= CS7; break;
     default: tio.c_cflag |= CS8; break;
     }
-    if (settings.stopBits == 2)
+    std::string unsupported = UnsupportedLineSettings(settings);
+    if (!unsupported.empty()) {
+        error_ = unsupported;
+        errno = EINVAL;
+        return false;
+    }
+    if (settings.stopBits != StopBits::One)
         tio.c_cflag |= CSTOPB;
     switch (settings.parity) {
     case Parity::None: break;
@@ -110,9 +183,16 @@ bool SerialPort::setLowLatency(bool on)
     return true;
 }
 
-long SerialPort::write(const void* data, size_t size)
+long SerialPort::write(const void* data, size_t size, int timeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
     std::lock_guard lock(writeMutex_);
+    if (fd_ < 0 || closing_) {
+        errno = EBADF;
+        fail("port not open");
+        return -1;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     auto* p = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < size) {
@@ -127,14 +207,18 @@ long SerialPort::write(const void* data, size_t size)
             fail("write failed");
             return -1;
         }
-        pollfd pfd{fd_, POLLOUT, 0};
-        if (poll(&pfd, 1, 1000) < 0 && errno != EINTR) {
-            fail("write wait failed");
-            return -1;
+        int wait = 1000;
+        if (timeoutMs >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            wait = static_cast<int>(std::min<long long>(left, 1000));
         }
-        if (pfd.revents & (POLLERR | POLLNVAL)) {
-            errno = EIO;
-            fail("write failed");
+        int r = waitLine(POLLOUT, wait);
+        if (r == -2)
+            break;
+        if (r < 0) {
+            fail("write wait failed");
             return -1;
         }
     }
@@ -143,6 +227,14 @@ long SerialPort::write(const void* data, size_t size)
 
 long SerialPort::read(void* data, size_t size, int timeoutMs)
 {
+    if (closing_)
+        return 0;
+    std::lock_guard lock(readMutex_);
+    if (fd_ < 0) {
+        errno = EBADF;
+        fail("port not open");
+        return -1;
+    }
     // A raw tty with VMIN = 0 answers 0 both for "nothing yet" and at end of file, so poll
     // tells them apart: readable-but-empty twice in a row means the other side has gone.
     bool readableButEmpty = false;
@@ -163,19 +255,11 @@ long SerialPort::read(void* data, size_t size, int timeoutMs)
             fail("port closed by peer");
             return -1;
         }
-        pollfd pfd{fd_, POLLIN, 0};
-        int r = poll(&pfd, 1, timeoutMs);
-        if (r == 0)
+        int r = waitLine(POLLIN, timeoutMs);
+        if (r == 0 || r == -2)
             return 0;
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
             fail("read wait failed");
-            return -1;
-        }
-        if ((pfd.revents & POLLIN) == 0) {
-            errno = EIO;
-            fail("port closed by peer");
             return -1;
         }
         readableButEmpty = true;

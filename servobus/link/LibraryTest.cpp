@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <thread>
 
 namespace virelo::bus {
@@ -269,6 +271,17 @@ TEST_P(EachLibrary, WritesOutsideTheWritableAreaAreRefusedByTheDevice)
     }
 }
 
+// A device restarting after a reset, reboot or system write is silent for a moment.
+bool answersAgain(const Library& lib, uint64_t handle, uint8_t id)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uint16_t err = 0;
+    while (!lib.Ping(handle, id, &err))
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+    return true;
+}
+
 TEST_P(EachLibrary, FactoryResetRestoresTheCatalogueDefaults)
 {
     const Protocol p = GetParam();
@@ -283,7 +296,7 @@ TEST_P(EachLibrary, FactoryResetRestoresTheCatalogueDefaults)
     ASSERT_TRUE(bus.lib->Reset(bus.handle, 9, &err)) << std::hex << err;
     EXPECT_FALSE(bus.lib->Ping(bus.handle, 9, &err));
     ASSERT_TRUE(bus.lib->SetBaudrate(bus.handle, info.FactoryDefault.Baudrate));
-    ASSERT_TRUE(bus.lib->Ping(bus.handle, info.FactoryDefault.ID, &err));
+    ASSERT_TRUE(answersAgain(*bus.lib, bus.handle, info.FactoryDefault.ID));
     uint8_t led = 1;
     ASSERT_TRUE(bus.lib->ReadByteData(bus.handle, info.FactoryDefault.ID, familyOf(p).led, &led, &err));
     EXPECT_EQ(led, 0);
@@ -307,6 +320,7 @@ TEST_P(EachLibrary, RawPacketsRebootTheDevice)
     EXPECT_FALSE(bus.lib->RxPacket(bus.handle, reply, sizeof reply, &length, 5, &err));
     EXPECT_EQ(err, VBUS_ERR_TIMEOUT);
     EXPECT_EQ(length, 0);
+    ASSERT_TRUE(answersAgain(*bus.lib, bus.handle, 6));
     // A system write is answered too; a buffer too small for the answer is an error.
     const uint8_t block[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     ASSERT_TRUE(bus.lib->TxPacket(bus.handle, 6, 13, block, 9, &err));

@@ -51,6 +51,7 @@ void BusSim::dispatch(const Packet& packet, bool checksumFailed, uint32_t lineSp
     std::vector<SimDevice*> addressed;
     for (SimDevice& d : devices_)
         if (d.protocol() == packet.protocol && speedsMatch(d.baudrate(), lineSpeed) && !d.faults.silent
+            && !d.restarting(now)
             && (d.id() == packet.id || packet.id == kBroadcastId))
             addressed.push_back(&d);
     // Broadcast answers go out in ID order.

@@ -31,12 +31,62 @@ constexpr InitialValue kPRO[] = {{9, 1, 250}, {11, 1, 3}, {21, 1, 80}, {22, 2, 4
 constexpr InitialValue kPROP[] = {{9, 1, 250}, {11, 1, 3}, {31, 1, 80}, {32, 2, 300}, {34, 2, 150}, {516, 1, 2}};
 constexpr InitialValue kBoard1[] = {{5, 1, 250}, {16, 1, 2}};
 
-constexpr Motion kMotionClassic1023{.goal = 30, .present = 36, .width = 2, .moving = 46, .unitsPerSecond = 600};
-constexpr Motion kMotionClassic4095{.goal = 30, .present = 36, .width = 2, .moving = 46, .unitsPerSecond = 2400};
-constexpr Motion kMotionXL320{.goal = 30, .present = 37, .width = 2, .moving = 49, .unitsPerSecond = 600};
-constexpr Motion kMotionX{.goal = 116, .present = 132, .width = 4, .moving = 122, .unitsPerSecond = 2400};
-constexpr Motion kMotionPRO{.goal = 596, .present = 611, .width = 4, .moving = 610, .unitsPerSecond = 50000};
-constexpr Motion kMotionPROP{.goal = 564, .present = 580, .width = 4, .moving = 570, .unitsPerSecond = 50000};
+// Speeds: protocol 1.0 units of 0.114 rpm; X and PRO+ 0.229 rpm; positions per turn as below.
+constexpr Motion kMotionClassic1023{
+    .position = {.goal = 30, .present = 36, .width = 2, .ratePerSecond = 600},
+    .moving = 46,
+    .speed = {.goal = 32, .present = 38, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .torque = {.present = 40, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .positionTurn = 1024,
+    .positionPerSpeed = 0.114 * 6 * 1228 / 360,  // 1023 units over 300 degrees
+};
+constexpr Motion kMotionClassic4095{
+    .position = {.goal = 30, .present = 36, .width = 2, .ratePerSecond = 2400},
+    .moving = 46,
+    .speed = {.goal = 32, .present = 38, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .torque = {.goal = 71, .present = 40, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .torqueControl = 70,
+    .positionTurn = 4096,
+    .positionPerSpeed = 0.114 * 6 * 4096 / 360,
+};
+constexpr Motion kMotionXL320{
+    .position = {.goal = 30, .present = 37, .width = 2, .ratePerSecond = 600},
+    .moving = 49,
+    .speed = {.goal = 32, .present = 39, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .torque = {.present = 41, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
+    .rule = ModeRule::OperatingMode,
+    .opSpeed = 1,
+    .opPosition = 2,
+    .positionTurn = 1024,
+    .positionPerSpeed = 0.111 * 6 * 1228 / 360,
+};
+constexpr Motion kMotionX{
+    .position = {.goal = 116, .present = 132, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 2400},
+    .moving = 122,
+    .speed = {.goal = 104, .present = 128, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 1000},
+    .torque = {.goal = 102, .present = 126, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
+    .rule = ModeRule::OperatingMode,
+    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opPosition2 = 5, .opExtended = 4,
+    .positionPerSpeed = 0.229 * 6 * 4096 / 360,
+};
+constexpr Motion kMotionPRO{
+    .position = {.goal = 596, .present = 611, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 50000},
+    .moving = 610,
+    .speed = {.goal = 600, .present = 615, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 20000},
+    .torque = {.goal = 604, .present = 621, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
+    .rule = ModeRule::OperatingMode,
+    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opExtended = 4,
+    .positionPerSpeed = 1,
+};
+constexpr Motion kMotionPROP{
+    .position = {.goal = 564, .present = 580, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 50000},
+    .moving = 570,
+    .speed = {.goal = 552, .present = 576, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 1000},
+    .torque = {.goal = 550, .present = 574, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
+    .rule = ModeRule::OperatingMode,
+    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opPosition2 = 5, .opExtended = 4,
+    .positionPerSpeed = 0.229 * 6 * 4096 / 360,
+};
 
 constexpr DeviceProfile kClassic{.statusReturnLevel = 16, .motion = kMotionClassic1023, .initial = kClassic1023};
 constexpr DeviceProfile kMX{.statusReturnLevel = 16, .motion = kMotionClassic4095, .initial = kClassic4095};
@@ -44,7 +94,8 @@ constexpr DeviceProfile kXL{.statusReturnLevel = 17, .motion = kMotionXL320, .in
 constexpr DeviceProfile kXSeries{.statusReturnLevel = 68, .motion = kMotionX, .initial = kX};
 constexpr DeviceProfile kProSeries{.statusReturnLevel = 891, .motion = kMotionPRO, .initial = kPRO};
 constexpr DeviceProfile kProPlus{.statusReturnLevel = 516, .motion = kMotionPROP, .initial = kPROP};
-constexpr DeviceProfile kSensor1{.statusReturnLevel = 16, .initial = kBoard1};
+constexpr DeviceProfile kSensor1{.statusReturnLevel = 16, .initial = kBoard1, .sensors = true};
+constexpr DeviceProfile kIRArray{.statusReturnLevel = 16, .initial = kBoard1};
 constexpr DeviceProfile kPlain{};
 
 } // namespace
@@ -63,8 +114,8 @@ const DeviceProfile& deviceProfile(TMemMapName map)
     case TMemMapName::MemMapX2: return kXSeries;
     case TMemMapName::MemMapPRO: return kProSeries;
     case TMemMapName::MemMapPROP: return kProPlus;
-    case TMemMapName::MemMapAXS1:
-    case TMemMapName::MemMapIRArray: return kSensor1;
+    case TMemMapName::MemMapAXS1: return kSensor1;
+    case TMemMapName::MemMapIRArray: return kIRArray;
     default: return kPlain;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
+#include "link/SystemWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace virelo::bus::sim {
 
 using tarvik::TMemMapInfo;
+
+constexpr int kMultiTurnLimit = 28672;
 
 std::optional<uint8_t> baudIndexOf(const tarvik::TDXDeviceInfo& info, uint32_t baudrate)
 {
@@ -180,12 +183,22 @@ std::optional<SimDevice::Answer> SimDevice::handle(const Packet& packet, Clock::
         if (protocol_ == Protocol::V2 && option != 0xFF && option != 0x01 && option != 0x02)
             answer.error = rangeError();
         else
-            factoryReset(option);
+            factoryReset(option, now);
         break;
     }
     case instruction::Reboot:
+        restart(now);
+        break;
     case instruction::SystemWrite:
-        reboot();
+        // The firmware carries it out only with its own parameter block.
+        if (faults.refuseNextWrite) {
+            faults.refuseNextWrite = false;
+            answer.error = rangeError();
+        } else if (std::ranges::equal(packet.params, kSystemWriteBlock)) {
+            restart(now);
+        } else {
+            answer.error = instructionError();
+        }
         break;
     case instruction::SyncWrite:
         syncWrite(packet.params);
@@ -249,6 +262,13 @@ uint8_t SimDevice::store(uint16_t address, std::span<const uint8_t> data)
             continue;
         }
         const TMemMapInfo& item = map_[lead];
+        // A multi-turn goal is a two's complement word of -28672..28672, beyond the map's limits.
+        if (lead == profile_->motion.position.goal && driveMode() == DriveMode::ExtendedPosition && width == 2) {
+            const auto goal = static_cast<int16_t>(next[lead] | next[lead + 1u] << 8);
+            if (goal < -kMultiTurnLimit || goal > kMultiTurnLimit)
+                return rangeError();
+            continue;
+        }
         if (item.nonsense) {  // reserved bytes keep their value
             next[lead] = table_[lead];
             continue;
@@ -292,7 +312,7 @@ void SimDevice::syncWrite(std::span<const uint8_t> params)
         }
 }
 
-void SimDevice::factoryReset(uint8_t option)
+void SimDevice::factoryReset(uint8_t option, Clock::time_point now)
 {
     const uint8_t keepId = id();
     const uint8_t keepBaud = table_[info_->address_baudrate];
@@ -301,42 +321,177 @@ void SimDevice::factoryReset(uint8_t option)
         table_[info_->address_id] = keepId;
     if (option == 0x02)
         table_[info_->address_baudrate] = keepBaud;
-    reboot();
+    restart(now);
 }
 
 void SimDevice::reboot()
 {
     // Volatile items come back with their power-on values; the position stays where it is.
-    const Motion& m = profile_->motion;
-    const int64_t present = m.width ? tableValue(m.present, m.width, m.width == 4) : 0;
+    const Drive& p = profile_->motion.position;
+    const int64_t present = p.width ? readDrive(p.present, p) : 0;
     if (map_)
         for (size_t a = 0; a < table_.size(); ++a)
             if (map_[leading_[a]].ItemsDest == tarvik::dsRAM && !map_[leading_[a]].nonsense)
                 table_[a] = factory_[a];
-    if (m.width) {
-        setTableValue(table_, m.present, m.width, present);
-        setTableValue(table_, m.goal, m.width, present);
+    if (p.width) {
+        writeDrive(p.present, p, present);
+        writeDrive(p.goal, p, present);
         position_ = static_cast<double>(present);
     }
+    speed_ = 0;
     lastAdvance_.reset();
+}
+
+void SimDevice::restart(Clock::time_point now)
+{
+    reboot();
+    restartUntil_ = now + kRestartTime;
+}
+
+bool SimDevice::restarting(Clock::time_point now) const { return restartUntil_ && now < *restartUntil_; }
+
+bool SimDevice::fits(uint16_t address, uint8_t width) const { return width && address + width <= table_.size(); }
+
+int64_t SimDevice::readDrive(uint16_t address, const Drive& drive) const
+{
+    if (!fits(address, drive.width))
+        return 0;
+    if (drive.encoding == Encoding::SignMagnitude) {
+        const int64_t raw = tableValue(address, drive.width, false);
+        return raw & 0x400 ? -(raw & 0x3FF) : raw & 0x3FF;
+    }
+    return tableValue(address, drive.width, drive.encoding == Encoding::Signed);
+}
+
+void SimDevice::writeDrive(uint16_t address, const Drive& drive, int64_t value)
+{
+    if (!fits(address, drive.width))
+        return;
+    if (drive.encoding == Encoding::SignMagnitude)
+        value = value < 0 ? (std::min<int64_t>(-value, 0x3FF) | 0x400) : std::min<int64_t>(value, 0x3FF);
+    setTableValue(table_, address, drive.width, value);
+}
+
+DriveMode SimDevice::driveMode() const
+{
+    const Motion& m = profile_->motion;
+    if (!m.position.width)
+        return DriveMode::None;
+    if (m.rule == ModeRule::OperatingMode) {
+        const int mode = table_.size() > 11 ? table_[11] : -1;
+        if (mode == m.opPosition || mode == m.opPosition2)
+            return DriveMode::Position;
+        if (mode == m.opExtended)
+            return DriveMode::ExtendedPosition;
+        if (mode == m.opSpeed)
+            return DriveMode::Speed;
+        if (mode == m.opTorque)
+            return DriveMode::Torque;
+        return DriveMode::None;
+    }
+    const int64_t cw = tableValue(6, 2, false), ccw = tableValue(8, 2, false);
+    if (cw == 0 && ccw == 0)
+        return DriveMode::Speed;
+    if (cw == 4095 && ccw == 4095 && m.positionTurn == 4096)
+        return DriveMode::ExtendedPosition;  // multi-turn
+    if (m.torqueControl && hasItem(m.torqueControl) && table_[m.torqueControl] == 1)
+        return DriveMode::Torque;
+    return DriveMode::Position;
+}
+
+bool SimDevice::hasItem(uint16_t address) const
+{
+    return address < table_.size() && (!map_ || !map_[leading_[address]].nonsense);
+}
+
+Drive SimDevice::positionDrive() const
+{
+    Drive p = profile_->motion.position;
+    // Multi-turn goals of protocol 1.0 are two's complement words.
+    if (driveMode() == DriveMode::ExtendedPosition && p.width == 2)
+        p.encoding = Encoding::Signed;
+    return p;
 }
 
 void SimDevice::advance(Clock::time_point now)
 {
-    const Motion& m = profile_->motion;
-    if (!m.width || m.goal + m.width > table_.size() || m.present + m.width > table_.size())
-        return;
-    const bool isSigned = m.width == 4;
-    if (!lastAdvance_)
-        position_ = static_cast<double>(tableValue(m.present, m.width, isSigned));
     const double dt = lastAdvance_ ? std::chrono::duration<double>(now - *lastAdvance_).count() : 0.0;
+    if (profile_->sensors)
+        senseSurroundings(now);
+    const Motion& m = profile_->motion;
+    const Drive p = positionDrive();
+    if (!fits(p.goal, p.width) || !fits(p.present, p.width)) {
+        lastAdvance_ = now;
+        return;
+    }
+    if (!lastAdvance_) {
+        position_ = static_cast<double>(readDrive(p.present, p));
+        speed_ = static_cast<double>(readDrive(m.speed.present, m.speed));
+    }
     lastAdvance_ = now;
-    const auto goal = static_cast<double>(tableValue(m.goal, m.width, isSigned));
-    const double step = m.unitsPerSecond * dt;
-    position_ = goal > position_ ? std::min(goal, position_ + step) : std::max(goal, position_ - step);
-    setTableValue(table_, m.present, m.width, std::llround(position_));
+    auto chase = [dt](double present, double goal, double rate) {
+        const double step = rate * dt;
+        return goal > present ? std::min(goal, present + step) : std::max(goal, present - step);
+    };
+    const DriveMode mode = driveMode();
+    bool moving = false;
+    double load = 0;
+    switch (mode) {
+    case DriveMode::Position:
+    case DriveMode::ExtendedPosition: {
+        const auto goal = static_cast<double>(readDrive(p.goal, p));
+        const double before = position_;
+        position_ = chase(position_, goal, p.ratePerSecond);
+        moving = position_ != goal;
+        // The speed it moves at, in the family's speed units, with the direction's sign.
+        speed_ = dt > 0 && m.positionPerSpeed > 0 ? (position_ - before) / dt / m.positionPerSpeed : 0;
+        load = speed_ / 4;
+        break;
+    }
+    case DriveMode::Speed: {
+        const auto goal = static_cast<double>(readDrive(m.speed.goal, m.speed));
+        speed_ = chase(speed_, goal, m.speed.ratePerSecond);
+        position_ += speed_ * m.positionPerSpeed * dt;
+        if (m.positionTurn) {
+            position_ = std::fmod(position_, m.positionTurn);
+            if (position_ < 0)
+                position_ += m.positionTurn;
+        }
+        moving = speed_ != 0;
+        load = speed_ / 4;
+        break;
+    }
+    case DriveMode::Torque: {
+        const double goal = m.torque.goal ? static_cast<double>(readDrive(m.torque.goal, m.torque)) : 0;
+        load = chase(static_cast<double>(readDrive(m.torque.present, m.torque)), goal, m.torque.ratePerSecond);
+        speed_ = 0;
+        break;
+    }
+    case DriveMode::None:
+        speed_ = 0;
+        break;
+    }
+    writeDrive(p.present, p, std::llround(position_));
+    writeDrive(m.speed.present, m.speed, std::llround(speed_));
+    writeDrive(m.torque.present, m.torque, std::llround(load));
     if (m.moving && m.moving < table_.size())
-        table_[m.moving] = position_ != goal ? 1 : 0;
+        table_[m.moving] = moving ? 1 : 0;
+}
+
+void SimDevice::senseSurroundings(Clock::time_point now)
+{
+    // Slow waves with their own periods and phases, so each plotted line moves on its own:
+    // infrared 26-28, light 29-31, sound 35 (127 is silence).
+    const double t = std::chrono::duration<double>(now.time_since_epoch()).count();
+    constexpr double kTwoPi = 6.283185307179586;
+    for (int k = 0; k < 6; ++k) {
+        const double period = 4.0 + 1.5 * k;
+        const double wave = std::sin(kTwoPi * t / period + k);
+        if (fits(static_cast<uint16_t>(26 + k), 1))
+            table_[26 + static_cast<size_t>(k)] = static_cast<uint8_t>(std::lround(127.5 + 127.5 * wave));
+    }
+    if (fits(35, 1))
+        table_[35] = static_cast<uint8_t>(std::lround(127 + 100 * std::sin(kTwoPi * t / 0.7) * std::sin(kTwoPi * t / 9)));
 }
 
 } // namespace virelo::bus::sim

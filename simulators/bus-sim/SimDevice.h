@@ -53,8 +53,13 @@ public:
     std::optional<Answer> handle(const Packet& packet, Clock::time_point now);
     // The answer to a packet for this device that failed its checksum.
     Answer checksumError() const;
-    // Moves present values towards the goal.
+    // Moves present values towards their goals in the device's control mode, and the
+    // readings of a sensor module along.
     void advance(Clock::time_point now);
+    DriveMode driveMode() const;
+    // After a reboot, factory reset or system write the device is silent for a moment.
+    bool restarting(Clock::time_point now) const;
+    static constexpr std::chrono::milliseconds kRestartTime{300};
 
     DeviceFaults faults;
     uint64_t answersSent = 0;  // for the corruption interval
@@ -75,8 +80,15 @@ private:
     Answer write(std::span<const uint8_t> params, size_t addressBytes);
     uint8_t store(uint16_t address, std::span<const uint8_t> data);
     void syncWrite(std::span<const uint8_t> params);
-    void factoryReset(uint8_t option);
+    void factoryReset(uint8_t option, Clock::time_point now);
     void reboot();
+    void restart(Clock::time_point now);
+    bool fits(uint16_t address, uint8_t width) const;
+    bool hasItem(uint16_t address) const;
+    int64_t readDrive(uint16_t address, const Drive& drive) const;
+    void writeDrive(uint16_t address, const Drive& drive, int64_t value);
+    Drive positionDrive() const;
+    void senseSurroundings(Clock::time_point now);
     bool answersTo(uint8_t inst) const;
 
     int row_ = -1;
@@ -88,7 +100,9 @@ private:
     std::vector<uint8_t> factory_;  // the table as shipped, ID and speed aside
     std::vector<uint16_t> leading_;  // leading address of the item each address belongs to
     double position_ = 0;
+    double speed_ = 0;
     std::optional<Clock::time_point> lastAdvance_;
+    std::optional<Clock::time_point> restartUntil_;
 };
 
 // Baud-rate index of a speed for a catalogue row, if the row can run at that speed.

@@ -2,74 +2,22 @@
 #include "norvan/norvan.h"
 #include "telvar/telvar.h"
 
+#include "link/SystemWrite.h"
 #include "serial/PortMap.h"
+#include "SimProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
+#include <chrono>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-    FILE* in = nullptr;  // the child's standard input
-
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out)
-            fclose(out);
-        if (in)
-            fclose(in);
-    }
-    int wait()
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string line()
-    {
-        char buffer[256] = {};
-        return fgets(buffer, sizeof buffer, out) ? std::string(buffer) : std::string();
-    }
-    // Sends one run-time control and returns its answer line without the newline.
-    std::string control(const std::string& text)
-    {
-        fputs((text + "\n").c_str(), in);
-        fflush(in);
-        std::string answer = line();
-        if (!answer.empty() && answer.back() == '\n')
-            answer.pop_back();
-        return answer;
-    }
-    // Reads up to the "ready" line; false when it never comes.
-    bool ready()
-    {
-        for (std::string l = line(); !l.empty(); l = line())
-            if (l == "ready\n")
-                return true;
-        return false;
-    }
-};
+using Child = virelo::sim::test::SimProcess;
 
 class SimTool : public testing::Test {
 protected:
@@ -86,27 +34,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void start(Child& child, std::vector<std::string> args)
-    {
-        int fds[2], input[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        args.insert(args.begin(), SERVO_SIM_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&child.pid, SERVO_SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        close(input[0]);
-        child.out = fdopen(fds[0], "r");
-        child.in = fdopen(input[1], "w");
-    }
+    void start(Child& child, std::vector<std::string> args) { ASSERT_TRUE(child.start(SERVO_SIM_PATH, std::move(args))); }
 
     fs::path dir;
 };
@@ -120,8 +48,7 @@ TEST_F(SimTool, ServesAMixedBusUnderItsComNameUntilStopped)
     ASSERT_TRUE(child.ready());
     EXPECT_TRUE(fs::is_symlink(dir / "COM201"));
     // The end of its input leaves it serving.
-    fclose(child.in);
-    child.in = nullptr;
+    child.closeInput();
 
     uint16_t err = 0;
     const uint64_t v1 = NRV_OpenPort("COM201", 1000000);
@@ -242,6 +169,82 @@ TEST_F(SimTool, BadControlsAreAnsweredWithAReasonAndChangeNothing)
     for (const std::string& row : rows)
         EXPECT_EQ(child.control(row).rfind("error: ", 0), 0u) << row;
     EXPECT_EQ(child.control("  get\t1:3 0x03  "), "ok 3");
+}
+
+// Waits for a restarting device: true once it answers a ping (false after 10 s).
+template <class Ping>
+bool answersAgain(Ping ping)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ping())
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+    return true;
+}
+
+// What the maintenance commands of a configurator meet: each is answered, then the device
+// restarts, a factory reset at the catalogue's factory ID and speed.
+TEST_F(SimTool, MaintenanceInstructionsBehaveLikeADevice)
+{
+    Child child;
+    start(child, {"--com", "205", "--device", "AX-12:1:5:57143", "--device", "XM430-W350:2:3:1000000"});
+    ASSERT_TRUE(child.ready());
+    uint16_t err = 0;
+    uint8_t reply[21];
+    int32_t length = 0;
+    const std::vector<uint8_t> block(virelo::bus::kSystemWriteBlock.begin(), virelo::bus::kSystemWriteBlock.end());
+
+    const uint64_t v1 = NRV_OpenPort("COM205", 57143);
+    ASSERT_NE(v1, 0u);
+    NRV_SetTimeOutOffset(v1, 20);
+    // System write: the block is taken; a refusal carries the range bit; one byte off is no
+    // system write at all.
+    ASSERT_TRUE(NRV_TxPacket(v1, 5, 13, block.data(), 9, &err));
+    ASSERT_TRUE(NRV_RxPacket(v1, reply, sizeof reply, &length, 500, &err));
+    EXPECT_EQ(reply[2], 5);
+    EXPECT_EQ(reply[4] & 0x58, 0);
+    ASSERT_TRUE(answersAgain([&] { return NRV_Ping(v1, 5, &err); }));
+    EXPECT_EQ(child.control("refuse 1:5"), "ok");
+    ASSERT_TRUE(NRV_TxPacket(v1, 5, 13, block.data(), 9, &err));
+    // A status with an error bit arrives, and the call says the device refused.
+    EXPECT_FALSE(NRV_RxPacket(v1, reply, sizeof reply, &length, 500, &err));
+    EXPECT_EQ(err, 0x08);
+    EXPECT_EQ(reply[4], 0x08);
+    std::vector<uint8_t> wrong = block;
+    wrong[0] ^= 0xFF;
+    ASSERT_TRUE(NRV_TxPacket(v1, 5, 13, wrong.data(), 9, &err));
+    EXPECT_FALSE(NRV_RxPacket(v1, reply, sizeof reply, &length, 500, &err));
+    EXPECT_EQ(err, 0x40);
+    // Factory reset: back at ID 1 and 1000000 bps, as the catalogue says an AX-12 ships.
+    EXPECT_TRUE(NRV_Reset(v1, 5, &err));
+    ASSERT_EQ(NRV_SetBaudrate(v1, 1000000), 1);
+    ASSERT_TRUE(answersAgain([&] { return NRV_Ping(v1, 1, &err); }));
+    EXPECT_EQ(child.control("get 1:1 3"), "ok 1");
+    EXPECT_EQ(child.control("get 1:5 3"), "error: no device 1:5");
+    NRV_ClosePort(v1);
+
+    const uint64_t v2 = TLV_OpenPort("COM205", 1000000);
+    ASSERT_NE(v2, 0u);
+    TLV_SetTimeOutOffset(v2, 20);
+    // Reboot: answered by the device itself; volatile items come back at their power-on values.
+    EXPECT_TRUE(TLV_WriteByteData(v2, 3, 65, 1, &err));
+    ASSERT_TRUE(TLV_TxPacket(v2, 3, 8, nullptr, 0, &err));
+    ASSERT_TRUE(TLV_RxPacket(v2, reply, sizeof reply, &length, 100, &err));
+    EXPECT_EQ(reply[4], 3);
+    EXPECT_EQ(reply[8] & 0x7F, 0);
+    ASSERT_TRUE(answersAgain([&] { return TLV_Ping(v2, 3, &err); }));
+    EXPECT_EQ(child.control("get 2:3 65"), "ok 0");
+    ASSERT_TRUE(TLV_TxPacket(v2, 3, 13, block.data(), 9, &err));
+    ASSERT_TRUE(TLV_RxPacket(v2, reply, sizeof reply, &length, 500, &err));
+    EXPECT_EQ(reply[8] & 0x7F, 0);
+    ASSERT_TRUE(answersAgain([&] { return TLV_Ping(v2, 3, &err); }));
+    ASSERT_TRUE(TLV_TxPacket(v2, 3, 13, wrong.data(), 9, &err));
+    EXPECT_FALSE(TLV_RxPacket(v2, reply, sizeof reply, &length, 500, &err));
+    EXPECT_EQ(err, 0x02);
+    EXPECT_TRUE(TLV_Reset(v2, 3, &err));
+    ASSERT_EQ(TLV_SetBaudrate(v2, 57600), 1);
+    ASSERT_TRUE(answersAgain([&] { return TLV_Ping(v2, 1, &err); }));
+    TLV_ClosePort(v2);
 }
 
 TEST_F(SimTool, RefusesBadCommandLinesWithAReason)

@@ -38,7 +38,12 @@ stopped (Ctrl+C, SIGTERM) and then removes its port entry.
                      line speed, as on a real line
   --help             show this text
 
-A device answers only packets of its protocol sent at its own speed.
+A device answers only packets of its protocol sent at its own speed. After a reboot, a
+factory reset (to the catalogue's factory ID and speed) or a system write it answers, then is
+silent for 300 ms while it restarts. The system write takes only the firmware's parameter block
+(servobus/link/SystemWrite.h); anything else gets the instruction error. Present values follow
+their goals in the device's control mode (position, multi-turn, wheel/velocity, torque), and an
+AX-S1's infrared, light and sound readings change over time.
 Example: servo-sim --com 200 --device XM430-W350:2:1:57600 --device AX-12:1:5:1000000
 Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
 
@@ -50,7 +55,8 @@ decimal ID, e.g. 1:3); numbers are decimal or 0x.. hexadecimal.
   revive P:ID            it answers again
   set P:ID ADDR VALUE    sets one byte of its control table
   get P:ID ADDR          answers "ok <value>" with the byte's decimal value
-  refuse P:ID            its next write is refused (range error; the table is unchanged)
+  refuse P:ID            its next write or system write is refused (range error; the
+                         table is unchanged)
   garbage P:ID           its next answer is garbage bytes
   unplug                 closes the pty and removes the COM entry (a pulled USB adapter)
   replug                 a new pty entered under the same COM name

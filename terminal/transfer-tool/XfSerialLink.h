@@ -2,16 +2,13 @@
 // A transfer engine's link over a virelo::SerialPort, with the reader thread that feeds the
 // engine. The reader never drops bytes: while the engine's queue is full it stops reading, so
 // the data waits in the kernel and the peer is held back by the line itself.
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 #include "XfProtocol.h"
 #include "serial/SerialPort.h"
+#include "serial/SerialReader.h"
 
 namespace brisel {
 
-class TXfSerialLink : public TXfLink {
+class TXfSerialLink : public TXfLink, private virelo::ReadSink {
 public:
     // freshPort: the port was opened for this one transfer, so the purge at the start of the
     // transfer must not throw away what the peer sent since (its first start character).
@@ -32,16 +29,13 @@ public:
     void Stop();
 
 private:
-    void ReadLoop();
+    size_t Take(const uint8_t* data, size_t size) override { return engine_.DataReceived(data, size); }
+    void WaitForRoom(int timeoutMs) override { engine_.WaitForRoom(timeoutMs); }
 
     virelo::SerialPort& port_;
     TXfProtocol& engine_;
-    std::atomic<bool> running_{true};
     bool keepFirstInput_;
-    std::mutex pendingMutex_; // guards the bytes read but not yet delivered
-    size_t offset_ = 0;
-    size_t length_ = 0;
-    std::thread reader_;
+    virelo::SerialReader reader_;
 };
 
 } // namespace brisel

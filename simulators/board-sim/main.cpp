@@ -1,0 +1,314 @@
+// board-sim: a simulated board with a serial monitor and a boot loader behind a pty registered
+// as a COM port.
+#include "board-sim/Board.h"
+#include "pty/Control.h"
+#include "pty/Pty.h"
+
+#include "serial/PortMap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace virelo::sim;
+namespace fs = std::filesystem;
+
+constexpr const char* kHelp = R"(usage: board-sim [options]
+
+Simulates a small board on a serial line: a pty entered in the ports folder as a COM port.
+It prints a banner line "Virelo board simulator" and the prompt "> " at start and after each
+reset, echoes every byte it receives and runs a command on CR or LF (CR LF counts once):
+  help            lists the commands
+  colors          coloured text with cursor moves (ESC [ ... m, H, K, J, A-D)
+  binary [N]      N bytes (default 256) counting 0x00..0xFF and wrapping, then CR LF
+  flood N         N bytes of text (lines of 78 printable characters and CR LF) as fast
+                  as the pty takes them, then CR LF
+  echo-off / echo-on
+Anything else gets a "?" line and the prompt. Output waits while no program has the port open.
+
+Boot loader mode (--boot, or the controls reset/boot): for 3 s after the reset (the banner) it
+watches for the boot character; on it, it prints "BOOT> " (repeated boot characters at the
+start of a line are ignored) and accepts:
+  load x|x1k|xg|y|yg|z|raw   receive one upload: XMODEM (checksum or CRC, as the sender
+                             chooses), XMODEM-1K, XMODEM-G, YMODEM, YMODEM-G, ZMODEM, or raw:
+                             the file's bytes followed by their sum modulo 256, sent right after
+                             the command line's CR or LF
+  go                         back to the monitor (banner and prompt)
+After an upload it prints "OK <bytes> <crc32>" (the CRC-32 of zlib as 8 lower-case hex
+digits; X/XMODEM-1K/G count the padded last block) or "NG <reason>", then "BOOT> ".
+
+  --com N          register as COM<N> (default: the first free number from 210)
+  --baud B         the board's line speed: bytes sent at another speed (more than 2 % off)
+                   are lost, and what it sends arrives as garbage (default: any speed)
+  --boot           every reset, the first start included, opens the boot window
+  --boot-char C    the boot character (default '*'); one character or 0x.. hex
+  --raw-size N     the size of a raw upload (then N + 1 bytes end it; default: 1 s of
+                   silence ends it); at most 524288
+  --help           show this text
+
+Standard output: "COM<n> <pty path>", then "ready". From then on board-sim reads run-time
+controls on standard input, one per line, each answered with "ok" or "error: <reason>":
+  unplug           closes the pty and removes the COM entry (a pulled USB adapter)
+  replug           a new pty entered under the same COM name
+  reset            resets the board (the banner again; the boot window with --boot)
+  boot             resets the board into the boot window
+The end of standard input does not stop board-sim; SIGINT, SIGTERM or SIGHUP do.
+Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
+)";
+
+int usageError(const std::string& text)
+{
+    std::fprintf(stderr, "board-sim: %s\n(see board-sim --help)\n", text.c_str());
+    return 2;
+}
+
+int gWake[2] = {-1, -1};
+
+void wakeLoop()
+{
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = ::write(gWake[1], &c, 1);
+}
+
+// The pty served: reads go to the board, the board's output goes out as the pty takes it.
+class BoardLine {
+public:
+    BoardLine(Board& board, Outbox& out, Pty& pty, int com, uint32_t baud)
+        : board_(board), out_(out), pty_(pty), com_(com), baud_(baud)
+    {
+    }
+
+    std::string control(ControlWords words)
+    {
+        if (words.size() != 1)
+            return errorAnswer(words.size() > 1 ? words[0] + " takes no arguments" : "empty control");
+        const std::string& verb = words[0];
+        if (verb == "reset" || verb == "boot") {
+            board_.reset(BoardClock::now(), verb == "boot" || bootDefault_);
+            return "ok";
+        }
+        if (verb == "unplug") {
+            if (!pty_.isOpen())
+                return errorAnswer("the port is unplugged already");
+            pty_.close();
+            pending_.clear();
+            unsent_.clear();
+            return "ok";
+        }
+        if (verb == "replug") {
+            if (pty_.isOpen())
+                return errorAnswer("the port is plugged in");
+            std::string error;
+            if (!pty_.open(&error) || !pty_.registerComPort(com_, &error)) {
+                pty_.close();
+                return errorAnswer(error);
+            }
+            idle_ = false;
+            return "ok";
+        }
+        return errorAnswer("unknown control \"" + verb + "\"");
+    }
+
+    void run(int stopFd, ControlInput& controls)
+    {
+        std::vector<uint8_t> buffer(64 * 1024);
+        while (!stopRequested()) {
+            const bool plugged = pty_.isOpen();
+            const int master = plugged ? pty_.master() : -1;
+            short masterEvents = 0;
+            if (plugged && !idle_) {
+                if (pending_.empty())
+                    masterEvents |= POLLIN;
+                if (!out_.empty() || !unsent_.empty())
+                    masterEvents |= POLLOUT;
+            }
+            int timeout = -1;
+            if (const auto due = board_.deadline()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - BoardClock::now()).count();
+                timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+            }
+            auto shorten = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+            if (!pending_.empty())
+                shorten(10);  // an upload's queue was full: offer the rest again soon
+            if (idle_)
+                shorten(static_cast<int>(pty_.idleWait().count()));
+            pollfd fds[5] = {{stopFd, POLLIN, 0},
+                             {controls.fd(), POLLIN, 0},
+                             {gWake[0], POLLIN, 0},
+                             {idle_ ? -1 : master, masterEvents, 0},
+                             {idle_ && plugged ? pty_.openedFd() : -1, POLLIN, 0}};
+            if (poll(fds, 5, timeout) < 0 && errno != EINTR)
+                break;
+            if (fds[2].revents & POLLIN)
+                while (::read(gWake[0], buffer.data(), buffer.size()) > 0) {
+                }
+            if (fds[4].revents & POLLIN)
+                pty_.drainOpened();
+            if (fds[1].revents)
+                controls.readAvailable([&](ControlWords words) { return control(words); });
+            bool writable = false;
+            if (pty_.isOpen() && pty_.master() == master) {
+                const short revents = fds[3].revents;
+                // No program has the port open: the master reports a hang-up until one does.
+                // After an idle wait the master is looked at again.
+                idle_ = (revents & (POLLHUP | POLLIN)) == POLLHUP;
+                writable = !idle_ && (revents & POLLOUT);
+                if (revents & POLLIN) {
+                    const ssize_t n = ::read(master, buffer.data(), buffer.size());
+                    if (n > 0 && understood())
+                        pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + n);
+                }
+            }
+            const BoardClock::time_point now = BoardClock::now();
+            if (!pending_.empty()) {
+                const size_t used = board_.feed(pending_, now);
+                pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+            }
+            board_.tick(now);
+            if (writable || !pty_.isOpen())
+                send();
+        }
+    }
+
+    void setBootDefault(bool boot) { bootDefault_ = boot; }
+
+private:
+    // Whether the program on the other side talks at the board's speed.
+    bool understood() const
+    {
+        if (baud_ == 0)
+            return true;
+        const uint64_t line = pty_.lineSpeed();
+        const uint64_t diff = line > baud_ ? line - baud_ : baud_ - line;
+        return diff * 50 <= baud_;
+    }
+
+    // Sends one chunk per turn of the loop, so that input, controls and timers have their
+    // turn during a long stream; what the pty does not take now waits in unsent_.
+    void send()
+    {
+        if (!pty_.isOpen()) {
+            out_.clear();  // said to nobody
+            unsent_.clear();
+            return;
+        }
+        if (unsent_.empty()) {
+            unsent_.resize(4096);
+            unsent_.resize(out_.take(unsent_));
+            if (!understood())
+                for (uint8_t& b : unsent_)
+                    b ^= 0xA5;
+        }
+        if (unsent_.empty())
+            return;
+        const ssize_t n = ::write(pty_.master(), unsent_.data(), unsent_.size());
+        if (n > 0)
+            unsent_.erase(unsent_.begin(), unsent_.begin() + n);
+    }
+
+    Board& board_;
+    Outbox& out_;
+    Pty& pty_;
+    int com_;
+    uint32_t baud_;
+    bool idle_ = false;
+    bool bootDefault_ = false;
+    std::vector<uint8_t> pending_;
+    std::vector<uint8_t> unsent_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BoardOptions options;
+    std::optional<int> com;
+    uint32_t baud = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--com") {
+            const auto v = value();
+            const auto n = v ? virelo::comNumber("COM" + std::string(*v)) : std::nullopt;
+            if (!n)
+                return usageError("--com needs a number from 1 to 255");
+            com = *n;
+        } else if (arg == "--baud") {
+            const auto v = value();
+            const auto n = v ? parseNumber(*v) : std::nullopt;
+            if (!n || *n < 50 || *n > 20000000)
+                return usageError("--baud needs a line speed from 50 to 20000000");
+            baud = static_cast<uint32_t>(*n);
+        } else if (arg == "--boot") {
+            options.boot = true;
+        } else if (arg == "--boot-char") {
+            const auto v = value();
+            const auto n = v && v->size() > 1 ? parseNumber(*v) : std::nullopt;
+            if (v && v->size() == 1)
+                options.bootChar = static_cast<uint8_t>((*v)[0]);
+            else if (n && *n <= 0xFF)
+                options.bootChar = static_cast<uint8_t>(*n);
+            else
+                return usageError("--boot-char needs one character or a byte as 0x..");
+        } else if (arg == "--raw-size") {
+            const auto v = value();
+            const auto n = v ? parseNumber(*v) : std::nullopt;
+            if (!n || *n < 1 || static_cast<uint64_t>(*n) > kRawLimit)
+                return usageError("--raw-size needs a size from 1 to " + std::to_string(kRawLimit));
+            options.rawSize = static_cast<uint64_t>(*n);
+        } else {
+            return usageError("unknown option \"" + std::string(arg) + "\"");
+        }
+    }
+
+    std::string error;
+    com = chooseComNumber(com, 210, &error);
+    if (!com)
+        return usageError(error);
+    char folder[] = "/tmp/board-sim-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "board-sim: cannot create a folder for uploads\n");
+        return 1;
+    }
+    options.uploadFolder = folder;
+    Pty pty;
+    if (pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0 || !pty.open(&error) || !pty.registerComPort(*com, &error)) {
+        std::fprintf(stderr, "board-sim: %s\n", error.c_str());
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return 1;
+    }
+    const int stopFd = installStopSignals();
+    {
+        Outbox out(wakeLoop);
+        Board board(options, out);
+        BoardLine line(board, out, pty, *com, baud);
+        line.setBootDefault(options.boot);
+        std::printf("%s %s\n", virelo::comName(*com).c_str(), pty.devicePath().c_str());
+        printLine("ready");
+        board.reset(BoardClock::now());
+        ControlInput controls(STDIN_FILENO);
+        line.run(stopFd, controls);
+    }
+    pty.close();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
