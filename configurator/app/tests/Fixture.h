@@ -139,6 +139,7 @@ protected:
     ServoSim& sim(const QStringList& devices, const QString& extra = {})
     {
         sims.push_back(std::make_unique<ServoSim>(devices, extra));
+        EXPECT_GT(sims.back()->number, 0) << "servo-sim did not start: " << devices.join(' ').toStdString();
         return *sims.back();
     }
     void writeSettings(const QString& text)

@@ -1,1 +1,182 @@
+// The serial port: list, open and close, line speed, hand-over with the terminal, devices
+// coming and going.
 #include "Fixture.h"
+
+#include "channel/PortMessage.h"
+#include "channel/SendData.h"
+
+namespace tarvik::testing {
+namespace {
+
+TEST_F(Session, OnlyPortsBothSourcesKnowAreOffered)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    // a ports-folder entry for something that is not a tty, and one pointing nowhere
+    QFile::link(root.path() + "/config", root.path() + "/ports/COM250");
+    QFile::link(root.path() + "/nothing", root.path() + "/ports/COM251");
+    TForm1& f = create();
+    QStringList names;
+    for (const TPortEntry& e : f.PortEntries)
+        names << e.name;
+    EXPECT_TRUE(names.contains(s.com)) << names.join(',').toStdString();
+    EXPECT_FALSE(names.contains("COM251"));
+    for (size_t i = 1; i < f.PortEntries.size(); ++i)
+        EXPECT_LT(f.PortEntries[i - 1].number, f.PortEntries[i].number);
+    // whatever COM250 is, opening it must not claim a bus
+    for (size_t i = 0; i < f.PortEntries.size(); ++i)
+        if (f.PortEntries[i].name == "COM250") {
+            f.PortIndex = static_cast<int>(i);
+            f.PortOpen();
+            EXPECT_FALSE(f.comactive());
+        }
+}
+
+TEST_F(Session, OpenAndCloseSetTheControls)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    TForm1& f = create();
+    open(s, 57143);
+    EXPECT_EQ(f.PortButtonCaption, "Port &Close");
+    EXPECT_TRUE(f.PortButtonDown);
+    EXPECT_TRUE(f.LeftPanelEnabled);
+    EXPECT_FALSE(f.PortBoxEnabled);
+    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    EXPECT_EQ(f.OldPortNum, s.number);
+    EXPECT_FALSE(f.DoEdit);
+    f.PortToggleClicked();
+    EXPECT_FALSE(f.comactive());
+    EXPECT_EQ(f.PortButtonCaption, "Port &Open");
+    EXPECT_FALSE(f.LeftPanelEnabled);
+    EXPECT_TRUE(f.PortBoxEnabled);
+    EXPECT_EQ(f.CommLedColour, colours::Green);
+    EXPECT_EQ(f.StatusText, "[]");
+}
+
+TEST_F(Session, CannotOpenComPort)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    TForm1& f = create();
+    f.RefreshPortList();
+    for (size_t i = 0; i < f.PortEntries.size(); ++i)
+        if (f.PortEntries[i].name == s.com)
+            f.PortIndex = static_cast<int>(i);
+    s.stop();   // the entry is still in the box, the device is gone
+    f.PortOpen();
+    EXPECT_FALSE(f.comactive());
+    ASSERT_FALSE(platform.boxes.empty());
+    EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
+    EXPECT_EQ(platform.boxes.back().title, "WARNING");
+    EXPECT_EQ(platform.sounds.back(), TSound::Exclamation);
+    EXPECT_EQ(f.PortButtonCaption, "Port &Open");
+
+    f.SpeedText = "fast";
+    platform.boxes.clear();
+    f.PortOpen();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].title, "ERROR") << "a speed text that is no number abandons the opening";
+}
+
+TEST_F(Session, LineSpeedLimits)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    writeSettings("[SYS]\nOVER3M=1\n");
+    TForm1& f = create();
+    open(s, 57143);
+    struct Case {
+        const char* typed;
+        bool accepted;
+    } cases[] = {{"199", false}, {"200", true}, {"4000000", false}, {"3000000", true}, {"57143", true}};
+    for (const Case& c : cases) {
+        platform.boxes.clear();
+        const uint32_t before = f.COMUserBaudrate;
+        f.SpeedText = c.typed;
+        f.SpeedBoxExit();
+        if (c.accepted) {
+            EXPECT_EQ(f.COMUserBaudrate, QString(c.typed).toUInt()) << c.typed;
+            EXPECT_TRUE(platform.boxes.empty()) << c.typed;
+        } else {
+            EXPECT_EQ(f.COMUserBaudrate, before) << c.typed;
+            ASSERT_EQ(platform.boxes.size(), 1u) << c.typed;
+            EXPECT_EQ(platform.boxes[0].text, QString("Cannot change baudrate to %1[bps].").arg(c.typed));
+        }
+        EXPECT_EQ(f.SpeedText, QString::number(f.COMUserBaudrate));
+    }
+    // a text that is no number counts as the current speed
+    f.SpeedText = "abc";
+    platform.boxes.clear();
+    f.SpeedBoxExit();
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(f.SpeedText, "57143");
+}
+
+TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    TForm1& f = create();
+    open(s, 57143);
+    s.stop();   // its port entry goes with it
+    f.DeviceChangeNotification();
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }, 10000));
+    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    EXPECT_FALSE(f.comactive());
+}
+
+// A second process plays the terminal on the port-sharing channel.
+class Terminal {
+public:
+    void send(int kind, const QString& port)
+    {
+        // Tarvik's handler runs on this thread: keep its event loop going while the peer sends
+        QProcess p;
+        p.start(CHANNEL_PEER_EXE, {"send", virelo::kComSharingChannel, QString::number(kind), port});
+        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    }
+};
+
+TEST_F(Session, HandOverWithTheTerminal)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    QProcess watcher;   // sees what Tarvik sends
+    watcher.start(CHANNEL_PEER_EXE, {"idle", virelo::kComSharingChannel});
+    ASSERT_TRUE(watcher.waitForReadyRead(20000));
+    watcher.readLine();
+    TForm1& f = create();
+    open(s, 57143);
+    auto heard = [&](int kind, const QString& port) {
+        return waitUntil([&] {
+            watcher.waitForReadyRead(5);
+            while (watcher.canReadLine()) {
+                const QString l = QString::fromUtf8(watcher.readLine());
+                if (l.startsWith(QString("msg %1 ").arg(kind)) && l.trimmed().endsWith(" " + port))
+                    return true;
+            }
+            return false;
+        }, 20000);
+    };
+    EXPECT_TRUE(heard(0, s.com)) << "open request before opening";
+
+    Terminal terminal;
+    terminal.send(0, "COM254");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.comactive()) << "another port: nothing happens";
+
+    terminal.send(0, s.com);
+    ASSERT_TRUE(waitUntil([&] { return !f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Close");
+    EXPECT_TRUE(heard(1, s.com)) << "release notice after closing";
+
+    terminal.send(1, s.com);
+    ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Open");
+
+    // a hand close is not undone by a later release
+    f.PortToggleClicked();
+    terminal.send(1, s.com);
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(f.comactive());
+    watcher.kill();
+    watcher.waitForFinished();
+}
+
+} // namespace
+} // namespace tarvik::testing
