@@ -14,4 +14,13 @@ struct TChartSeries {
     QList<QPointF> points;
 };
 
+// Drops the oldest point. A list shortened at its front keeps that room, so it is given back
+// now and then instead of growing with every point ever added.
+inline void DropOldestPoint(QList<QPointF>& points)
+{
+    points.removeFirst();
+    if (points.capacity() > 4 * kChartPoints)
+        points.squeeze();
+}
+
 } // namespace tarvik

@@ -74,8 +74,13 @@ void TThreadTrend::Execute()
     while (!Terminated()) {
         if (sleepFirst_)
             sleepMs(10);
-        ++pass;
-        Queue([update = work_.update, pass] { update(pass); });
+        if (!pending_->exchange(true)) {
+            ++pass;
+            Queue([update = work_.update, pending = pending_, pass] {
+                pending->store(false);
+                update(pass);
+            });
+        }
         if (!sleepFirst_)
             sleepMs(10);
     }

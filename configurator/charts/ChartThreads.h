@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvik {
@@ -62,6 +63,9 @@ protected:
 
 private:
     Steps work_;
+    // One update waits on the main thread at most: a main thread that falls behind skips
+    // points instead of piling up work it can never catch up with.
+    std::shared_ptr<std::atomic<bool>> pending_ = std::make_shared<std::atomic<bool>>(false);
     bool sleepFirst_;
     int endPauseMs_;
 };

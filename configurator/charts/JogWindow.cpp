@@ -208,7 +208,7 @@ void TJogWindow::ChartUpdate(uint64_t generation, uint64_t pass)
         QList<QPointF>& points = Series[series].points;
         points.append(QPointF(xaxis, y));
         if (points.size() > kChartPoints)
-            points.removeFirst();
+            DropOldestPoint(points);
     };
     switch (mode) {
     case jmPosition:

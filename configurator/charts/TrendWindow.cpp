@@ -83,7 +83,7 @@ void TTrendWindow::ChartUpdate(uint64_t generation)
         Series[i].points.append(QPointF(xaxis, sample[i]));
     if (Series[0].points.size() > kChartPoints)
         for (TChartSeries& s : Series)
-            s.points.removeFirst();
+            DropOldestPoint(s.points);
     emit Repaint();
     ++xaxis;
     if (!form_.AssignedMMThreadAutUpdate()) {
