@@ -66,6 +66,7 @@ struct TCellEditor {
     int maxLength = 0;
     QStringList entries;
     QString text;          // the starting text
+    bool hexPrefix = false;   // shows "0x" before the digits
 };
 
 class TForm1 : public QObject {

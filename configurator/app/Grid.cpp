@@ -294,6 +294,7 @@ std::optional<TCellEditor> TForm1::BeginEdit(int row)
         editor.min = setup.min;
         editor.max = setup.max;
         editor.maxLength = setup.maxLength;
+        editor.hexPrefix = item->EditType == edHex;
         for (const std::string& e : setup.entries)
             editor.entries << QString::fromStdString(e);
     }

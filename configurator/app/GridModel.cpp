@@ -34,6 +34,14 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == 2)
+        f |= Qt::ItemIsEditable;   // the edit gate decides
+    return f;
+}
+
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section > 2)

@@ -18,6 +18,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Rows include the header row 0, as the grid counts them.
     int RowCount() const { return static_cast<int>(rows_.size()); }

@@ -1,1 +1,169 @@
+// Live monitoring, "Save To File", and the failure cases the simulator's controls reach.
 #include "Fixture.h"
+
+#include <QRegularExpression>
+
+namespace tarvik::testing {
+namespace {
+
+class Monitor : public Session {
+protected:
+    int rowOf(int address) const
+    {
+        for (int r = 1; r < form->Grid.RowCount(); ++r)
+            if (form->Grid.Cell(0, r) == QString::number(address))
+                return r;
+        return -1;
+    }
+};
+
+TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    ASSERT_EQ(s.control("get 1:1 3"), "ok 1");
+    TForm1& f = create();
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
+    EXPECT_EQ(f.AutoUpdateDelay, 1);
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    EXPECT_TRUE(f.AutoUpdateDown);
+
+    // a value the device changes shows up
+    ASSERT_EQ(s.control("set 1:1 25 1"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }));
+
+    // the device falls silent: 21 failed cycles end monitoring, the indicators show the failure
+    ASSERT_EQ(s.control("silence 1:1"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return !f.AutoUpdateDown; }));
+    EXPECT_FALSE(f.AssignedMMThreadAutUpdate());
+    EXPECT_EQ(f.CommLedColour, colours::Red);
+    EXPECT_EQ(f.StatusPanel[1], "");
+    EXPECT_TRUE(platform.boxes.empty()) << "monitoring never shows a message box";
+    f.ActionAutoUpdateStopExecute();
+    EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+}
+
+TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.SetAutoUpdateDelayMenu(1);
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    const int goal = rowOf(30);
+    ASSERT_TRUE(f.CanEditCell(2, goal));
+    int closed = 0;
+    QObject::connect(&f, &TForm1::EditorEndRequested, [&] { ++closed; });
+    ASSERT_TRUE(f.BeginEdit(goal));
+    waitUntil([] { return false; }, 100);   // the thread now waits for the bus lock
+    f.AutoUpdateToggleClicked(false);       // must end the editor first, then stop
+    EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(f.EditorOpen());
+
+    // the same through port close and through a target-ID change
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(f.CanEditCell(2, goal));
+    ASSERT_TRUE(f.BeginEdit(goal));
+    f.TargetIdChanged(2);
+    EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+    f.TargetIdChanged(1);
+    f.ActionReadAllExecute();
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(f.CanEditCell(2, goal));
+    ASSERT_TRUE(f.BeginEdit(goal));
+    f.PortToggleClicked();
+    EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+    EXPECT_FALSE(f.comactive());
+}
+
+TEST_F(Monitor, ARefusedWriteIsReadBack)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.ActionReadAllExecute();
+    ASSERT_EQ(s.control("refuse 1:1"), "ok");
+    platform.sounds.clear();
+    const int goal = rowOf(30);
+    ASSERT_TRUE(f.CanEditCell(2, goal));
+    ASSERT_TRUE(f.BeginEdit(goal));
+    const QString before = f.Grid.Cell(2, goal);
+    f.EndEdit(QString("700"));
+    EXPECT_EQ(platform.count(TSound::Hand), 1);
+    EXPECT_EQ(f.Alarm[3].colour, colours::Red) << "the range bit of the refusal";
+    EXPECT_EQ(f.Grid.Cell(2, goal), before) << "the device's value again";
+    EXPECT_EQ(s.control("get 1:1 30").section(' ', 1).toInt() | s.control("get 1:1 31").section(' ', 1).toInt() << 8,
+        before.section(' ', 0, 0).toInt());
+}
+
+TEST_F(Monitor, SaveToFileWritesTheGridAsCsv)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    f.SaveToFile();
+    EXPECT_EQ(platform.sounds.back(), TSound::Beep) << "port closed: only a beep";
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.SaveToFile();
+    f.SaveToFile();
+    QDir folder(root.path() + "/desktop/tarviklog");
+    const QStringList files = folder.entryList({"*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << "each choice writes a new file";
+    EXPECT_TRUE(QRegularExpression("^\\d{8}-\\d{6}\\.\\d{3}\\.csv$").match(files[0]).hasMatch()) << files[0].toStdString();
+    QFile csv(folder.filePath(files[0]));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 30);
+    EXPECT_EQ(lines[0], "NO,Item,Value");
+    EXPECT_EQ(lines[1].toStdString(), "0,Model Number (L),0x000C");
+    EXPECT_EQ(lines[2].toStdString(), "1,Model Number (H),") << "a merged item's following row has an empty value";
+    EXPECT_EQ(lines[4], "3,ID,1");
+}
+
+TEST_F(Monitor, BroadcastAnswerWithGarbageHeaderIsListedAsUnknown)
+{
+    // every second answer of the XL-320 has a bad checksum: its ping answer is good, its header read not
+    ServoSim& s = sim({"XM430-W350:2:1:57600", "XL-320:2:7:57600:corrupt=2"});
+    writeSettings("[SYS]\nPROTOCOL VERSION=2\nADVPING=1\n");
+    TForm1& f = create();
+    open(s, 57600, 20);
+    platform.answers = {TMsgResult::No};
+    f.ScanToggleClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return f.DeviceList.size() >= 2; }));
+    f.ScanToggleClicked(false);
+    QStringList rows;
+    for (const TDeviceListRow& r : f.DeviceList)
+        rows << r.id + " " + r.name + " " + r.speed;
+    EXPECT_TRUE(rows.contains("1 XM430-W350 57600")) << rows.join(',').toStdString();
+    EXPECT_TRUE(rows.contains("7 ??? 57600")) << rows.join(',').toStdString();
+}
+
+TEST_F(Monitor, UnpluggedAdapterClosesThePortAndReplugOffersItAgain)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.SetAutoUpdateDelayMenu(1);
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_EQ(s.control("unplug"), "ok");
+    f.DeviceChangeNotification();
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
+    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+    ASSERT_EQ(s.control("replug"), "ok");
+    f.DeviceChangeNotification();
+    ASSERT_TRUE(waitUntil([&] { return f.PortIndex >= 0 && f.PortEntries[static_cast<size_t>(f.PortIndex)].number == s.number; }));
+    f.PortOpen();
+    EXPECT_TRUE(f.comactive());
+}
+
+} // namespace
+} // namespace tarvik::testing

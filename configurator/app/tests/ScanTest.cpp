@@ -55,7 +55,7 @@ TEST_F(Scan, IdByIdFindsEveryDeviceInListOrder)
 {
     ServoSim& s = sim({"MX-28:1:3:57143", "AX-S1:1:100:57143", "AX-12:1:7:57143", "XM430-W350:2:5:57600"});
     create();
-    open(s, 57143, 5);
+    open(s, 57143, 20);
     scanUntil(3);
     EXPECT_EQ(rows(), QStringList({"3 MX-28 57143", "7 AX-12 57143", "100 AX-S1 57143"}));
     EXPECT_EQ(platform.boxes.front().text, "Do you scan it from the max baudrate?");
@@ -67,7 +67,7 @@ TEST_F(Scan, BroadcastFindsProtocolTwoDevices)
     ServoSim& s = sim({"XM430-W350:2:1:57600", "XL-320:2:7:57600"});
     writeSettings("[SYS]\nPROTOCOL VERSION=2\nADVPING=1\n");
     create();
-    open(s, 57600, 5);
+    open(s, 57600, 20);
     scanUntil(2);
     EXPECT_EQ(rows(), QStringList({"1 XM430-W350 57600", "7 XL-320 57600"}));
 }

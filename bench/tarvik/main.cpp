@@ -1,0 +1,196 @@
+// tarvik_bench [seconds]: run on the offscreen platform against servo-sim.
+//  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
+//     updates) against a bare loop of Ping plus the 2 ms pause.
+//  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
+//     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause; the main
+//     thread's CPU time per cycle; cells rewritten per cycle.
+#include "MainWindow.h"
+
+#include "Form1.h"
+#include "ftdi/Ftdi.h"
+#include "serial/PortMap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+using namespace tarvik;
+
+namespace {
+
+class Quiet : public TPlatform {
+public:
+    TMsgResult MessageBox(const QString&, const QString&, TMsgKind, TMsgButtons) override { return TMsgResult::No; }
+    void Sound(TSound) override {}
+};
+
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void spin(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+struct Sim {
+    QProcess process;
+    QString com;
+    explicit Sim(const QStringList& devices)
+    {
+        QStringList args;
+        for (const QString& d : devices)
+            args << "--device" << d;
+        process.start(SERVO_SIM_PATH, args);
+        process.waitForReadyRead(10000);
+        com = QString::fromUtf8(process.readLine()).section(' ', 0, 0);
+    }
+    ~Sim()
+    {
+        process.terminate();
+        process.waitForFinished();
+    }
+};
+
+void openPort(TForm1& f, const QString& com, uint32_t speed, int offset)
+{
+    f.RefreshPortList();
+    for (size_t i = 0; i < f.PortEntries.size(); ++i)
+        if (f.PortEntries[i].name == com)
+            f.PortIndex = static_cast<int>(i);
+    f.SpeedText = QString::number(speed);
+    f.TimeOutOffset = offset;
+    f.PortOpen();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir world;
+    for (const char* d : {"config", "ports", "runtime"})
+        QDir(world.path()).mkpath(d);
+    QFile::setPermissions(world.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", (world.path() + "/config").toUtf8());
+    qputenv("VIRELO_PORTS_DIR", (world.path() + "/ports").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (world.path() + "/runtime").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    Quiet platform;
+    TSystemPortSource ports;
+    virelo::TFtdi ftdi;
+
+    // ---- scan: one silent pass at 1 Mbps (the only device answers at another speed)
+    {
+        Sim sim({"AX-12:1:1:57143"});
+        TForm1 f({platform, ports, ftdi, virelo::SystemFtdiBackend(), world.path() + "/scan.ini"});
+        f.FormCreate();
+        f.FormShow();
+        TMainWindow window(f);
+        window.show();
+        openPort(f, sim.com, 1000000, 0);
+        // bare loop first
+        uint16_t err = 0;
+        const auto b0 = std::chrono::steady_clock::now();
+        for (int id = 0; id <= 253; ++id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            f.Bus.Ping(f.devid, static_cast<uint8_t>(id), &err);
+        }
+        const double bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+        // the application: from the pass at 1000000 starting to the next speed being set
+        std::vector<std::chrono::steady_clock::time_point> speedSteps;
+        QObject::connect(&f, &TForm1::Changed, [&] {
+            static uint32_t last = 0;
+            if (f.COMUserBaudrate != last) {
+                last = f.COMUserBaudrate;
+                speedSteps.push_back(std::chrono::steady_clock::now());
+            }
+        });
+        f.ScanToggleClicked(true);
+        spin([&] { return speedSteps.size() >= 3; });
+        f.ScanToggleClicked(false);
+        const double pass = std::chrono::duration<double>(speedSteps[2] - speedSteps[1]).count();
+        std::printf("scan, 254 silent IDs at 1000000 bps, offset 0\n");
+        std::printf("  application %.1f us/ID, bare Ping + 2 ms %.1f us/ID, ratio %.3f (goal <= 1.10)\n",
+            pass / 254 * 1e6, bare / 254 * 1e6, pass / bare);
+        f.FormClose();
+    }
+
+    // ---- monitoring
+    {
+        Sim sim({"XM430-W350:2:1:1000000"});
+        QFile ini(world.path() + "/mon.ini");
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[SYS]\nPROTOCOL VERSION=2\n");
+        ini.close();
+        TForm1 f({platform, ports, ftdi, virelo::SystemFtdiBackend(), world.path() + "/mon.ini"});
+        f.FormCreate();
+        f.FormShow();
+        TMainWindow window(f);
+        window.show();
+        openPort(f, sim.com, 1000000, 0);
+        f.TargetID = 1;
+        f.ActionReadAllExecute();
+        const int length = f.CurrentDevice.DeviceInfo.MemMapInfoLength;
+        std::vector<uint8_t> buffer(static_cast<size_t>(length));
+        uint16_t err = 0;
+        int bareCycles = 0;
+        const auto b0 = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - b0 < std::chrono::seconds(seconds)) {
+            f.Bus.ReadBlockData(f.devid, 1, 0, buffer.data(), length, &err);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++bareCycles;
+        }
+        const double bareRate = bareCycles / std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+
+        int cycles = 0;
+        long cellWrites = 0;
+        QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { ++cellWrites; });
+        f.SetAutoUpdateDelayMenu(1);
+        f.AutoUpdateToggleClicked(true);
+        spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+        // each cycle's display step sets the cycle time and reports a change
+        double lastDiftt = f.diftt;
+        QObject::connect(&f, &TForm1::Changed, [&] {
+            if (f.diftt != lastDiftt) {
+                lastDiftt = f.diftt;
+                ++cycles;
+            }
+        });
+        cellWrites = 0;
+        const double cpu0 = threadCpu();
+        const auto a0 = std::chrono::steady_clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
+        const double cpu = threadCpu() - cpu0;
+        f.AutoUpdateToggleClicked(false);
+        const double rate = cycles / elapsed;
+        std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown\n", length);
+        std::printf("  application %.1f cycles/s, bare ReadBlockData + 1 ms %.1f cycles/s, ratio %.3f (goal >= 0.90)\n",
+            rate, bareRate, rate / bareRate);
+        std::printf("  main-thread CPU %.3f ms per cycle = %.1f %% of the cycle time (goal < 10 %%); "
+                    "%.1f cell writes per cycle\n",
+            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / cycles);
+        f.FormClose();
+    }
+    return 0;
+}

@@ -1,0 +1,454 @@
+#include "MainWindow.h"
+#include "GridView.h"
+
+#include "Form1.h"
+
+#include "settings-qt/WidgetPlacement.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace tarvik {
+
+namespace {
+void paint(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040; color: white;").arg(colour.name()));
+}
+
+QWidgetAction* spinItem(QMenu* menu, const QString& caption, QSpinBox*& spin, int min, int max)
+{
+    auto* action = new QWidgetAction(menu);
+    auto* box = new QWidget(menu);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(22, 2, 6, 2);
+    row->addWidget(new QLabel(caption, box));
+    spin = new QSpinBox(box);
+    spin->setRange(min, max);
+    row->addWidget(spin);
+    action->setDefaultWidget(box);
+    menu->addAction(action);
+    return action;
+}
+
+// "Left" edge rule of the window placement, against the whole virtual screen.
+QRect keepOnScreen(QRect r, const QRect& screen, int m)
+{
+    if (r.height() > screen.height() - 2 * m) {
+        r.setTop(screen.top() + m);
+        r.setHeight(screen.height() - 2 * m);
+    }
+    if (r.left() < screen.left() + m)
+        r.moveLeft(screen.left() + m);
+    else if (r.right() > screen.right() - m)
+        r.moveLeft(screen.right() - r.width() - m + 1);
+    if (r.top() < screen.top() + m)
+        r.moveTop(screen.top() + m);
+    else if (r.bottom() > screen.bottom() - m)
+        r.moveTop(screen.bottom() - r.height() - m + 1);
+    return r;
+}
+} // namespace
+
+TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), form_(form)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFixedWidth(560);
+    setMinimumHeight(500);
+    resize(560, 640);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    auto* top = new QWidget(central);
+    top->installEventFilter(this);
+    buildTopBar(top);
+    column->addWidget(top);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(2);
+    column->addLayout(body, 1);
+    buildLeftPanel();
+    body->addWidget(left_);
+    grid_ = new TGridView(form, central);
+    body->addWidget(grid_, 1);
+    setCentralWidget(central);
+    central->installEventFilter(this);
+
+    panel0_ = new QLabel(this);
+    panel0_->setFixedWidth(200);
+    panel1_ = new QLabel(this);
+    panel1_->setFixedWidth(80);
+    panel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progress_ = new QProgressBar(this);
+    progress_->setFixedWidth(50);
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    statusBar()->addWidget(panel0_);
+    statusBar()->addWidget(panel1_);
+    statusBar()->addWidget(progress_);
+
+    buildMenus();
+
+    jog_ = new QWidget(nullptr, Qt::Window);
+    jog_->setWindowTitle(QStringLiteral("Jog"));
+    trend_ = new QWidget(nullptr, Qt::Window);
+    trend_->setWindowTitle(QStringLiteral("Trend"));
+
+    connect(&form, &TForm1::Changed, this, &TMainWindow::refresh);
+    connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
+    refresh();
+    refreshDeviceList();
+}
+
+TMainWindow::~TMainWindow()
+{
+    delete jog_;
+    delete trend_;
+}
+
+void TMainWindow::buildTopBar(QWidget* bar)
+{
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    portBox_ = new QComboBox(bar);
+    auto* view = new QTreeView(portBox_);
+    view->setHeaderHidden(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    portBox_->setModel(new QStandardItemModel(0, 2, portBox_));
+    portBox_->setView(view);
+    portBox_->setMinimumWidth(110);
+    connect(portBox_, &QComboBox::activated, this, [this](int index) {
+        form_.PortIndex = index;
+        form_.SelectedPortNumber = index >= 0 ? form_.PortEntries[static_cast<size_t>(index)].number : 0;
+    });
+    row->addWidget(portBox_);
+    speedBox_ = new QComboBox(bar);
+    speedBox_->setEditable(true);
+    speedBox_->setMinimumWidth(100);
+    speedBox_->lineEdit()->installEventFilter(this);
+    connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SpeedText = text; });
+    connect(speedBox_, &QComboBox::textActivated, this, [this](const QString& text) {
+        form_.SpeedText = text;
+        form_.SpeedBoxExit();
+    });
+    row->addWidget(speedBox_);
+    portButton_ = new QPushButton(bar);
+    portButton_->setCheckable(true);
+    connect(portButton_, &QPushButton::clicked, this, [this] { form_.PortToggleClicked(); });
+    row->addWidget(portButton_);
+    statusText_ = new QLabel(bar);
+    row->addWidget(statusText_, 1);
+}
+
+void TMainWindow::buildLeftPanel()
+{
+    left_ = new QFrame(this);
+    left_->setFrameShape(QFrame::StyledPanel);
+    left_->setFixedWidth(190);
+    left_->installEventFilter(this);
+    auto* column = new QVBoxLayout(left_);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(3);
+
+    auto* leds = new QHBoxLayout;
+    commLed_ = new QLabel(left_);
+    commLed_->setFixedSize(16, 16);
+    leds->addWidget(commLed_);
+    for (int k = 7; k >= 0; --k) {
+        alarm_[k] = new QLabel(QString::number(k), left_);
+        alarm_[k]->setAlignment(Qt::AlignCenter);
+        alarm_[k]->setFixedSize(16, 16);
+        leds->addWidget(alarm_[k]);
+    }
+    leds->addStretch();
+    column->addLayout(leds);
+    p2Error_ = new QLabel(QStringLiteral("-"), left_);
+    column->addWidget(p2Error_);
+
+    auto* idRow = new QHBoxLayout;
+    idRow->addWidget(new QLabel(QStringLiteral("ID"), left_));
+    targetId_ = new QSpinBox(left_);
+    targetId_->setRange(0, 255);
+    connect(targetId_, &QSpinBox::valueChanged, this, [this](int id) {
+        if (!refreshing_)
+            form_.TargetIdChanged(id);
+    });
+    idRow->addWidget(targetId_, 1);
+    column->addLayout(idRow);
+
+    auto button = [this, column](const QString& text, bool checkable) {
+        auto* b = new QPushButton(text, left_);
+        b->setCheckable(checkable);
+        column->addWidget(b);
+        return b;
+    };
+    autoUpdate_ = button(QStringLiteral("&Auto Update"), true);
+    connect(autoUpdate_, &QPushButton::clicked, this, [this](bool down) { form_.AutoUpdateToggleClicked(down); });
+    scan_ = button(QStringLiteral("Scan Start"), true);
+    connect(scan_, &QPushButton::clicked, this, [this](bool down) { form_.ScanToggleClicked(down); });
+    readAll_ = button(QStringLiteral("&Read All"), false);
+    connect(readAll_, &QPushButton::clicked, this, [this] { form_.ActionReadAllExecute(); });
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (readAll_->isEnabled())
+            form_.ActionReadAllExecute();
+    });
+    reset_ = button(QStringLiteral("Reset"), false);
+    reboot_ = button(QStringLiteral("Reboot"), false);
+    sysWrite_ = button(QStringLiteral("SysWrite"), false);
+    advPing_ = new QCheckBox(QStringLiteral("Adv. Ping"), left_);
+    connect(advPing_, &QCheckBox::toggled, this, [this](bool on) { form_.AdvPing = on; });
+    column->addWidget(advPing_);
+    column->addWidget(new QLabel(QStringLiteral("Detected Devices"), left_));
+    deviceList_ = new QTreeWidget(left_);
+    deviceList_->setColumnCount(3);
+    deviceList_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Model"), QStringLiteral("Baudrate")});
+    deviceList_->setColumnWidth(0, 25);
+    deviceList_->setColumnWidth(1, 85);
+    deviceList_->setColumnWidth(2, 60);
+    deviceList_->setRootIsDecorated(false);
+    deviceList_->installEventFilter(this);
+    connect(deviceList_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (refreshing_)
+            return;
+        const auto items = deviceList_->selectedItems();
+        if (!items.isEmpty())
+            form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(items.first()));
+    });
+    column->addWidget(deviceList_, 1);
+}
+
+void TMainWindow::buildMenus()
+{
+    leftMenu_ = new QMenu(this);
+    spinItem(leftMenu_, QStringLiteral("Timeout Offset [ms]"), offsetSpin_, 0, 5000);
+    connect(offsetSpin_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!refreshing_)
+            form_.SetTimeOutOffsetMenu(v);
+    });
+    spinItem(leftMenu_, QStringLiteral("Auto Update Delay Time [ms]"), delaySpin_, 1, 1000);
+    connect(delaySpin_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!refreshing_)
+            form_.SetAutoUpdateDelayMenu(v);
+    });
+    leftMenu_->addSeparator();
+    terminator_ = leftMenu_->addAction(QString());
+    terminator_->setCheckable(true);
+    connect(terminator_, &QAction::triggered, this, [this] { form_.TerminatorClicked(); });
+    leftMenu_->addSeparator();
+    QMenu* protocol = leftMenu_->addMenu(QStringLiteral("Protocol"));
+    auto* group = new QActionGroup(this);
+    v1_ = protocol->addAction(QStringLiteral("V1"));
+    v2_ = protocol->addAction(QStringLiteral("V2"));
+    for (QAction* a : {v1_, v2_}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    connect(v1_, &QAction::triggered, this, [this] { form_.ProtocolMenuClicked(1); });
+    connect(v2_, &QAction::triggered, this, [this] { form_.ProtocolMenuClicked(2); });
+    fixBaudrate_ = leftMenu_->addAction(QStringLiteral("Fix Baudrate"));
+    fixBaudrate_->setCheckable(true);
+    connect(fixBaudrate_, &QAction::triggered, this, [this] { form_.FixBaudrateClicked(); });
+    connect(leftMenu_, &QMenu::aboutToShow, this, [this] { form_.UpdatePopupZ310Term(); });
+    left_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(left_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { leftMenu_->popup(left_->mapToGlobal(at)); });
+
+    gridMenu_ = new QMenu(this);
+    modelMenu_ = gridMenu_->addMenu(QStringLiteral("Model"));
+    saveToFile_ = gridMenu_->addAction(QStringLiteral("Save To File"));
+    connect(saveToFile_, &QAction::triggered, this, [this] { form_.SaveToFile(); });
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        saveToFile_->setEnabled(form_.comactive());
+        gridMenu_->popup(grid_->viewport()->mapToGlobal(at));
+    });
+}
+
+void TMainWindow::refresh()
+{
+    refreshing_ = true;
+    TForm1& f = form_;
+    setWindowTitle(f.Caption);
+    // port box: rebuilt only when the entries changed
+    auto* model = static_cast<QStandardItemModel*>(portBox_->model());
+    bool same = model->rowCount() == static_cast<int>(f.PortEntries.size());
+    for (int i = 0; same && i < model->rowCount(); ++i)
+        same = model->item(i, 0)->text() == f.PortEntries[static_cast<size_t>(i)].name
+            && model->item(i, 1)->text() == f.PortEntries[static_cast<size_t>(i)].description;
+    if (!same) {
+        model->removeRows(0, model->rowCount());
+        for (const TPortEntry& e : f.PortEntries)
+            model->appendRow({new QStandardItem(e.name), new QStandardItem(e.description)});
+        auto* view = static_cast<QTreeView*>(portBox_->view());
+        const QFontMetrics metrics(portBox_->font());
+        int nameWidth = 0, descriptionWidth = 0;
+        for (const TPortEntry& e : f.PortEntries) {
+            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(e.name));
+            descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(e.description));
+        }
+        view->setColumnWidth(0, qRound(nameWidth * 1.2));
+        view->setColumnWidth(1, qRound(descriptionWidth * 1.2) + 10);
+        view->setMinimumWidth(qRound(nameWidth * 1.2) + qRound(descriptionWidth * 1.2) + 10);
+    }
+    portBox_->setCurrentIndex(f.PortIndex);
+    portBox_->setEnabled(f.PortBoxEnabled);
+    if (QStringList items; true) {
+        for (int i = 0; i < speedBox_->count(); ++i)
+            items << speedBox_->itemText(i);
+        if (items != f.SpeedList) {
+            speedBox_->clear();
+            speedBox_->addItems(f.SpeedList);
+        }
+    }
+    if (speedBox_->currentText() != f.SpeedText && !speedBox_->lineEdit()->hasFocus())
+        speedBox_->setEditText(f.SpeedText);
+    speedBox_->setEnabled(f.SpeedBoxEnabled);
+    portButton_->setText(f.PortButtonCaption);
+    portButton_->setChecked(f.PortButtonDown);
+    statusText_->setText(f.StatusText);
+
+    paint(commLed_, f.CommLedColour);
+    commLed_->setToolTip(f.CommLedHint);
+    for (int k = 0; k < 8; ++k) {
+        paint(alarm_[k], f.Alarm[k].colour);
+        alarm_[k]->setVisible(f.Alarm[k].visible);
+        alarm_[k]->setToolTip(f.Alarm[k].hint);
+    }
+    p2Error_->setText(f.P2ErrorText);
+    p2Error_->setVisible(f.P2ErrorVisible);
+    if (targetId_->value() != f.TargetID)
+        targetId_->setValue(f.TargetID);
+    const bool panel = f.LeftPanelEnabled;
+    for (QWidget* w : left_->findChildren<QWidget*>())
+        w->setEnabled(panel);
+    autoUpdate_->setChecked(f.AutoUpdateDown);
+    autoUpdate_->setEnabled(panel && f.AutoUpdateEnabled);
+    scan_->setText(f.ScanButtonCaption);
+    scan_->setChecked(f.ScanButtonDown);
+    scan_->setEnabled(panel && f.ScanEnabled);
+    readAll_->setEnabled(panel && f.ReadAllEnabled);
+    reset_->setEnabled(panel && f.ResetEnabled);
+    reboot_->setEnabled(panel && f.RebootEnabled);
+    reboot_->setVisible(f.RebootVisible);
+    sysWrite_->setVisible(f.SysWriteVisible);
+    advPing_->setChecked(f.AdvPing);
+
+    panel0_->setText(f.StatusPanel[0]);
+    panel1_->setText(f.StatusPanel[1]);
+    progress_->setValue(f.Progress);
+
+    if (offsetSpin_->value() != f.TimeOutOffset)
+        offsetSpin_->setValue(f.TimeOutOffset);
+    if (delaySpin_->value() != f.AutoUpdateDelay)
+        delaySpin_->setValue(f.AutoUpdateDelay);
+    terminator_->setText(f.TerminatorCaption);
+    terminator_->setVisible(f.TerminatorVisible);
+    terminator_->setEnabled(f.TerminatorEnabled && f.TerminatorAvailable);
+    terminator_->setChecked(f.TerminatorChecked);
+    v1_->setChecked(f.NORVAN_VER != 2);
+    v2_->setChecked(f.NORVAN_VER == 2);
+    fixBaudrate_->setChecked(f.FixBaudrate);
+    if (shownModels_ != f.ModelMenu) {
+        shownModels_ = f.ModelMenu;
+        modelMenu_->clear();
+        for (const QString& name : shownModels_)
+            modelMenu_->addAction(name, this, [this, name] { form_.ModelMenuChosen(name); });
+    }
+    refreshing_ = false;
+}
+
+void TMainWindow::refreshDeviceList()
+{
+    refreshing_ = true;   // the selection handler stays detached while the rows change
+    deviceList_->clear();
+    for (const TDeviceListRow& row : form_.DeviceList)
+        deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
+    if (form_.DeviceListIndex >= 0 && form_.DeviceListIndex < deviceList_->topLevelItemCount())
+        deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex));
+    refreshing_ = false;
+}
+
+void TMainWindow::RestorePlacement()
+{
+    try {
+        virelo::WidgetPlacement placement(*this);
+        form_.Settings().ReadWin("FORM", "POS", placement);
+    } catch (...) {
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = keepOnScreen(frameGeometry(), screen->virtualGeometry(), 5);
+        move(r.topLeft());
+        if (r.height() != frameGeometry().height())
+            resize(width(), r.height() - (frameGeometry().height() - height()));
+    }
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    try {
+        virelo::WidgetPlacement placement(*this);
+        form_.Settings().WriteWin("FORM", "POS", placement);
+    } catch (...) {
+    }
+    jog_->hide();
+    trend_->hide();
+    form_.FormClose();
+    event->accept();
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!speedBox_ || !deviceList_ || !left_)
+        return QMainWindow::eventFilter(watched, event);
+    if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) {
+        form_.SpeedText = speedBox_->currentText();
+        form_.SpeedBoxExit();
+    } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        form_.DeviceListIndex = deviceList_->currentIndex().row();
+        form_.DeviceListDeleteKey();
+        return true;
+    } else if (event->type() == QEvent::MouseButtonPress && (watched == left_ || watched == centralWidget() || watched->parent() == centralWidget())) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            dragging_ = true;
+            dragFrom_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
+    } else if (event->type() == QEvent::MouseMove && dragging_) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons() & Qt::LeftButton) {
+            QRect r = frameGeometry();
+            r.moveTopLeft(mouse->globalPosition().toPoint() - dragFrom_);
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                r = keepOnScreen(r, screen->virtualGeometry(), 10);
+            move(r.topLeft());
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        dragging_ = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace tarvik

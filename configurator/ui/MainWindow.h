@@ -1,0 +1,88 @@
+#pragma once
+// Tarvik's main window: shows TForm1's state and forwards the user's actions to it.
+#include <QMainWindow>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QAction;
+class QFrame;
+
+namespace tarvik {
+
+class TForm1;
+class TGridView;
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainWindow(TForm1& form, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // The jog and trend windows' places: created hidden, hidden again when this window closes.
+    QWidget* JogWindow() const { return jog_; }
+    QWidget* TrendWindow() const { return trend_; }
+    TGridView* Grid() const { return grid_; }
+    QTreeWidget* DeviceList() const { return deviceList_; }
+    QMenu* LeftPanelMenu() const { return leftMenu_; }
+    QFrame* LeftPanel() const { return left_; }
+
+    void RestorePlacement();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTopBar(QWidget* bar);
+    void buildLeftPanel();
+    void buildMenus();
+    void refresh();
+    void refreshDeviceList();
+
+    TForm1& form_;
+    QWidget* jog_ = nullptr;
+    QWidget* trend_ = nullptr;
+    QComboBox* portBox_ = nullptr;
+    QComboBox* speedBox_ = nullptr;
+    QPushButton* portButton_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QFrame* left_ = nullptr;
+    QLabel* commLed_ = nullptr;
+    QLabel* alarm_[8] = {};
+    QLabel* p2Error_ = nullptr;
+    QSpinBox* targetId_ = nullptr;
+    QPushButton* autoUpdate_ = nullptr;
+    QPushButton* scan_ = nullptr;
+    QPushButton* readAll_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QPushButton* reboot_ = nullptr;
+    QPushButton* sysWrite_ = nullptr;
+    QCheckBox* advPing_ = nullptr;
+    QTreeWidget* deviceList_ = nullptr;
+    TGridView* grid_ = nullptr;
+    QLabel* panel0_ = nullptr;
+    QLabel* panel1_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QMenu* leftMenu_ = nullptr;
+    QMenu* gridMenu_ = nullptr;
+    QMenu* modelMenu_ = nullptr;
+    QSpinBox* offsetSpin_ = nullptr;
+    QSpinBox* delaySpin_ = nullptr;
+    QAction* terminator_ = nullptr;
+    QAction* v1_ = nullptr;
+    QAction* v2_ = nullptr;
+    QAction* fixBaudrate_ = nullptr;
+    QAction* saveToFile_ = nullptr;
+    QStringList shownModels_;
+    bool refreshing_ = false;
+    QPoint dragFrom_;
+    bool dragging_ = false;
+};
+
+} // namespace tarvik
