@@ -32,11 +32,21 @@ void TThreadJog::Execute()
 {
     double previous = 100000;  // so that the first pass counts as a change
     TJogInputs in;
+    // One pass every 5 ms: the time a pass spends on the main thread and on the bus is taken
+    // out of its pause, unless it fell a whole period behind.
+    constexpr auto kPeriod = std::chrono::milliseconds(5);
+    auto deadline = std::chrono::steady_clock::now();
     do {
+        if (OnPass)
+            OnPass();
         Synchronize([&] { in = pass_(position_.goal, speed_.goal, torque_.goal); });
         const bool changed = in.jogvalue != previous;
         previous = in.jogvalue;
-        sleepMs(5);
+        deadline += kPeriod;
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline < now - kPeriod)
+            deadline = now + kPeriod;
+        std::this_thread::sleep_until(deadline);
         ++passes_;
 
         TJogAxis* axis = nullptr;

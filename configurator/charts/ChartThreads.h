@@ -34,6 +34,8 @@ public:
     TThreadJog(TForm1& form, int32_t nowpos, int32_t nowsp, int32_t nowtrq, PassStep pass);
 
     uint64_t Passes() const { return passes_; }
+    // Called on the thread at the start of every pass (the benchmark times the passes).
+    std::function<void()> OnPass;
 
 protected:
     void Execute() override;

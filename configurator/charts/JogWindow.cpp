@@ -106,6 +106,7 @@ void TJogWindow::WheelChange(double value)
     if (!ThreadJog) {
         ThreadJog = new TThreadJog(form_, nowpos, nowsp, nowtrq,
             [this](int32_t p, int32_t s, int32_t t) { return passInputs(p, s, t); });
+        ThreadJog->OnPass = OnJogPass;
         ThreadJog->Start();
     }
     emit Changed();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace tarvik {
 
@@ -60,6 +61,8 @@ public:
     uint64_t RepaintCount = 0;
     // The window's wait after starting the chart thread; replaceable for the benchmark.
     int StartPauseMs = 100;
+    // Given to every jog thread this window starts (the benchmark times the passes).
+    std::function<void()> OnJogPass;
 
 signals:
     void Changed();      // label, button caption or series titles
