@@ -84,6 +84,13 @@ void TJogForm::refresh()
     chart_->LegendBox(0)->setText(Logic.Series[0].title);
 }
 
+// The threads end while the widgets they report to still stand.
+TJogForm::~TJogForm()
+{
+    disconnect(&Logic, nullptr, this, nullptr);
+    Logic.Close();
+}
+
 void TJogForm::update(QWidget* mainWindow, bool show)
 {
     if (show) {

@@ -29,6 +29,7 @@ class TJogForm : public QWidget {
     Q_OBJECT
 public:
     TJogForm(TForm1& form, QWidget* parent = nullptr);
+    ~TJogForm() override;
 
     TJogWindow Logic;
     // Shows the window beside the main window, or hides it (which ends its work).

@@ -31,6 +31,13 @@ TTrendForm::TTrendForm(TForm1& form, QWidget* parent)
     chart_->Show(Logic.Series);
 }
 
+// The threads end while the widgets they report to still stand.
+TTrendForm::~TTrendForm()
+{
+    disconnect(&Logic, nullptr, this, nullptr);
+    Logic.Close();
+}
+
 void TTrendForm::update(QWidget* mainWindow, bool show)
 {
     if (show) {

@@ -16,6 +16,7 @@ class TTrendForm : public QWidget {
     Q_OBJECT
 public:
     TTrendForm(TForm1& form, QWidget* parent = nullptr);
+    ~TTrendForm() override;
 
     TTrendWindow Logic;
     void update(QWidget* mainWindow, bool show);
