@@ -6,6 +6,7 @@
 
 #include "channel/PortMessage.h"
 #include "channel/SendData.h"
+#include "ftdi/AdapterChecks.h"
 #include "ports/PortList.h"
 #include "serial/PortMap.h"
 
@@ -47,45 +48,26 @@ bool TForm1::PortStillPresent() const
 
 void TForm1::UpdatePopupZ310Term()
 {
-    if (comactive()) {
-        TerminatorEnabled = false;
-        emit Changed();
-        return;
-    }
-    if (PortIndex >= 0)
+    if (!comactive() && PortIndex >= 0)
         SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
-    TerminatorEnabled = true;
-    std::optional<bool> state;
-    IFType = virelo::dxIF_ETC;
+    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
     try {
-        for (virelo::TIFType board : {virelo::dxcIF_Z310, virelo::dxcIF_Z420}) {
-            if (parts_.ftdi.FindBoardByCom(SelectedPortNumber, board) >= 0) {
-                IFType = board;
-                state = parts_.ftdi.ReadTerminator(SelectedPortNumber, board);
-                break;
-            }
-        }
+        virelo::UpdateTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi);
     } catch (...) {
     }
-    TerminatorVisible = IFType != virelo::dxIF_ETC;
-    if (IFType == virelo::dxcIF_Z310)
-        TerminatorCaption = QStringLiteral("Enable RS485 Terminator (Z310)");
-    else if (IFType == virelo::dxcIF_Z420)
-        TerminatorCaption = QStringLiteral("Enable RS485 Terminator (Z420)");
-    if (state)
-        TerminatorChecked = *state;
+    TerminatorEnabled = item.enabled;
+    TerminatorVisible = item.visible;
+    TerminatorChecked = item.checked;
+    TerminatorCaption = item.caption;
     emit Changed();
 }
 
 void TForm1::TerminatorClicked()
 {
-    if (comactive()) {
+    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
+    if (virelo::ClickTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi) == virelo::TTerminatorClick::Beep)
         parts_.platform.Sound(TSound::Beep);
-        return;
-    }
-    TerminatorChecked = !TerminatorChecked;
-    if (IFType != virelo::dxIF_ETC)
-        parts_.ftdi.SwitchTerminator(TerminatorChecked, SelectedPortNumber, IFType);
+    TerminatorChecked = item.checked;
     emit Changed();
 }
 
@@ -110,14 +92,8 @@ void TForm1::PortOpen()
         COMUserBaudrate = speed;
         try {
             virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
-            const virelo::TLatencyLookup latency = parts_.ftdi.LatencyLookup(entry.name.toStdString());
-            if (latency.found && latency.latency > 1) {
-                ShowInformation("Latency timer value is large. (" + QString::number(latency.latency) + "ms)\n"
-                    + "Response is improved by setting a small value.");
-                parts_.ftdi.SetLatency1ms(entry.number);
-                if (TimeOutOffset < latency.latency)
-                    TimeOutOffset = latency.latency + 50;
-            }
+            TimeOutOffset = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, TimeOutOffset,
+                [this](const QString& message) { ShowInformation(message); });
             // The port map gives the device path behind the COM name.
             devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
         } catch (...) {

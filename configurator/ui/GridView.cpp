@@ -17,10 +17,12 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     if (!setup)
         return nullptr;
     QWidget* editor = nullptr;
-    switch (setup->kind) {
+    // a 4-byte range whose low 32 bits do not make an interval gets a plain text editor
+    const bool spinFits = setup->kind == TEditorKind::Spin && setup->min <= setup->max;
+    switch (spinFits ? setup->kind : setup->kind == TEditorKind::Spin ? TEditorKind::Text : setup->kind) {
     case TEditorKind::Spin: {
         auto* spin = new QSpinBox(parent);
-        spin->setRange(std::min(setup->min, setup->max), std::max(setup->min, setup->max));
+        spin->setRange(setup->min, setup->max);
         spin->setAlignment(Qt::AlignRight);
         spin->setValue(setup->text.toInt());
         spin->selectAll();

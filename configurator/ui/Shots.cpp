@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         if (form.PortEntries[i].name == com)
             form.PortIndex = static_cast<int>(i);
     form.SpeedText = "57143";
-    form.TimeOutOffset = 10;
+    form.TimeOutOffset = 20;
     form.PortOpen();
     if (!form.comactive())
         return 1;

@@ -180,3 +180,58 @@ TEST_F(Session, HandOverWithTheTerminal)
 
 } // namespace
 } // namespace tarvik::testing
+
+namespace tarvik::testing {
+namespace {
+
+// A USB serial port of the ftdi_sio driver in a fixture sysfs, as the FTDI module's tests build it.
+void ftdiPort(const QString& sys, const QString& tty, int latency)
+{
+    const QString usb = sys + "/devices/usb1/1-4";
+    const QString port = usb + "/1-4:1.0/" + tty;
+    const QString driver = sys + "/bus/usb-serial/drivers/ftdi_sio";
+    for (const QString& d : {port, driver, sys + "/class/tty/" + tty})
+        ASSERT_TRUE(QDir().mkpath(d));
+    auto write = [](const QString& file, const QString& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8() + "\n");
+    };
+    write(usb + "/busnum", "1");
+    write(usb + "/devnum", "4");
+    write(port + "/latency_timer", QString::number(latency));
+    ASSERT_EQ(::symlink(driver.toLocal8Bit().constData(), (port + "/driver").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(port.toLocal8Bit().constData(), (sys + "/class/tty/" + tty + "/device").toLocal8Bit().constData()), 0);
+}
+
+TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
+{
+    const QString sys = root.path() + "/sys";
+    ftdiPort(sys, "ttyUSB30", 16);   // COM63 by the fixed port map
+    virelo::TFtdi fixtureFtdi(ftdiBackend, sys.toStdString());
+    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, fixtureFtdi, ftdiBackend, settingsFile});
+    ASSERT_TRUE(form->FormCreate());
+    TForm1& f = *form;
+    f.PortEntries = {{"COM63", "FTDI", 63}};
+    f.PortIndex = 0;
+    f.TimeOutOffset = 10;
+    f.PortOpen();   // no such device here: the opening itself fails afterwards
+    ASSERT_GE(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[0].text, "Latency timer value is large. (16ms)\nResponse is improved by setting a small value.");
+    EXPECT_EQ(platform.boxes[0].title, "INFORMATION");
+    EXPECT_EQ(f.TimeOutOffset, 66);
+    EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
+    QFile latency(sys + "/devices/usb1/1-4/1-4:1.0/ttyUSB30/latency_timer");
+    ASSERT_TRUE(latency.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latency.readAll().trimmed(), "1");
+
+    // 1 ms now: nothing shown the next time
+    platform.boxes.clear();
+    f.PortOpen();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "Cannot open COM port.");
+    form.reset();
+}
+
+} // namespace
+} // namespace tarvik::testing
