@@ -45,6 +45,14 @@ std::string colorDemo()
 
 } // namespace
 
+bool lineSpeedMatches(uint32_t board, uint32_t line)
+{
+    if (board == 0)
+        return true;
+    const uint64_t diff = line > board ? line - board : board - line;
+    return diff * 50 <= board;
+}
+
 Board::Board(BoardOptions options, Outbox& out) : options_(std::move(options)), out_(out) {}
 
 Board::~Board() = default;

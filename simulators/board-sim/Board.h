@@ -36,6 +36,10 @@ inline constexpr std::string_view kBanner = "Virelo board simulator";
 inline constexpr std::string_view kPrompt = "> ";
 inline constexpr std::string_view kBootPrompt = "BOOT> ";
 
+// Whether a line set to `line` bps carries the bytes of a board running at `board` bps (a UART
+// copes with about 2 % difference); a board speed of 0 takes any line.
+bool lineSpeedMatches(uint32_t board, uint32_t line);
+
 class Board {
 public:
     Board(BoardOptions options, Outbox& out);

@@ -202,4 +202,39 @@ TEST_F(BoardFixture, RawUploadOfTheLargestFileIsTakenOneMoreIsRefused)
     }
 }
 
+TEST(BoardOutbox, StreamsComeOutTheSameWhateverTheChunksAndKeepTheirPlaceAmongText)
+{
+    for (const Stream kind : {Stream::Counting, Stream::Text}) {
+        Outbox out;
+        out.write("a");
+        out.stream(kind, 100000);
+        out.write("b");
+        std::string got;
+        uint8_t buffer[4096];
+        size_t chunk = 1;
+        for (size_t n; (n = out.take(std::span(buffer, chunk))) > 0; chunk = chunk % 4093 + 7)
+            got.append(reinterpret_cast<const char*>(buffer), n);
+        ASSERT_EQ(got.size(), 100002u);
+        EXPECT_EQ(got.front(), 'a');
+        EXPECT_EQ(got.back(), 'b');
+        for (uint64_t i = 0; i < 100000; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(got[i + 1]), streamByte(kind, i)) << i;
+    }
+}
+
+TEST(BoardLineSpeed, OnlyALineCloseToTheBoardsSpeedIsUnderstood)
+{
+    struct Row {
+        uint32_t board, line;
+        bool understood;
+    };
+    const Row rows[] = {
+        {0, 9600, true},          {115200, 115200, true}, {115200, 117504, true},  // 2 % off
+        {115200, 117505, false},  {115200, 112896, true}, {115200, 112895, false},
+        {115200, 9600, false},    {115200, 0, false},     {9600, 115200, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(lineSpeedMatches(row.board, row.line), row.understood) << row.board << " " << row.line;
+}
+
 } // namespace

@@ -16,6 +16,36 @@ uint8_t streamByte(Stream stream, uint64_t index)
     return static_cast<uint8_t>(' ' + (index / 80 + column) % 95);
 }
 
+namespace {
+
+// streamByte() for a run of bytes, without a division per byte.
+void fill(Stream stream, uint64_t index, std::span<uint8_t> out)
+{
+    if (stream == Stream::Counting) {
+        for (uint8_t& b : out)
+            b = static_cast<uint8_t>(index++);
+        return;
+    }
+    uint64_t line = index / 80;
+    unsigned column = static_cast<unsigned>(index % 80);
+    unsigned character = static_cast<unsigned>((line + column) % 95);
+    for (uint8_t& b : out) {
+        if (column < 78) {
+            b = static_cast<uint8_t>(' ' + character);
+            character = character == 94 ? 0 : character + 1;
+        } else {
+            b = column == 78 ? '\r' : '\n';
+        }
+        if (++column == 80) {
+            column = 0;
+            ++line;
+            character = static_cast<unsigned>(line % 95);
+        }
+    }
+}
+
+} // namespace
+
 void Outbox::write(std::string_view text)
 {
     if (text.empty())
@@ -54,8 +84,10 @@ size_t Outbox::take(std::span<uint8_t> room)
     while (filled < room.size() && !pieces_.empty()) {
         Piece& p = pieces_.front();
         if (p.generated) {
-            while (filled < room.size() && p.next < p.count)
-                room[filled++] = streamByte(p.kind, p.next++);
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(room.size() - filled, p.count - p.next));
+            fill(p.kind, p.next, room.subspan(filled, n));
+            p.next += n;
+            filled += n;
             if (p.next < p.count)
                 break;
         } else {

@@ -34,7 +34,8 @@ reset, echoes every byte it receives and runs a command on CR or LF (CR LF count
   flood N         N bytes of text (lines of 78 printable characters and CR LF) as fast
                   as the pty takes them, then CR LF
   echo-off / echo-on
-Anything else gets a "?" line and the prompt. Output waits while no program has the port open.
+Anything else gets a "?" line and the prompt. Output waits while no program has the port open
+and for 50 ms after one opens it (while it sets the line up), so the first banner reaches it.
 
 Boot loader mode (--boot, or the controls reset/boot): for 3 s after the reset (the banner) it
 watches for the boot character; on it, it prints "BOOT> " (repeated boot characters at the
@@ -94,6 +95,7 @@ public:
             return errorAnswer(words.size() > 1 ? words[0] + " takes no arguments" : "empty control");
         const std::string& verb = words[0];
         if (verb == "reset" || verb == "boot") {
+            unsent_.clear();  // a reset cuts what the board was sending
             board_.reset(BoardClock::now(), verb == "boot" || bootDefault_);
             return "ok";
         }
@@ -114,6 +116,7 @@ public:
                 return errorAnswer(error);
             }
             idle_ = false;
+            lineOpen_ = false;
             return "ok";
         }
         return errorAnswer("unknown control \"" + verb + "\"");
@@ -126,10 +129,11 @@ public:
             const bool plugged = pty_.isOpen();
             const int master = plugged ? pty_.master() : -1;
             short masterEvents = 0;
+            const bool settling = BoardClock::now() < settleUntil_;
             if (plugged && !idle_) {
                 if (pending_.empty())
                     masterEvents |= POLLIN;
-                if (!out_.empty() || !unsent_.empty())
+                if ((!out_.empty() || !unsent_.empty()) && !settling)
                     masterEvents |= POLLOUT;
             }
             int timeout = -1;
@@ -142,6 +146,8 @@ public:
                 shorten(10);  // an upload's queue was full: offer the rest again soon
             if (idle_)
                 shorten(static_cast<int>(pty_.idleWait().count()));
+            if (settling)
+                shorten(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(settleUntil_ - BoardClock::now()).count()));
             pollfd fds[5] = {{stopFd, POLLIN, 0},
                              {controls.fd(), POLLIN, 0},
                              {gWake[0], POLLIN, 0},
@@ -162,7 +168,15 @@ public:
                 // No program has the port open: the master reports a hang-up until one does.
                 // After an idle wait the master is looked at again.
                 idle_ = (revents & (POLLHUP | POLLIN)) == POLLHUP;
-                writable = !idle_ && (revents & POLLOUT);
+                if (idle_) {
+                    lineOpen_ = false;
+                } else if (fds[3].fd >= 0 && !lineOpen_) {
+                    // A program has just opened the port: what waited for it goes out once the
+                    // program has set the line up (which may flush the input).
+                    lineOpen_ = true;
+                    settleUntil_ = BoardClock::now() + kSettleTime;
+                }
+                writable = !idle_ && (revents & POLLOUT) && BoardClock::now() >= settleUntil_;
                 if (revents & POLLIN) {
                     const ssize_t n = ::read(master, buffer.data(), buffer.size());
                     if (n > 0 && understood())
@@ -184,17 +198,11 @@ public:
 
 private:
     // Whether the program on the other side talks at the board's speed.
-    bool understood() const
-    {
-        if (baud_ == 0)
-            return true;
-        const uint64_t line = pty_.lineSpeed();
-        const uint64_t diff = line > baud_ ? line - baud_ : baud_ - line;
-        return diff * 50 <= baud_;
-    }
+    bool understood() const { return lineSpeedMatches(baud_, pty_.lineSpeed()); }
 
-    // Sends one chunk per turn of the loop, so that input, controls and timers have their
-    // turn during a long stream; what the pty does not take now waits in unsent_.
+    // Sends while the pty takes it, up to a limit per turn of the loop, so that input,
+    // controls and timers have their turn during a long stream; what the pty does not take now
+    // waits in unsent_.
     void send()
     {
         if (!pty_.isOpen()) {
@@ -202,19 +210,26 @@ private:
             unsent_.clear();
             return;
         }
-        if (unsent_.empty()) {
-            unsent_.resize(4096);
-            unsent_.resize(out_.take(unsent_));
-            if (!understood())
-                for (uint8_t& b : unsent_)
-                    b ^= 0xA5;
-        }
-        if (unsent_.empty())
-            return;
-        const ssize_t n = ::write(pty_.master(), unsent_.data(), unsent_.size());
-        if (n > 0)
+        for (size_t sent = 0; sent < kSendPerTurn;) {
+            if (unsent_.empty()) {
+                unsent_.resize(kChunk);
+                unsent_.resize(out_.take(unsent_));
+                if (!understood())
+                    for (uint8_t& b : unsent_)
+                        b ^= 0xA5;
+                if (unsent_.empty())
+                    return;
+            }
+            const ssize_t n = ::write(pty_.master(), unsent_.data(), unsent_.size());
+            if (n <= 0)
+                return;
             unsent_.erase(unsent_.begin(), unsent_.begin() + n);
+            sent += static_cast<size_t>(n);
+        }
     }
+
+    static constexpr size_t kChunk = 64 * 1024;
+    static constexpr size_t kSendPerTurn = 1024 * 1024;
 
     Board& board_;
     Outbox& out_;
@@ -222,6 +237,9 @@ private:
     int com_;
     uint32_t baud_;
     bool idle_ = false;
+    bool lineOpen_ = false;
+    BoardClock::time_point settleUntil_{};
+    static constexpr std::chrono::milliseconds kSettleTime{50};
     bool bootDefault_ = false;
     std::vector<uint8_t> pending_;
     std::vector<uint8_t> unsent_;

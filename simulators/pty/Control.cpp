@@ -99,6 +99,9 @@ int installStopSignals()
     sigaction(SIGHUP, &sa, nullptr);
     // A test that closes our standard output must not kill us mid-answer.
     signal(SIGPIPE, SIG_IGN);
+    // Started in the background of a shell, reading the terminal would stop us; the read fails
+    // instead, which ends the controls while the line is still served.
+    signal(SIGTTIN, SIG_IGN);
     return gStopPipe[0];
 }
 

@@ -236,6 +236,8 @@ void TXfProtocolThread::Run()
         code = mode_ == TXfTransferMode::tmDownload ? xf::ExitWriteFailed : xf::ExitReadFailed;
     if (Terminating())
         code = xf::ExitCancelled;
+    else if (code != xf::Success && code != xf::ExitPeerCancelled)
+        StopPeer(code);
     exitCode_ = code;
     {
         std::lock_guard lock(queueMutex_);
@@ -375,6 +377,34 @@ bool TXfProtocolThread::WaitForData(int timeoutMs)
     dataCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count_ > 0 || abort_; });
     --dataWaiters_;
     return count_ > 0 && !abort_;
+}
+
+void TXfProtocolThread::SendCancel()
+{
+    WriteCancelSequence();
+    cancelSent_ = true;
+}
+
+void TXfProtocolThread::StopPeer(int32_t)
+{
+    if (!cancelSent_)
+        SendCancel();
+}
+
+size_t TXfProtocolThread::TakeAny(uint8_t* out, size_t max, int timeoutMs)
+{
+    std::unique_lock lock(queueMutex_);
+    if (localPos_ == localLen_) {
+        ++dataWaiters_;
+        dataCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count_ > 0 || terminating_; });
+        --dataWaiters_;
+        if (terminating_ || !FillLocal(lock))
+            return 0;
+    }
+    size_t n = std::min(localLen_ - localPos_, max);
+    std::memcpy(out, local_ + localPos_, n);
+    localPos_ += n;
+    return n;
 }
 
 void TXfProtocolThread::CountError(int32_t code, bool cancel)

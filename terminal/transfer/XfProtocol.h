@@ -157,7 +157,12 @@ public:
 protected:
     virtual void Transmit() = 0;
     virtual void Receive() = 0;
-    virtual void SendCancel() = 0;
+    // The protocol's cancel sequence; SendCancel sends it and remembers that it went out.
+    virtual void WriteCancelSequence() = 0;
+    void SendCancel();
+    // A transfer that ends in failure tells the peer first, unless the peer cancelled or the
+    // cancel sequence already went out, so that the peer stops at once instead of waiting.
+    virtual void StopPeer(int32_t exitCode);
     // Called after each counted time-out, so a protocol can ask its peer again.
     virtual void Silence() {}
     void ResetState();
@@ -172,6 +177,9 @@ protected:
     bool HasData() { return PeekByte() >= 0; }
     // True as soon as a byte is queued; false after timeoutMs or on abort.
     bool WaitForData(int timeoutMs);
+    // Takes up to `max` queued bytes, waiting up to timeoutMs for the first, also after an abort
+    // (for what a failed transfer still has to read); 0 when none came or the thread terminates.
+    size_t TakeAny(uint8_t* out, size_t max, int timeoutMs);
     void CountError(int32_t code, bool cancel);
     [[noreturn]] void FailTransfer(int32_t code);
     bool Aborted() const;
@@ -213,6 +221,7 @@ private:
     std::atomic<bool> abort_{false};
     std::atomic<bool> terminating_{false};
     std::atomic<bool> ended_{false};
+    bool cancelSent_ = false;
     // Bytes already taken from the ring in one batch so that the hot path needs no lock.
     int dataWaiters_ = 0;
     int roomWaiters_ = 0;

@@ -1,6 +1,7 @@
 #include "XfXYModem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "XfCrc.h"
@@ -16,10 +17,36 @@ TXfXYModemThread::TXfXYModemThread(TXfXYModem& owner, uint8_t protocolStart)
 {
 }
 
-void TXfXYModemThread::SendCancel()
+void TXfXYModemThread::WriteCancelSequence()
 {
     const uint8_t cancel[] = {CAN, CAN};
     Write(cancel, sizeof cancel);
+}
+
+// A streaming (G) sender reads nothing until its EOT, and may throw away what came before it:
+// so the rest of its stream is eaten and every EOT answered with the cancel sequence, until the
+// sender cancels in turn or the line goes quiet.
+void TXfXYModemThread::StopPeer(int32_t exitCode)
+{
+    TXfProtocolThread::StopPeer(exitCode);
+    if (mode_ != TXfTransferMode::tmDownload || protocolStart_ != StartG)
+        return;
+    const int quietMs = std::min(timeout_, 2000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int cans = 0;
+    uint8_t chunk[1024];
+    while (std::chrono::steady_clock::now() < deadline) {
+        size_t n = TakeAny(chunk, sizeof chunk, quietMs);
+        if (n == 0)
+            return;
+        for (size_t i = 0; i < n; ++i) {
+            cans = chunk[i] == CAN ? cans + 1 : 0;
+            if (cans == 2)
+                return;
+            if (chunk[i] == EOT)
+                WriteCancelSequence();
+        }
+    }
 }
 
 void TXfXYModemThread::RaiseFileInfo(const std::string& name, int64_t size)

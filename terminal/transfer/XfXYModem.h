@@ -65,7 +65,8 @@ public:
 protected:
     enum class TBlockResult { Block, EndOfFile };
 
-    void SendCancel() override;
+    void WriteCancelSequence() override;
+    void StopPeer(int32_t exitCode) override;
     uint8_t WaitStart();
     void SendPacket(uint32_t number, size_t size, uint8_t start);
     void SendEOT();

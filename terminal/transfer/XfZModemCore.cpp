@@ -183,6 +183,10 @@ void TXfZModemThread::SendHexHeader(const TZHeader& header)
 void TXfZModemThread::SendBinaryHeader(const TZHeader& header)
 {
     uint8_t raw[5] = {header.type, header.data[0], header.data[1], header.data[2], header.data[3]};
+    // A streaming sender takes the first byte of our header off the line to see whether we want
+    // attention, and then hunts for a header start: a second ZPAD leaves it one (as hex headers do).
+    if (mode_ == TXfTransferMode::tmDownload)
+        out_.push_back(ZPAD);
     out_.insert(out_.end(), {ZPAD, ZDLE, crc32_ ? ZBIN32 : ZBIN});
     for (uint8_t b : raw)
         AppendEscaped(b);
@@ -226,7 +230,7 @@ void TXfZModemThread::DiscardPendingOutput()
     PurgeOutput();
 }
 
-void TXfZModemThread::SendCancel()
+void TXfZModemThread::WriteCancelSequence()
 {
     PurgeInput();
     DiscardPendingOutput();
@@ -319,7 +323,10 @@ TZHeader TXfZModemThread::GetHeader()
         }
         if (good)
             return header;
-        DiscardPendingOutput();
+        // A sender stops its stream; a receiver's pending output is its answer (a ZRPOS
+        // just sent), which must still reach the sender.
+        if (mode_ == TXfTransferMode::tmUpload)
+            DiscardPendingOutput();
         CountError(xf::ErrBadHeader, true);
     }
 }
@@ -352,11 +359,17 @@ int TXfZModemThread::ReceiveDataSubpacket(uint8_t* buffer, size_t& size)
                 if ((crc[0] << 8 | crc[1]) != expect)
                     return kBadSubpacket;
             }
+            overlongRun_ = 0;
             return frameEnd;
         }
         if (size == kMaxSubpacket) {
-            SendCancel();
-            FailTransfer(xf::ExitSubpacketTooLong);
+            // Noise on a frame end runs the data on past it: a bad subpacket like any other.
+            // Only a peer that keeps sending longer subpackets than we take is given up on.
+            if (++overlongRun_ == kOverlongLimit) {
+                SendCancel();
+                FailTransfer(xf::ExitSubpacketTooLong);
+            }
+            return kBadSubpacket;
         }
         buffer[size++] = static_cast<uint8_t>(v);
     }

@@ -112,9 +112,14 @@ void TXfZModemThread::OfferFile(const std::string& info)
 {
     uint8_t subpacket[kMaxSubpacket] = {};
     std::memcpy(subpacket, info.data(), std::min(info.size(), sizeof subpacket));
-    for (;;) {
+    auto offer = [&] {
         SendBinaryHeader(TZHeader::Flags(ZFILE, ZCRESUM));
         SendDataSubpacket(subpacket, sizeof subpacket, ZCRCW);
+    };
+    // A damaged ZFILE header gets no answer of its own from some receivers: offer again.
+    TSilenceAction repeat(onSilence_, offer);
+    for (;;) {
+        offer();
         for (bool offered = true; offered;) {
             TZHeader h = GetHeader();
             switch (h.type) {
@@ -147,6 +152,9 @@ void TXfZModemThread::SendData()
         uint8_t frameEnd;
         do {
             repositioned_ = false;
+            // A ZCRCW or ZCRCE ended the frame: the receiver now waits for a header.
+            if (frameEnded_)
+                SendDataHeader();
             std::memset(buffer_, 0, sizeof buffer_);
             long n = file_.Read(buffer_, blockLength);
             if (n < 0) {
@@ -160,6 +168,7 @@ void TXfZModemThread::SendData()
                 frameEnd = file_.Position() >= size ? ZCRCE : ZCRCG;
             }
             SendDataSubpacket(buffer_, static_cast<size_t>(n), frameEnd);
+            frameEnded_ = frameEnd != ZCRCG;
             RaiseProgress(file_.Position());
             if (frameEnd == ZCRCW) {
                 GetInSync();
@@ -171,6 +180,7 @@ void TXfZModemThread::SendData()
                     std::memset(buffer_, 0, sizeof buffer_);
                     DiscardPendingOutput();
                     SendDataSubpacket(buffer_, 0, ZCRCE);
+                    frameEnded_ = true;
                     GetInSync();
                 } else {
                     ReadByte();
@@ -194,7 +204,12 @@ void TXfZModemThread::SendEndOfFile()
     repositioned_ = false;
     auto sendEof = [this] { SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); };
     sendEof();
-    TSilenceAction repeat(onSilence_, sendEof);
+    // Silence after ZEOF: the receiver may wait elsewhere (its ZRPOS was lost) and ignore an end
+    // of file at the wrong place; the probe makes it say where it is.
+    TSilenceAction repeat(onSilence_, [this, sendEof] {
+        Probe();
+        sendEof();
+    });
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {
@@ -222,13 +237,30 @@ void TXfZModemThread::HandleRpos(int64_t position)
         SendHexHeader(TZHeader::Position(ZFERR, 0));
         FailTransfer(xf::ErrReposition);
     }
-    SendBinaryHeader(TZHeader::Position(ZDATA, file_.Position()));
+    SendDataHeader();
     forceZcrcw_ = true;
     repositioned_ = true;
 }
 
+void TXfZModemThread::SendDataHeader()
+{
+    SendBinaryHeader(TZHeader::Position(ZDATA, file_.Position()));
+    frameEnded_ = false;
+}
+
+// A data header and an empty ZCRCW subpacket: a receiver at this position answers ZACK, one
+// elsewhere answers ZRPOS. Sent when the receiver stays silent while we wait for it.
+void TXfZModemThread::Probe()
+{
+    SendDataHeader();
+    SendDataSubpacket(buffer_, 0, ZCRCW);
+    frameEnded_ = true;
+}
+
 void TXfZModemThread::GetInSync()
 {
+    // Our ZCRCW subpacket or the receiver's answer was lost: ask where the receiver stands.
+    TSilenceAction probe(onSilence_, [this] { Probe(); });
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {
@@ -244,7 +276,9 @@ void TXfZModemThread::GetInSync()
 
 void TXfZModemThread::SayBye(int32_t exitCode)
 {
-    SendBinaryHeader(TZHeader::Position(ZFIN, 0));
+    auto sendFin = [this] { SendBinaryHeader(TZHeader::Position(ZFIN, 0)); };
+    sendFin();
+    TSilenceAction repeat(onSilence_, sendFin);
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {
@@ -258,6 +292,12 @@ void TXfZModemThread::SayBye(int32_t exitCode)
             Pause(500);
             FailTransfer(exitCode);
         }
+        case ZRINIT:
+            // The receiver still waits for a file: our ZFIN was lost. A ZNAK would only make it
+            // repeat its ZRINIT until it gives up.
+            CountError(xf::ErrBadHeader, true);
+            sendFin();
+            break;
         default:
             SendBinaryHeader(TZHeader::Position(ZNAK, 0));
             CountError(xf::ErrBadHeader, true);

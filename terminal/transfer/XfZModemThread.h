@@ -1,6 +1,7 @@
 #pragma once
 // ZMODEM framing (escaping, headers, data subpackets) and the two sides of a transfer.
 #include <array>
+#include <utility>
 
 #include "XfZModem.h"
 
@@ -54,10 +55,12 @@ protected:
     // ReceiveDataSubpacket result for a damaged subpacket.
     static constexpr int kBadSubpacket = -1;
     static constexpr size_t kStreamChunk = 8 * 1024;
+    // Subpackets over 1024 bytes in a row, with no good one between, that end the transfer.
+    static constexpr int kOverlongLimit = 3;
 
     void Transmit() override;
     void Receive() override;
-    void SendCancel() override;
+    void WriteCancelSequence() override;
     void Silence() override;
 
     uint8_t ZReadByte();
@@ -81,15 +84,21 @@ protected:
     // Sets what a time-out repeats for the length of one wait loop.
     class TSilenceAction {
     public:
-        TSilenceAction(std::function<void()>& slot, std::function<void()> action) : slot_(slot) { slot_ = std::move(action); }
-        ~TSilenceAction() { slot_ = nullptr; }
+        TSilenceAction(std::function<void()>& slot, std::function<void()> action)
+            : slot_(slot)
+            , previous_(std::exchange(slot, std::move(action)))
+        {
+        }
+        ~TSilenceAction() { slot_ = std::move(previous_); }
         TSilenceAction(const TSilenceAction&) = delete;
         TSilenceAction& operator=(const TSilenceAction&) = delete;
 
     private:
         std::function<void()>& slot_;
+        std::function<void()> previous_;
     };
     uint8_t lastSent_ = 0;
+    int overlongRun_ = 0;
     uint8_t buffer_[zm::kMaxSubpacket] = {};
 
 private:
@@ -106,12 +115,15 @@ private:
     void SendData();
     void SendEndOfFile();
     void HandleRpos(int64_t position);
+    void SendDataHeader();
+    void Probe();
     void GetInSync();
     [[noreturn]] void SayBye(int32_t exitCode);
     uint32_t FileCrc();
     size_t receiverBufferSize_ = 0;
     bool forceZcrcw_ = false;
     bool repositioned_ = false;
+    bool frameEnded_ = false; // the last subpacket sent ended its frame (not ZCRCG)
     const std::vector<std::string> files_;
 
     // Receiving side.

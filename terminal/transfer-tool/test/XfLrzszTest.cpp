@@ -180,6 +180,28 @@ TEST(ZModemWithLrzsz, ResumesAPartialFileInBothDirections)
     }
 }
 
+// rz --errors N makes rz treat every Nth byte as damaged and ask for the data again (ZRPOS). A
+// ZCRCW ends the frame, so data after it needs a new ZDATA header or rz ignores it.
+TEST(ZModemWithLrzsz, SendRecoversFromRepositionsAskedMidFile)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir.path() / "peer");
+    Bytes data = RandomBytes(70000, 16);
+    WriteFile(dir / "p.bin", data);
+    int64_t highest = 0;
+    int repositions = 0;
+    auto engine = MakeEngine(TKind::Z, true, {dir / "p.bin"}, "");
+    engine->MaxErrors = 1000;
+    static_cast<TXfZModem&>(*engine).OnFileProgress = [&](TXfProtocol&, int64_t n) {
+        if (n < highest)
+            ++repositions;
+        highest = std::max(highest, n);
+    };
+    ASSERT_EQ(RunAgainst(*engine, "rz -y --errors 20000", dir / "peer"), 0);
+    EXPECT_EQ(ReadFile(dir.path() / "peer" / "p.bin"), data);
+    EXPECT_GE(repositions, 2);
+}
+
 TEST(ZModemWithLrzsz, ExistingNameWithoutResumeGetsAFreeName)
 {
     TTempDir dir;

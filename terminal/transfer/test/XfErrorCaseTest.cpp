@@ -128,7 +128,7 @@ TEST(XModemReceive, FailuresEndWithTheirExitCodes)
         {"two CAN", {CAN, CAN}, xf::ExitPeerCancelled, {'C'}},
         {"repeated block", Concat({Block(1, d, true), Block(1, d, true)}), xf::ExitProtocol, {ACK, CAN, CAN}},
         {"wrong block number", Block(2, d, true), xf::ExitProtocol, {'C', CAN, CAN}},
-        {"unexpected header byte", {'Z'}, xf::ExitProtocol, {'C'}},
+        {"unexpected header byte", {'Z'}, xf::ExitProtocol, {'C', CAN, CAN}},
         {"ten bad blocks", tenBad, xf::ExitTooManyErrors, {NAK, CAN, CAN}},
     };
     for (const auto& c : cases) {
@@ -169,6 +169,8 @@ TEST(XModemReceive, TimeOutsCountUpToMaxErrors)
     EXPECT_EQ(end.Wait(), xf::ExitTooManyErrors);
     // The error that reaches the limit is not reported through OnError.
     EXPECT_EQ(log.Get(), (std::vector<std::pair<int, int>>{{xf::ErrTimeout, 1}, {xf::ErrTimeout, 2}}));
+    // Giving up tells the peer, which may only be slow.
+    EXPECT_EQ(link.Written(), (Bytes{NAK, CAN, CAN}));
 }
 
 // ---- XMODEM sending --------------------------------------------------------------------------
@@ -236,18 +238,27 @@ TEST(XModemSend, PeerCancelAndStrictRepliesEndTheTransfer)
         Bytes script;
         int exitCode;
         std::vector<std::pair<int, int>> errors;
+        bool cancelSent; // a peer that cancelled is not cancelled again
     };
     const TCase cases[] = {
-        {"CAN after a block", {NAK, CAN}, xf::ExitPeerCancelled, {}},
-        {"garbage reply in strict mode", {NAK, 'x'}, xf::ExitProtocol, {}},
+        {"CAN after a block", {NAK, CAN}, xf::ExitPeerCancelled, {}, false},
+        {"garbage reply in strict mode", {NAK, 'x'}, xf::ExitProtocol, {}, true},
         {"garbage before the start", {'x', 'y', NAK, CAN}, xf::ExitPeerCancelled,
-         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}}},
+         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}}, false},
+        {"garbage up to the error limit", Bytes(10, 'x'), xf::ExitTooManyErrors,
+         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}, {xf::ErrUnexpected, 3}, {xf::ErrUnexpected, 4},
+          {xf::ErrUnexpected, 5}, {xf::ErrUnexpected, 6}, {xf::ErrUnexpected, 7}, {xf::ErrUnexpected, 8},
+          {xf::ErrUnexpected, 9}},
+         true},
     };
     for (const auto& c : cases) {
         TXSendFixture f;
         Feed(f.x, c.script);
         EXPECT_EQ(f.end.Wait(), c.exitCode) << c.name;
         EXPECT_EQ(f.log.Get(), c.errors) << c.name;
+        Bytes w = f.link.Written();
+        bool cancelled = w.size() >= 2 && w[w.size() - 1] == CAN && w[w.size() - 2] == CAN;
+        EXPECT_EQ(cancelled, c.cancelSent) << c.name;
     }
 }
 

@@ -186,6 +186,45 @@ TEST(ZModemReceive, DataIsOnlyWrittenWhereTheReceiverExpectsIt)
     EXPECT_EQ(f.z.Files, std::vector<std::string>{f.dir / "f.txt"});
 }
 
+// Noise on a frame end makes a subpacket run on past 1024 bytes: asked again like any bad
+// subpacket; only a peer that keeps doing it ends the transfer (-23, after the cancel sequence).
+TEST(ZModemReceive, OverlongSubpacketIsAskedAgainUnlessThePeerKeepsSendingThem)
+{
+    const Bytes overlong = Subpacket(Bytes(1100, 'a'), 'i');
+    for (int overlongs : {1, 3}) {
+        TZFixture f(TXfTransferMode::tmDownload);
+        f.z.Execute();
+        ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+        Bytes info = Text("o.txt");
+        info.push_back(0);
+        info = Concat({info, Text("5 0")});
+        Feed(f.z, Concat({BinHeader(ZFILE), Subpacket(info, 'k')}));
+        Bytes rpos0 = BinHeader(ZRPOS, {0, 0, 0, 0});
+        ASSERT_TRUE(f.link.WaitForBytes(rpos0));
+        for (int i = 1; i <= overlongs; ++i) {
+            Feed(f.z, Concat({BinHeader(ZDATA), overlong}));
+            if (i < 3) {
+                ASSERT_TRUE(f.link.WaitFor([&](const Bytes& w) { return Count(w, rpos0) == static_cast<size_t>(i) + 1; }));
+            }
+        }
+        if (overlongs == 3) {
+            EXPECT_EQ(f.end.Wait(), xf::ExitSubpacketTooLong);
+            Bytes w = f.link.Written();
+            EXPECT_EQ(Bytes(w.end() - 18, w.end()), Concat({Bytes(8, 0x18), Bytes(10, 8)}));
+            EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}, {xf::ErrBadBlock, 2}}));
+            continue;
+        }
+        Feed(f.z, Concat({BinHeader(ZDATA), Subpacket(Text("hello"), 'h'), BinHeader(ZEOF, {5, 0, 0, 0})}));
+        ASSERT_TRUE(f.link.WaitFor([](const Bytes& w) { return Count(w, kZrinitOfReceiver) == 2; }));
+        Feed(f.z, HexHeader(ZFIN));
+        ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZFIN)));
+        Feed(f.z, Text("OO"));
+        EXPECT_EQ(f.end.Wait(), 0);
+        EXPECT_EQ(ReadFile(f.dir / "o.txt"), Text("hello"));
+        EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}}));
+    }
+}
+
 // Undoes the escaping of the data subpacket that starts at `from`.
 Bytes Unescape(const Bytes& w, size_t from)
 {
