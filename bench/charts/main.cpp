@@ -90,8 +90,8 @@ int main(int argc, char** argv)
             if (form.PortEntries[i].name == com)
                 form.PortIndex = static_cast<int>(i);
         form.SpeedText = QStringLiteral("1000000");
-        form.TimeOutOffset = 0;
-        form.AutoUpdateDelay = 1;
+        form.TimeOutOffset = 5;  // as the demo sets it
+        form.AutoUpdateDelay = 50;  // the default
         form.PortOpen();
         if (!form.comactive()) {
             std::fprintf(stderr, "tarvik_charts_bench: port %s did not open\n", qPrintable(com));
