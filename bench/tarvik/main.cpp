@@ -145,7 +145,7 @@ int main(int argc, char** argv)
         f.FormShow();
         TMainWindow window(f);
         window.show();
-        openPort(f, sim.com, 1000000, 0);
+        openPort(f, sim.com, 1000000, 2);
         f.TargetID = 1;
         f.ActionReadAllExecute();
         const int length = f.CurrentDevice.DeviceInfo.MemMapInfoLength;

@@ -134,6 +134,7 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
             continue;
         if (r == -1 || w <= 0 || !widthShown(*item, w))
             continue;
+        // rows out of sight are skipped before their text is built: a monitoring cycle decodes a screenful
         if (visibleOnly && (r < GridTopRow - 1 || r > GridTopRow + GridVisibleRows + 2))
             continue;
         const QString text = QString::fromStdString(ItemValueText(*item, CurrentDevice.CtrlTable, a));

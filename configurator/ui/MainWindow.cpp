@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,9 +36,13 @@
 namespace tarvik {
 
 namespace {
-void paint(QLabel* label, const QColor& colour)
+void paint(QLabel* label, const QColor& colour, QString& painted)
 {
-    label->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040; color: white;").arg(colour.name()));
+    const QString style = QStringLiteral("background-color: %1; border: 1px solid #404040; color: white;").arg(colour.name());
+    if (style != painted) {
+        painted = style;
+        label->setStyleSheet(style);
+    }
 }
 
 QWidgetAction* spinItem(QMenu* menu, const QString& caption, QSpinBox*& spin, int min, int max)
@@ -118,7 +123,16 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     charts_ = new TChartWindows(form, this);
     charts_->AddTo(leftMenu_);
 
-    connect(&form, &TForm1::Changed, this, &TMainWindow::refresh);
+    // Many state changes come in one burst (a monitoring cycle): one refresh per event-loop turn.
+    connect(&form, &TForm1::Changed, this, [this] {
+        if (refreshPending_)
+            return;
+        refreshPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending_ = false;
+            refresh();
+        });
+    });
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
     refresh();
     refreshDeviceList();
@@ -335,10 +349,10 @@ void TMainWindow::refresh()
     portButton_->setChecked(f.PortButtonDown);
     statusText_->setText(f.StatusText);
 
-    paint(commLed_, f.CommLedColour);
+    paint(commLed_, f.CommLedColour, painted_[8]);
     commLed_->setToolTip(f.CommLedHint);
     for (int k = 0; k < 8; ++k) {
-        paint(alarm_[k], f.Alarm[k].colour);
+        paint(alarm_[k], f.Alarm[k].colour, painted_[k]);
         alarm_[k]->setVisible(f.Alarm[k].visible);
         alarm_[k]->setToolTip(f.Alarm[k].hint);
     }
@@ -347,8 +361,11 @@ void TMainWindow::refresh()
     if (targetId_->value() != f.TargetID)
         targetId_->setValue(f.TargetID);
     const bool panel = f.LeftPanelEnabled;
-    for (QWidget* w : left_->findChildren<QWidget*>())
-        w->setEnabled(panel);
+    if (left_->property("panelEnabled") != QVariant(panel)) {
+        left_->setProperty("panelEnabled", panel);
+        for (QWidget* w : left_->findChildren<QWidget*>())
+            w->setEnabled(panel);
+    }
     autoUpdate_->setChecked(f.AutoUpdateDown);
     autoUpdate_->setEnabled(panel && f.AutoUpdateEnabled);
     scan_->setText(f.ScanButtonCaption);

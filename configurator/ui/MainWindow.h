@@ -83,6 +83,8 @@ private:
     QAction* saveToFile_ = nullptr;
     QStringList shownModels_;
     bool refreshing_ = false;
+    bool refreshPending_ = false;
+    QString painted_[9];   // the style each indicator has, to set it only when it changes
     QPoint dragFrom_;
     bool dragging_ = false;
 };

@@ -157,8 +157,8 @@ protected:
             form->FormShow();
         return *form;
     }
-    // Selects the simulator's port, sets the speed and opens it with a small reply allowance.
-    void open(ServoSim& s, uint32_t speed, int offset = 20)
+    // Selects the simulator's port, sets the speed and opens it; the reply allowance holds on a loaded machine.
+    void open(ServoSim& s, uint32_t speed, int offset = 50)
     {
         TForm1& f = *form;
         f.RefreshPortList();

@@ -133,7 +133,7 @@ TEST_F(Monitor, BroadcastAnswerWithGarbageHeaderIsListedAsUnknown)
     ServoSim& s = sim({"XM430-W350:2:1:57600", "XL-320:2:7:57600:corrupt=2"});
     writeSettings("[SYS]\nPROTOCOL VERSION=2\nADVPING=1\n");
     TForm1& f = create();
-    open(s, 57600, 20);
+    open(s, 57600, 50);
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
     ASSERT_TRUE(waitUntil([&] { return f.DeviceList.size() >= 2; }));

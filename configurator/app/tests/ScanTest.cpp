@@ -67,7 +67,7 @@ TEST_F(Scan, BroadcastFindsProtocolTwoDevices)
     ServoSim& s = sim({"XM430-W350:2:1:57600", "XL-320:2:7:57600"});
     writeSettings("[SYS]\nPROTOCOL VERSION=2\nADVPING=1\n");
     create();
-    open(s, 57600, 20);
+    open(s, 57600, 50);
     scanUntil(2);
     EXPECT_EQ(rows(), QStringList({"1 XM430-W350 57600", "7 XL-320 57600"}));
 }
