@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
 
     virelo::TSingleInstance instance(QStringLiteral("Tarvik"));
-    if (!instance.TryAcquire())
+    if (!virelo::StartSingleInstance(instance, QStringLiteral("tarvik")))
         return 0;
 
     TWidgetPlatform platform;

@@ -1,7 +1,11 @@
 #include "MainWindow.h"
 #include "GridView.h"
 
+#include "ChartWindows.h"
 #include "Form1.h"
+#include "JogForm.h"
+#include "Maintenance.h"
+#include "TrendForm.h"
 
 #include "settings-qt/WidgetPlacement.h"
 
@@ -115,10 +119,9 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
 
     buildMenus();
 
-    jog_ = new QWidget(nullptr, Qt::Window);
-    jog_->setWindowTitle(QStringLiteral("Jog"));
-    trend_ = new QWidget(nullptr, Qt::Window);
-    trend_->setWindowTitle(QStringLiteral("Trend"));
+    maintenance_ = new TMaintenance(form, this);
+    charts_ = new TChartWindows(form, this);
+    charts_->AddTo(leftMenu_);
 
     // Many state changes come in one burst (a monitoring cycle): one refresh per event-loop turn.
     connect(&form, &TForm1::Changed, this, [this] {
@@ -135,11 +138,11 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     refreshDeviceList();
 }
 
-TMainWindow::~TMainWindow()
-{
-    delete jog_;
-    delete trend_;
-}
+// The chart windows hold the logic's threads; they end while the logic still stands.
+TMainWindow::~TMainWindow() { delete charts_; }
+
+QWidget* TMainWindow::JogWindow() const { return charts_->Jog(); }
+QWidget* TMainWindow::TrendWindow() const { return charts_->Trend(); }
 
 void TMainWindow::buildTopBar(QWidget* bar)
 {
@@ -232,6 +235,9 @@ void TMainWindow::buildLeftPanel()
     reset_ = button(QStringLiteral("Reset"), false);
     reboot_ = button(QStringLiteral("Reboot"), false);
     sysWrite_ = button(QStringLiteral("SysWrite"), false);
+    connect(reset_, &QPushButton::clicked, this, [this] { maintenance_->ActionDXResetExecute(); });
+    connect(reboot_, &QPushButton::clicked, this, [this] { maintenance_->ActionDXRebootExecute(); });
+    connect(sysWrite_, &QPushButton::clicked, this, [this] { maintenance_->SysWriteButtonClick(); });
     advPing_ = new QCheckBox(QStringLiteral("Adv. Ping"), left_);
     connect(advPing_, &QCheckBox::toggled, this, [this](bool on) { form_.AdvPing = on; });
     column->addWidget(advPing_);
@@ -429,8 +435,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         form_.Settings().WriteWin("FORM", "POS", placement);
     } catch (...) {
     }
-    jog_->hide();
-    trend_->hide();
+    charts_->MainWindowClosing();
     form_.FormClose();
     event->accept();
 }

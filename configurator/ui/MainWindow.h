@@ -15,7 +15,9 @@ class QFrame;
 
 namespace tarvik {
 
+class TChartWindows;
 class TForm1;
+class TMaintenance;
 class TGridView;
 
 class TMainWindow : public QMainWindow {
@@ -25,8 +27,8 @@ public:
     ~TMainWindow() override;
 
     // The jog and trend windows' places: created hidden, hidden again when this window closes.
-    QWidget* JogWindow() const { return jog_; }
-    QWidget* TrendWindow() const { return trend_; }
+    QWidget* JogWindow() const;
+    QWidget* TrendWindow() const;
     TGridView* Grid() const { return grid_; }
     QTreeWidget* DeviceList() const { return deviceList_; }
     QMenu* LeftPanelMenu() const { return leftMenu_; }
@@ -46,8 +48,8 @@ private:
     void refreshDeviceList();
 
     TForm1& form_;
-    QWidget* jog_ = nullptr;
-    QWidget* trend_ = nullptr;
+    TChartWindows* charts_ = nullptr;
+    TMaintenance* maintenance_ = nullptr;
     QComboBox* portBox_ = nullptr;
     QComboBox* speedBox_ = nullptr;
     QPushButton* portButton_ = nullptr;
