@@ -1,0 +1,113 @@
+// The shipped download script against board-sim's boot loader, once per protocol: the board is
+// reset while the reset-wait window sends the boot character, takes the upload and goes back to
+// its monitor.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SimProcess.h"
+#include "ScriptTestSupport.h"
+#include "serial/PortMap.h"
+
+namespace brisel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TBootCase {
+    const char* name;
+    const char* load;     // board-sim's name
+    const char* protocol; // the script's name
+    const char* delay;    // TRANS's: raw ends when the board has seen a second of silence
+};
+
+class BootLoader : public ::testing::TestWithParam<TBootCase> {
+protected:
+    void SetUp() override
+    {
+        setenv("VIRELO_PORTS_DIR", ports.path().c_str(), 1);
+        ASSERT_TRUE(board.start(BOARD_SIM_PATH, {}));
+        const std::string first = board.line();
+        ASSERT_EQ(first.rfind("COM", 0), 0u) << first;
+        com = first.substr(0, first.find(' '));
+        ASSERT_TRUE(board.ready());
+    }
+    // The sample script with another protocol.
+    static QByteArray Script(const TBootCase& c)
+    {
+        QFile file(QStringLiteral(SAMPLE_SCRIPT));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        text.replace("load z", QByteArray("load ") + c.load);
+        text.replace("TRANS 500 ZMODEM", QByteArray("TRANS ") + c.delay + " " + c.protocol);
+        return text;
+    }
+    void Control(const std::string& line)
+    {
+        std::fputs((line + "\n").c_str(), board.in);
+        std::fflush(board.in);
+        EXPECT_EQ(board.line(), "ok\n") << line;
+    }
+
+    TTempDir ports;
+    virelo::sim::test::SimProcess board;
+    std::string com;
+};
+
+TEST_P(BootLoader, TheSampleScriptLoadsTheUploadFileAndTheBoardComesBack)
+{
+    const TBootCase& c = GetParam();
+    TScriptRig rig(virelo::resolvePortName(com), &QtScriptClock());
+    // TRANS purges the line, so the board's first start character is gone and the sender waits
+    // for its next one: a short time-out would count errors while it waits.
+    rig.front->EngineTimeout = 10000;
+    WriteFile(rig.uploadFile, RandomBytes(40000, 21));
+    rig.Start(Script(c));
+    ASSERT_TRUE(rig.Running());
+    // The user resets the board while the window asks for it.
+    ASSERT_TRUE(rig.Serve([&] { return rig.engine->Form4().Visible(); })) << rig.status.message.toStdString();
+    Control("boot");
+    ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 120000)) << rig.status.message.toStdString();
+    EXPECT_EQ(rig.status.message, "Script execution success") << c.name << "\n" << rig.screen.toStdString();
+    EXPECT_EQ(rig.front->TotalTransmitCounter, 1);
+    EXPECT_FALSE(rig.screen.contains("NG ")) << rig.screen.toStdString();
+    EXPECT_TRUE(rig.screen.endsWith("Virelo board simulator\r\n> ")) << rig.screen.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, BootLoader,
+    ::testing::Values(TBootCase{"ZModem", "z", "ZMODEM", "500"}, TBootCase{"XModem", "x", "XMODEM", "500"},
+                      TBootCase{"XModem1K", "x1k", "XMODEM1K", "500"}, TBootCase{"XModemG", "xg", "XMODEMG", "500"},
+                      TBootCase{"YModem", "y", "YMODEM", "500"}, TBootCase{"YModemG", "yg", "YMODEMG", "500"},
+                      TBootCase{"Raw", "raw", "RAW", "1500"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The raw upload's report comes a second after the data, when the board has seen silence: a
+// wait line catches it and so proves what the board received.
+TEST_F(BootLoader, ARawUploadIsReportedWithItsSizeAndCrc)
+{
+    TScriptRig rig(virelo::resolvePortName(com), &QtScriptClock());
+    const std::vector<uint8_t> data = RandomBytes(3000, 5);
+    WriteFile(rig.uploadFile, data);
+    uint32_t crc = 0xFFFFFFFF;
+    for (uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    char report[32];
+    std::snprintf(report, sizeof report, "OK 3000 %08x", ~crc);
+    rig.Start(QByteArray("BOOTCHAR 10000 \"*\"\nWAITFOR 0 \"BOOT>\"\nSEND 100 \"load raw\\r\"\nTRANS 2000 RAW\n"
+                         "WAITFOR 0 \"") + report + "\"\nSEND 100 \"go\\r\"\nWAITFOR 0 \"> \"");
+    ASSERT_TRUE(rig.Serve([&] { return rig.engine->Form4().Visible(); }));
+    Control("boot");
+    ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 60000));
+    EXPECT_EQ(rig.status.message, "Script execution success") << rig.screen.toStdString();
+    EXPECT_TRUE(rig.screen.contains(report)) << rig.screen.toStdString();
+}
+
+} // namespace
+} // namespace brisel::test

@@ -1,0 +1,448 @@
+#include "TransferFront.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "RawData.h"
+
+namespace brisel {
+
+std::optional<TTransferProtocol> ProtocolFromScriptName(std::string_view name)
+{
+    for (const TTransferProtocolInfo& info : kTransferProtocols) {
+        std::string_view known = info.scriptName;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+                return a == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return info.protocol;
+    }
+    return std::nullopt;
+}
+
+// The engines' port: the window's port, with the feeder's pending bytes as part of the input.
+class TTransferFront::Link : public TXfLink {
+public:
+    Link(TXfrPort& port, TXfrFeeder& feeder)
+        : port_(port)
+        , feeder_(feeder)
+    {
+    }
+    // A failed write is left to the engine's time-outs, or to the close of the port that
+    // cancels the transfer.
+    void Write(const uint8_t* data, size_t size) override { port_.Write(data, size); }
+    void PurgeInput() override
+    {
+        feeder_.Clear();
+        port_.Purge(true, false);
+    }
+    void PurgeOutput() override { port_.Purge(false, true); }
+    size_t OutputQueued() override { return port_.OutputQueued(); }
+
+private:
+    TXfrPort& port_;
+    TXfrFeeder& feeder_;
+};
+
+QString TTransferFront::DefaultTransCountMessage()
+{
+    return QStringLiteral("Total transmit count is %d.\\nDo you return value to 0?");
+}
+
+TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& dialogs, TXfrSound& sound,
+                               QObject* parent)
+    : QObject(parent)
+    , port_(port)
+    , status_(status)
+    , dialogs_(dialogs)
+    , sound_(sound)
+    , link_(std::make_unique<Link>(port, feeder_))
+{
+    for (TXfProtocol* engine : {static_cast<TXfProtocol*>(&xmodem_), static_cast<TXfProtocol*>(&ymodem_),
+                                static_cast<TXfProtocol*>(&zmodem_)}) {
+        engine->Comm = link_.get();
+        engine->OnTransferStart = [this](TXfProtocol&) { TransferStart(); };
+        engine->OnTransferEnd = [this](TXfProtocol&, int32_t code) { TransferEnd(code); };
+        engine->OnError = [this](TXfProtocol&, int32_t, int32_t count) { Post([this, count] { Error(count); }); };
+        engine->PostToHost = [this](std::function<void()> call) { Post(std::move(call)); };
+    }
+    auto fileInfo = [this](TXfProtocol&, const std::string&, int64_t size) {
+        Post([this, size] { FileInfo(size); });
+    };
+    auto packet = [this](TXfProtocol&, int64_t number, int64_t bytes) {
+        std::lock_guard lock(progressMutex_);
+        progressPacket_ = number;
+        progressBytes_ = bytes;
+        if (!progressPosted_) {
+            progressPosted_ = true;
+            Post([this] { Progress(); });
+        }
+    };
+    xmodem_.OnFileInfo = fileInfo;
+    ymodem_.OnFileInfo = fileInfo;
+    zmodem_.OnFileInfo = fileInfo;
+    xmodem_.OnPacketEvent = packet;
+    ymodem_.OnPacketEvent = packet;
+    zmodem_.OnFileProgress = [packet](TXfProtocol& sender, int64_t bytes) { packet(sender, 0, bytes); };
+
+    rawTimer_.setInterval(10);
+    connect(&rawTimer_, &QTimer::timeout, this, &TTransferFront::Comm1TxEmpty);
+    blinkTimer_.setInterval(200);
+    connect(&blinkTimer_, &QTimer::timeout, this, &TTransferFront::BlinkTimerTimer);
+}
+
+TTransferFront::~TTransferFront()
+{
+    for (TXfProtocol* engine : {static_cast<TXfProtocol*>(&xmodem_), static_cast<TXfProtocol*>(&ymodem_),
+                                static_cast<TXfProtocol*>(&zmodem_)})
+        engine->Cancel();
+    feeder_.Stop();
+    if (rawWriter_.joinable())
+        rawWriter_.join();
+}
+
+void TTransferFront::Post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+bool TTransferFront::AnyActive() const
+{
+    return xmodem_.IsActive() || ymodem_.IsActive() || zmodem_.IsActive();
+}
+
+bool TTransferFront::IsTransferring() const
+{
+    return transferMode_.Executing || active_ != nullptr || rawSending_;
+}
+
+bool TTransferFront::RouteReceived(const uint8_t* data, size_t size)
+{
+    if (!IsTransferring())
+        return false;
+    if (active_)
+        feeder_.Push(data, size);
+    return true;
+}
+
+bool TTransferFront::Busy() const
+{
+    return IsTransferring() || scriptChecked_ || transmitChecked_ || receiveChecked_;
+}
+
+TXfProtocol* TTransferFront::Engine(TTransferProtocol protocol)
+{
+    switch (protocol) {
+    case tranpXModem:
+    case tranpXModem1K:
+    case tranpXModemG:
+        xmodem_.Protocol = static_cast<TXfXProtocol>(protocol - tranpXModem);
+        return &xmodem_;
+    case tranpYModem:
+    case tranpYModemG:
+        ymodem_.Protocol = static_cast<TXfYProtocol>(protocol - tranpYModem);
+        return &ymodem_;
+    case tranpZModem:
+        return &zmodem_;
+    case tranpRAW:
+        break;
+    }
+    return nullptr;
+}
+
+TXfrEngineKind TTransferFront::KindOf(const TXfProtocol* engine) const
+{
+    if (engine == &xmodem_)
+        return TXfrEngineKind::XModem;
+    if (engine == &ymodem_)
+        return TXfrEngineKind::YModem;
+    return TXfrEngineKind::ZModem;
+}
+
+void TTransferFront::PrepareLine(uint8_t mode)
+{
+    (mode == 0 ? transmitChecked_ : receiveChecked_) = true;
+    transferMode_.Mode = mode;
+    transferMode_.Executing = false;
+}
+
+bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, const std::string& file,
+                                    int32_t errorLimit)
+{
+    TXfProtocol* engine = Engine(protocol);
+    if (!engine)
+        return false;
+    engine->Mode = mode == 0 ? TXfTransferMode::tmUpload : TXfTransferMode::tmDownload;
+    engine->Timeout = EngineTimeout;
+    engine->BufferSize = EngineBuffer;
+    if (errorLimit > 0)
+        engine->MaxErrors = errorLimit;
+    if (mode == 0) {
+        xmodem_.FileName = file;
+        ymodem_.Files = zmodem_.Files = {file};
+    } else {
+        // A received file reaches its final name only once it is complete.
+        std::string target = engine == &xmodem_ ? staging_.BeginFile(file)
+                                                : staging_.BeginFolder(std::filesystem::path(file).parent_path().string());
+        if (target.empty())
+            return false;
+        xmodem_.FileName = target;
+        ymodem_.TargetFolder = zmodem_.TargetFolder = target;
+    }
+    transferMode_.TransferProtocol = protocol;
+    fileSize_ = 0;
+    lastErrorCount_ = 0;
+    PrepareLine(mode);
+    if (mode == 0)
+        port_.Purge(true, true);
+    active_ = engine;
+    feeder_.Start(*engine);
+    try {
+        engine->Execute();
+    } catch (const std::exception&) {
+        feeder_.Stop();
+        active_ = nullptr;
+        transmitChecked_ = receiveChecked_ = false;
+        staging_.Finish(false, {});
+        return false;
+    }
+    return true;
+}
+
+void TTransferFront::ActionFileTransmitExecute()
+{
+    status_.SetProgress(0);
+    if (Busy() || !port_.IsOpen()) {
+        sound_.Play(TSoundKind::Error);
+        status_.UpdateToolButton();
+        return;
+    }
+    std::optional<std::string> file = dialogs_.AskUploadFile(UploadFile);
+    if (!file) {
+        status_.UpdateToolButton();
+        return;
+    }
+    UploadFile = *file;
+    status_.SetProgress(0);
+    port_.Purge(true, true);
+    if (Protocol == tranpRAW) {
+        RawSend(*file, false);
+    } else if (!StartComponent(Protocol, 0, *file, 0)) {
+        sound_.Play(TSoundKind::Error);
+    }
+    status_.TermWinSetFocus();
+    status_.UpdateToolButton();
+}
+
+void TTransferFront::ActionFileReceiveExecute()
+{
+    if (Busy() || !port_.IsOpen()) {
+        sound_.Play(TSoundKind::Error);
+        status_.UpdateToolButton();
+        return;
+    }
+    std::optional<std::string> file = dialogs_.AskDownloadFile(lastDownload_);
+    if (!file) {
+        status_.UpdateToolButton();
+        return;
+    }
+    lastDownload_ = *file;
+    status_.SetProgress(0);
+    if (Protocol != tranpRAW && !StartComponent(Protocol, 1, *file, 0))
+        sound_.Play(TSoundKind::Error);
+    status_.TermWinSetFocus();
+    status_.UpdateToolButton();
+}
+
+void TTransferFront::ActionFileTransCancelExecute()
+{
+    for (TXfProtocol* engine : {static_cast<TXfProtocol*>(&xmodem_), static_cast<TXfProtocol*>(&ymodem_),
+                                static_cast<TXfProtocol*>(&zmodem_)})
+        if (engine->IsActive())
+            engine->Cancel();
+}
+
+bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
+{
+    bool started = false;
+    std::error_code ec;
+    if (protocolIndex >= 0 && protocolIndex < kTransferProtocolCount && !IsTransferring() &&
+        std::filesystem::is_regular_file(UploadFile, ec)) {
+        status_.SetProgress(0);
+        auto protocol = static_cast<TTransferProtocol>(protocolIndex);
+        if (protocol == tranpRAW) {
+            started = RawSend(UploadFile, true);
+            status_.RestartFileNameTimer(true);
+        } else {
+            started = StartComponent(protocol, 0, UploadFile, errorLimit);
+            if (started)
+                scriptTransfer_ = true;
+        }
+    }
+    status_.TermWinSetFocus();
+    status_.UpdateToolButton();
+    return started;
+}
+
+bool TTransferFront::RawSend(const std::string& file, bool fromScript)
+{
+    std::vector<uint8_t> data;
+    if (LoadRawData(file, data) != TRawLoad::Ok) {
+        sound_.Play(TSoundKind::Error);
+        return false;
+    }
+    uint8_t sum = RawSum(data);
+    status_.ShowMessage(QString::number(data.size()) + QStringLiteral(" byte"));
+    transferMode_.TransferProtocol = tranpRAW;
+    transferMode_.Mode = 0;
+    transferMode_.Executing = true;
+    rawSending_ = true;
+    rawFromScript_ = fromScript;
+    if (fromScript)
+        ++TotalTransmitCounter;
+    if (rawWriter_.joinable())
+        rawWriter_.join();
+    rawWritten_ = false;
+    // A large file at a low line speed takes minutes; the window's thread must not wait for it.
+    rawWriter_ = std::thread([this, bytes = std::move(data), sum] {
+        if (port_.Write(bytes.data(), bytes.size()))
+            port_.Write(&sum, 1);
+        rawWritten_ = true;
+    });
+    rawTimer_.start();
+    return true;
+}
+
+void TTransferFront::Comm1TxEmpty()
+{
+    if (!rawSending_ || !rawWritten_ || (port_.IsOpen() && port_.OutputQueued() > 0))
+        return;
+    rawTimer_.stop();
+    if (rawWriter_.joinable())
+        rawWriter_.join();
+    rawSending_ = false;
+    sound_.Play(TSoundKind::Information);
+    transferMode_.Executing = false;
+    status_.SetProgress(100);
+    if (rawFromScript_) {
+        rawFromScript_ = false;
+        emit ScriptTransferEnded(true);
+    }
+    emit TransferEnded(0);
+    status_.UpdateToolButton();
+}
+
+void TTransferFront::TransferStart()
+{
+    transferMode_.Executing = true;
+    ++TotalTransmitCounter;
+}
+
+void TTransferFront::FileInfo(int64_t size) { fileSize_ = AnnouncedSize(size); }
+
+void TTransferFront::Progress()
+{
+    int64_t packet, bytes;
+    {
+        std::lock_guard lock(progressMutex_);
+        packet = progressPacket_;
+        bytes = progressBytes_;
+        progressPosted_ = false;
+    }
+    if (!active_)
+        return;
+    std::optional<TXfrProgress> progress =
+        ProgressFor(KindOf(active_), transferMode_.Mode == 1, packet, bytes, fileSize_);
+    if (!progress)
+        return;
+    status_.SetProgress(progress->percent);
+    status_.ShowMessage(QString::fromStdString(progress->text));
+}
+
+void TTransferFront::Error(int32_t count)
+{
+    lastErrorCount_ = count;
+    sound_.Play(TSoundKind::Error);
+    status_.ShowMessage(QString::fromStdString(FailText(count)));
+}
+
+void TTransferFront::TransferEnd(int32_t exitCode)
+{
+    // Progress that is still queued belongs to this transfer.
+    Progress();
+    feeder_.Stop();
+    TXfProtocol* engine = active_;
+    active_ = nullptr;
+    transmitChecked_ = receiveChecked_ = false;
+    transferMode_.Executing = false;
+    if (staging_.Active()) {
+        std::vector<std::string> completed;
+        if (engine == &ymodem_)
+            completed = ymodem_.Files;
+        else if (engine == &zmodem_)
+            completed = zmodem_.Files;
+        staging_.Finish(exitCode == xf::Success, completed);
+    }
+    if (scriptTransfer_) {
+        scriptTransfer_ = false;
+        emit ScriptTransferEnded(exitCode == xf::Success);
+    } else {
+        // A transfer that did not complete says so, even when the engine counted no error.
+        if (exitCode != xf::Success) {
+            sound_.Play(TSoundKind::Error);
+            status_.ShowMessage(QString::fromStdString(FailText(lastErrorCount_)), kIconFailure);
+        } else {
+            sound_.Play(TSoundKind::Information);
+        }
+        status_.RestartFileNameTimer(true);
+    }
+    emit TransferEnded(exitCode);
+    status_.UpdateToolButton();
+}
+
+void TTransferFront::PortClosed()
+{
+    ActionFileTransCancelExecute();
+    transferMode_.Executing = false;
+    status_.SetProgress(0);
+}
+
+void TTransferFront::ActionTransmitCountExecute()
+{
+    QString text = TransCountMessage.isEmpty() ? DefaultTransCountMessage() : TransCountMessage;
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("%d"), QString::number(TotalTransmitCounter));
+    sound_.Play(TSoundKind::Information);
+    if (dialogs_.AskCounterReset(text))
+        TotalTransmitCounter = 0;
+}
+
+QString TTransferFront::TransmitCountCaption(const QString& plain) const
+{
+    return plain + QStringLiteral("[") + QString::number(TotalTransmitCounter) + QStringLiteral(" times]");
+}
+
+void TTransferFront::StartBlink()
+{
+    blinkcount_ = 0;
+    blinkTimer_.start();
+}
+
+void TTransferFront::BlinkTimerTimer()
+{
+    if (!port_.IsOpen()) {
+        blinkTimer_.stop();
+        blinkcount_ = 0;
+        status_.SetMessageGrey(false);
+        return;
+    }
+    status_.SetMessageIcon(kIconUploadFile);
+    status_.SetMessageGrey(blinkcount_ % 2 == 0);
+    if (blinkcount_ >= 9)
+        blinkTimer_.stop();
+    else
+        ++blinkcount_;
+}
+
+} // namespace brisel

@@ -1,0 +1,142 @@
+#pragma once
+// The terminal's file-transfer front end: starts the XMODEM, YMODEM and ZMODEM components and
+// the raw send on the window's port, follows their events into the status bar, cancels, keeps
+// the total transfer counter and the message field's blink. Lives on the window's thread; the
+// engines' events are carried there.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReceiveStaging.h"
+#include "XfXYModem.h"
+#include "XfZModem.h"
+#include "XfrFeeder.h"
+#include "XfrInterfaces.h"
+#include "XfrProgress.h"
+#include "XfrTypes.h"
+
+namespace brisel {
+
+class TTransferFront : public QObject {
+    Q_OBJECT
+
+public:
+    TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& dialogs, TXfrSound& sound,
+                   QObject* parent = nullptr);
+    ~TTransferFront() override;
+
+    // Settings the window keeps: TProp's Protocol, TRANS-COUNTER, the language file's
+    // TransCountMessage and the upload file (DOWNLOAD-FILENAME).
+    TTransferProtocol Protocol = tranpXModem;
+    int32_t TotalTransmitCounter = 0;
+    QString TransCountMessage;
+    std::string UploadFile;
+    // The components' design settings; tests shorten the time-out.
+    int32_t EngineTimeout = 5000;
+    int32_t EngineBuffer = 8192;
+
+    const TTransferMode& TransferMode() const { return transferMode_; }
+    bool Executing() const { return transferMode_.Executing; }
+    int32_t FileSize() const { return fileSize_; }
+    bool TransmitChecked() const { return transmitChecked_; }
+    bool ReceiveChecked() const { return receiveChecked_; }
+    // The script engine tells while its command is checked.
+    void SetScriptChecked(bool checked) { scriptChecked_ = checked; }
+    // Any component active: enables the cancel command.
+    bool AnyActive() const;
+    // The line belongs to a transfer (a component is active, or a raw send runs).
+    bool IsTransferring() const;
+    // The receive path's first step: true when the bytes went to the transfer (or were dropped
+    // because one owns the line); the screen, the log and the capture skip them then.
+    bool RouteReceived(const uint8_t* data, size_t size);
+
+    void ActionFileTransmitExecute();
+    void ActionFileReceiveExecute();
+    void ActionFileTransCancelExecute();
+    void ActionTransmitCountExecute();
+    // The Help menu's caption of the counter command: plain + "[" + counter + " times]".
+    QString TransmitCountCaption(const QString& plain) const;
+    // The script's TRANS: false when nothing could be started.
+    bool StartScriptTransfer(int32_t errorLimit, int protocolIndex);
+
+    // The port has closed under us: every component is cancelled, the line is free again.
+    void PortClosed();
+
+    // The message field's blink after a new upload file arrived.
+    void StartBlink();
+    void EndBlink() { blinkcount_ = 9; }
+    int Blinkcount() const { return blinkcount_; }
+    void BlinkTimerTimer();
+    // The raw send's completion check; its own timer calls it while a raw send runs.
+    void Comm1TxEmpty();
+
+    static QString DefaultTransCountMessage();
+
+signals:
+    // A transfer the script started has ended (the raw send: its data has left).
+    void ScriptTransferEnded(bool ok);
+    // Any transfer has ended, with its exit code (0 for a raw send that completed).
+    void TransferEnded(int exitCode);
+
+private:
+    class Link;
+    bool Busy() const;
+    TXfProtocol* Engine(TTransferProtocol protocol);
+    TXfrEngineKind KindOf(const TXfProtocol* engine) const;
+    void PrepareLine(uint8_t mode);
+    bool StartComponent(TTransferProtocol protocol, uint8_t mode, const std::string& file, int32_t errorLimit);
+    bool RawSend(const std::string& file, bool fromScript);
+    void TransferStart();
+    void TransferEnd(int32_t exitCode);
+    void FileInfo(int64_t size);
+    void Progress();
+    void Error(int32_t count);
+    void Post(std::function<void()> call);
+
+    TXfrPort& port_;
+    TXfrStatus& status_;
+    TXfrDialogs& dialogs_;
+    TXfrSound& sound_;
+    std::unique_ptr<Link> link_;
+    TXfrFeeder feeder_;
+    TXfXModem xmodem_;
+    TXfYModem ymodem_;
+    TXfZModem zmodem_;
+    TXfProtocol* active_ = nullptr;
+    TReceiveStaging staging_;
+
+    TTransferMode transferMode_;
+    int32_t fileSize_ = 0;
+    bool transmitChecked_ = false;
+    bool receiveChecked_ = false;
+    bool scriptChecked_ = false;
+    bool scriptTransfer_ = false;
+    int32_t lastErrorCount_ = 0;
+    std::string lastDownload_;
+
+    // The engines' progress, coalesced so that a fast line costs one update per turn of the
+    // event loop.
+    std::mutex progressMutex_;
+    int64_t progressPacket_ = 0;
+    int64_t progressBytes_ = 0;
+    bool progressPosted_ = false;
+
+    // The raw send: a writer thread, then the wait for the output to drain.
+    std::thread rawWriter_;
+    std::atomic<bool> rawWritten_{false};
+    bool rawSending_ = false;
+    bool rawFromScript_ = false;
+    QTimer rawTimer_;
+
+    QTimer blinkTimer_;
+    int blinkcount_ = 0;
+};
+
+} // namespace brisel

@@ -1,0 +1,75 @@
+#include "XfrFeeder.h"
+
+namespace brisel {
+
+void TXfrFeeder::Start(TXfProtocol& engine)
+{
+    Stop();
+    std::lock_guard lock(mutex_);
+    engine_ = &engine;
+    pending_.clear();
+    offset_ = 0;
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TXfrFeeder::Stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        pending_.clear();
+        offset_ = 0;
+    }
+    cv_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    engine_ = nullptr;
+}
+
+void TXfrFeeder::Push(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_)
+            return;
+        // Keep the delivered prefix from growing the buffer without end.
+        if (offset_ > 0 && offset_ == pending_.size()) {
+            pending_.clear();
+            offset_ = 0;
+        }
+        pending_.insert(pending_.end(), data, data + size);
+    }
+    cv_.notify_all();
+}
+
+void TXfrFeeder::Clear()
+{
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    offset_ = 0;
+}
+
+void TXfrFeeder::Run()
+{
+    std::unique_lock lock(mutex_);
+    while (running_) {
+        if (offset_ >= pending_.size()) {
+            pending_.clear();
+            offset_ = 0;
+            cv_.wait(lock, [this] { return !running_ || !pending_.empty(); });
+            continue;
+        }
+        // DataReceived never blocks; it takes what fits in the engine's queue.
+        offset_ += engine_->DataReceived(pending_.data() + offset_, pending_.size() - offset_);
+        if (offset_ < pending_.size()) {
+            lock.unlock();
+            engine_->WaitForRoom(20);
+            lock.lock();
+        }
+    }
+}
+
+} // namespace brisel

@@ -1,0 +1,40 @@
+#pragma once
+// Hands the bytes the window receives to the running engine from a thread of its own: the
+// window's thread never waits for room in the engine's queue, and no byte is dropped.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "XfProtocol.h"
+
+namespace brisel {
+
+class TXfrFeeder {
+public:
+    TXfrFeeder() = default;
+    ~TXfrFeeder() { Stop(); }
+    TXfrFeeder(const TXfrFeeder&) = delete;
+    TXfrFeeder& operator=(const TXfrFeeder&) = delete;
+
+    void Start(TXfProtocol& engine);
+    // Waits for the thread; bytes not delivered yet are dropped.
+    void Stop();
+    void Push(const uint8_t* data, size_t size);
+    // Drops what is waiting (the engine's input purge).
+    void Clear();
+
+private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<uint8_t> pending_;
+    size_t offset_ = 0;
+    bool running_ = false;
+    TXfProtocol* engine_ = nullptr;
+    std::thread thread_;
+};
+
+} // namespace brisel

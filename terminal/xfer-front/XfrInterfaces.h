@@ -1,0 +1,73 @@
+#pragma once
+// What the transfer front end needs of its window: the open port, the file dialogs, the status
+// bar and the system sounds. The window implements these; tests answer them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+namespace brisel {
+
+// The terminal's serial port. Write is called from transfer threads as well as the UI thread,
+// so it must be thread-safe; it returns false when the port refused the bytes.
+class TXfrPort {
+public:
+    virtual ~TXfrPort() = default;
+    virtual bool IsOpen() const = 0;
+    virtual bool Write(const uint8_t* data, size_t size) = 0;
+    virtual void Purge(bool input, bool output) = 0;
+    // Bytes written and not yet on the line.
+    virtual size_t OutputQueued() = 0;
+};
+
+enum class TSoundKind {
+    Error,       // the system's "hand"
+    Information, // "asterisk"
+    Warning,     // "exclamation"
+};
+
+class TXfrSound {
+public:
+    virtual ~TXfrSound() = default;
+    virtual void Play(TSoundKind kind) = 0;
+};
+
+class TXfrDialogs {
+public:
+    virtual ~TXfrDialogs() = default;
+    // "SELECT UPLOAD FILE": an existing file, opening in the folder of `current`; nullopt on cancel.
+    virtual std::optional<std::string> AskUploadFile(const std::string& current) = 0;
+    // "SELECT DOWNLOAD FILE" with an overwrite prompt, opening in the folder of `last`.
+    virtual std::optional<std::string> AskDownloadFile(const std::string& last) = 0;
+    // The counter's message box ("INFORMATION", OK and Cancel); true for OK.
+    virtual bool AskCounterReset(const QString& text) = 0;
+};
+
+// Message-field icons.
+inline constexpr int kIconNone = -1;
+inline constexpr int kIconSuccess = 0;
+inline constexpr int kIconFailure = 1;
+inline constexpr int kIconScript = 3;
+inline constexpr int kIconUploadFile = 4;
+inline constexpr int kIconKeep = -2; // leave the icon as it is
+
+class TXfrStatus {
+public:
+    virtual ~TXfrStatus() = default;
+    virtual void ShowMessage(const QString& text, int icon = kIconKeep) = 0;
+    virtual void SetMessageIcon(int icon) = 0;
+    // The blink's grey text colour; false restores the normal colour.
+    virtual void SetMessageGrey(bool grey) = 0;
+    // The status bar's progress bar and the taskbar's progress, 0..100.
+    virtual void SetProgress(int percent) = 0;
+    // The 5-second timer that puts the upload file's name back (true restarts, false stops).
+    virtual void RestartFileNameTimer(bool restart) = 0;
+    // Keyboard focus back to the screen or the hex view.
+    virtual void TermWinSetFocus() = 0;
+    // Recompute the commands' enabled and checked states.
+    virtual void UpdateToolButton() = 0;
+};
+
+} // namespace brisel

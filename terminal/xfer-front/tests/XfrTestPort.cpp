@@ -1,0 +1,110 @@
+#include "XfrTestPort.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <algorithm>
+
+namespace brisel::test {
+
+namespace {
+
+// One application for the whole run (widgets included, for the windows' tests), gone before
+// static destruction starts.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+
+private:
+    int argc = 1;
+    char name[16] = "brisel_test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+
+[[maybe_unused]] testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+bool TXfrTestPort::Open(const std::string& path)
+{
+    Close();
+    virelo::LineSettings settings;
+    settings.baudRate = 115200;
+    if (!port_.open(path, settings))
+        return false;
+    running_ = true;
+    reader_ = std::thread([this] { ReadLoop(); });
+    return true;
+}
+
+void TXfrTestPort::Close()
+{
+    running_ = false;
+    if (reader_.joinable())
+        reader_.join();
+    port_.close();
+}
+
+bool TXfrTestPort::Write(const uint8_t* data, size_t size)
+{
+    ++writes;
+    return port_.isOpen() && port_.write(data, size) == static_cast<long>(size);
+}
+
+void TXfrTestPort::Purge(bool input, bool output) { port_.purge(input, output); }
+
+size_t TXfrTestPort::OutputQueued()
+{
+    int n = port_.outputQueued();
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void TXfrTestPort::ReadLoop()
+{
+    std::vector<uint8_t> buffer(64 * 1024);
+    while (running_) {
+        long n = port_.read(buffer.data(), buffer.size(), 20);
+        if (n <= 0) {
+            if (n < 0)
+                QThread::msleep(20);
+            continue;
+        }
+        QByteArray chunk(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(n));
+        QMetaObject::invokeMethod(this, [this, chunk] {
+            if (OnReceived)
+                OnReceived(chunk);
+        }, Qt::QueuedConnection);
+    }
+}
+
+int TRecordingSound::Count(TSoundKind kind) const
+{
+    return static_cast<int>(std::count(sounds.begin(), sounds.end(), kind));
+}
+
+void TRecordingStatus::ShowMessage(const QString& text, int newIcon)
+{
+    message = text;
+    messages.push_back(text);
+    if (newIcon != kIconKeep)
+        icon = newIcon;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace brisel::test

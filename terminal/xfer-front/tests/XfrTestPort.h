@@ -1,0 +1,106 @@
+#pragma once
+// The window's side of the line for tests: a termios port whose reader thread hands each chunk
+// to the main thread, as the terminal's serial component does, plus recording answers for the
+// status bar, the dialogs and the sounds.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XfrInterfaces.h"
+#include "serial/SerialPort.h"
+
+namespace brisel::test {
+
+class TXfrTestPort : public QObject, public TXfrPort {
+    Q_OBJECT
+
+public:
+    TXfrTestPort() = default;
+    ~TXfrTestPort() override { Close(); }
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const override { return port_.isOpen(); }
+    bool Write(const uint8_t* data, size_t size) override;
+    void Purge(bool input, bool output) override;
+    size_t OutputQueued() override;
+    bool SetRts(bool on) { return port_.setRts(on); }
+
+    // Comm1RxBuf: called on the main thread with each chunk.
+    std::function<void(const QByteArray&)> OnReceived;
+    std::atomic<int> writes{0};
+
+private:
+    void ReadLoop();
+    virelo::SerialPort port_;
+    std::atomic<bool> running_{false};
+    std::thread reader_;
+};
+
+
+class TRecordingSound : public TXfrSound {
+public:
+    void Play(TSoundKind kind) override { sounds.push_back(kind); }
+    int Count(TSoundKind kind) const;
+    std::vector<TSoundKind> sounds;
+};
+
+class TRecordingStatus : public TXfrStatus {
+public:
+    void ShowMessage(const QString& text, int newIcon) override;
+    void SetMessageIcon(int value) override { icon = value; }
+    void SetMessageGrey(bool grey) override { greys.push_back(grey); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void RestartFileNameTimer(bool restart) override { fileNameTimer.push_back(restart); }
+    void TermWinSetFocus() override { ++focus; }
+    void UpdateToolButton() override { ++updates; }
+
+    QString message;
+    int icon = kIconNone;
+    std::vector<QString> messages;
+    std::vector<bool> greys;
+    std::vector<int> progress;
+    std::vector<bool> fileNameTimer;
+    int focus = 0;
+    int updates = 0;
+};
+
+class TAnswerDialogs : public TXfrDialogs {
+public:
+    std::optional<std::string> AskUploadFile(const std::string&) override
+    {
+        ++uploadAsked;
+        return upload;
+    }
+    std::optional<std::string> AskDownloadFile(const std::string&) override
+    {
+        ++downloadAsked;
+        return download;
+    }
+    bool AskCounterReset(const QString& text) override
+    {
+        counterText = text;
+        return counterOk;
+    }
+    std::optional<std::string> upload;
+    std::optional<std::string> download;
+    bool counterOk = false;
+    QString counterText;
+    int uploadAsked = 0;
+    int downloadAsked = 0;
+};
+
+// Runs the main thread's events until `done` holds or timeoutMs passes; the result of `done`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+} // namespace brisel::test
