@@ -14,6 +14,8 @@
 
 #include "HexView.h"
 #include "PropertiesDialog.h"
+#include "TForm4.h"
+#include "lang/Language.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "settings-qt/WidgetPlacement.h"
@@ -110,6 +112,8 @@ TMainWindow::TMainWindow(QWidget* parent)
     });
     static auto* placement = new virelo::WidgetPlacement(*this);
     f.FormPlacement = placement;
+    setUpTools();
+    setUpLanguage();
 }
 
 TMainWindow::~TMainWindow()
@@ -118,6 +122,9 @@ TMainWindow::~TMainWindow()
         closed_ = true;
         form_->FormClose();
     }
+    language_.reset();
+    delete form4_;  // it holds the script engine's reset-wait logic
+    form4_ = nullptr;
 }
 
 QToolBar* TMainWindow::makeToolBar(const char* name, const QString& title, const QList<QAction*>& actions)
