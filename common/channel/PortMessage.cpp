@@ -1,6 +1,7 @@
 #include "channel/PortMessage.h"
 
 #include "channel/SendData.h"
+#include "serial/PortMap.h"
 
 #include <chrono>
 #include <thread>
@@ -9,6 +10,11 @@
 namespace virelo {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool IsSamePortName(const QString& received, const QString& own)
+{
+    return isSamePort(received.toStdString(), own.toStdString());
+}
 
 bool SendPortMessage(TSendData& channel, int32_t kind, const QString& portName,
     const std::function<void(int)>& wait)

@@ -21,6 +21,11 @@ constexpr int kPortOpenWaitMs = 300;
 // Blocks the calling thread for `ms` milliseconds.
 void SleepMs(int ms);
 
+// Whether a received port name means the port this program has selected: the same name, or
+// two COM names that reach one device (a ports-folder alias and the fixed name of one adapter).
+// Letter case counts: "com3" is not COM3.
+bool IsSamePortName(const QString& received, const QString& own);
+
 // Sends a port message with the channel's own handler detached (so the sender does not react to
 // its own message) and re-attached afterwards; after an open request it waits kPortOpenWaitMs
 // through `wait`. Returns what SendData returned.

@@ -46,6 +46,10 @@ void UpdateTerminatorItem(TTerminatorItem& item, TIFType& IFType, bool portOpen,
         item.enabled = false;
         return;
     }
+    // Another program holds the port: the board cannot be asked without cutting it off, so the
+    // item stays as it was.
+    if (ftdi.PortInUse(selectedCom))
+        return;
     item.enabled = true;
     const TBoardDetection found = DetectBoard(ftdi, selectedCom);
     IFType = found.IFType;
@@ -59,7 +63,7 @@ void UpdateTerminatorItem(TTerminatorItem& item, TIFType& IFType, bool portOpen,
 
 TTerminatorClick ClickTerminatorItem(TTerminatorItem& item, TIFType IFType, bool portOpen, int selectedCom, const TFtdi& ftdi)
 {
-    if (portOpen)
+    if (portOpen || ftdi.PortInUse(selectedCom))
         return TTerminatorClick::Beep;
     item.checked = !item.checked;
     return ftdi.SwitchTerminator(item.checked, selectedCom, IFType) ? TTerminatorClick::Switched

@@ -36,11 +36,12 @@ struct TTerminatorItem {
 };
 
 // Refreshes the item for the selected port (run when the menu opens and at port open). While
-// the port is open the item is only disabled; otherwise the board is detected again.
+// the port is open the item is only disabled; while another program holds it the item stays as
+// it is; otherwise the board is detected again.
 void UpdateTerminatorItem(TTerminatorItem& item, TIFType& IFType, bool portOpen, int selectedCom, const TFtdi& ftdi);
 
 enum class TTerminatorClick {
-    Beep,        // the port is open: nothing changes
+    Beep,        // the port is open, here or in another program: nothing changes
     Switched,
     Failed,      // the check mark moved but the board did not take it
 };

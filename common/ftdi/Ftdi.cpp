@@ -1,11 +1,13 @@
 #include "ftdi/Ftdi.h"
 
+#include "ftdi/PortInUse.h"
 #include "serial/PortMap.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -22,6 +24,15 @@ std::optional<int> readInt(const fs::path& file)
     if (!(in >> value))
         return std::nullopt;
     return value;
+}
+
+std::optional<uint16_t> readHexId(const fs::path& file)
+{
+    std::ifstream in(file);
+    unsigned value = 0;
+    if (!(in >> std::hex >> value) || value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(value);
 }
 
 std::string trimUpper(std::string s)
@@ -53,6 +64,16 @@ R quietly(F&& f, R failure)
 
 } // namespace
 
+void TFtdiBackend::ReportNoAccess(const TFtdiDevice& device)
+{
+    if (noAccessReported_)
+        return;
+    noAccessReported_ = true;
+    std::fprintf(stderr,
+        "virelo: no access to the FTDI adapter %s, so its board name cannot be read; the udev rule %s grants it\n",
+        device.usbNode.c_str(), kFtdiUdevRule);
+}
+
 const TBoardPins* BoardPins(TIFType board)
 {
     for (const TBoardPins& pins : kBoardPins)
@@ -61,9 +82,10 @@ const TBoardPins* BoardPins(TIFType board)
     return nullptr;
 }
 
-TFtdi::TFtdi(TFtdiBackend& backend, std::string sysfsRoot)
+TFtdi::TFtdi(TFtdiBackend& backend, std::string sysfsRoot, LowLatencyRequest lowLatency)
     : backend_(backend)
     , sysfs_(std::move(sysfsRoot))
+    , lowLatency_(std::move(lowLatency))
 {
 }
 
@@ -112,10 +134,16 @@ bool TFtdi::SetLatency1ms(int com) const
             return false;
         const std::string file = folder + "/latency_timer";
         const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
+        if (fd >= 0) {
+            const bool written = ::write(fd, "1", 1) == 1;
+            if (::close(fd) == 0 && written)
+                return true;
+        }
+        // The file is root's; the driver maps a port's low-latency flag to a 1 ms timer.
+        if (!lowLatency_ || !lowLatency_(comDevicePath(com)))
             return false;
-        const bool written = ::write(fd, "1", 1) == 1;
-        return ::close(fd) == 0 && written;
+        const auto latency = readInt(file);
+        return !latency || *latency == 1;
     }, false);
 }
 
@@ -128,23 +156,32 @@ TFtdi::Found TFtdi::find(int com, const char* description) const
     if (folder.empty())
         return {};
     std::optional<int> bus, address;
+    fs::path usb;
     for (fs::path p = folder; !p.empty() && p.string().size() > sysfs_.size() && p != p.parent_path(); p = p.parent_path()) {
         bus = readInt(p / "busnum");
         address = readInt(p / "devnum");
-        if (bus && address)
+        if (bus && address) {
+            usb = p;
             break;
+        }
     }
     if (!bus || !address)
         return {};
-    const auto devices = backend_.ListDevices();
+    // A board with a product ID of its own is listed only when asked for by that ID.
+    const auto vendor = readHexId(usb / "idVendor");
+    const auto product = readHexId(usb / "idProduct");
+    const auto devices = vendor && product ? backend_.ListDevices(*vendor, *product) : backend_.ListDevices(0, 0);
     if (!devices)
         return {};
     for (size_t i = 0; i < devices->size(); ++i) {
         const TFtdiDevice& d = (*devices)[i];
+        if (d.bus != *bus || d.address != *address)
+            continue;
+        if (description && d.noAccess)
+            backend_.ReportNoAccess(d);
         if (description && d.description != description)
             continue;
-        if (d.bus == *bus && d.address == *address)
-            return { static_cast<int>(i), d };
+        return { static_cast<int>(i), d };
     }
     return {};
 }
@@ -162,6 +199,8 @@ int TFtdi::FindBoardByCom(int com, TIFType board) const
     return quietly([&] { return find(com, pins->name).index; }, -1);
 }
 
+bool TFtdi::PortInUse(int com) const { return TtyInUse(comDevicePath(com)); }
+
 std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
 {
     const TBoardPins* pins = BoardPins(board);
@@ -169,7 +208,7 @@ std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
         return std::nullopt;
     return quietly([&]() -> std::optional<bool> {
         const Found found = find(com, pins->name);
-        if (found.index < 0)
+        if (found.index < 0 || PortInUse(com))
             return std::nullopt;
         const auto handle = backend_.Open(found.device);
         if (!handle)
@@ -188,7 +227,7 @@ bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
         return false;
     return quietly([&] {
         const Found found = find(com, pins->name);
-        if (found.index < 0)
+        if (found.index < 0 || PortInUse(com))
             return false;
         const auto handle = backend_.Open(found.device);
         return handle && handle->SetBitMode(on ? pins->onMask : pins->offMask, kCbusBitBangMode);

@@ -4,7 +4,9 @@
 // (a CBUS pin in bit-bang mode). Every operation fails quietly: without the library, the
 // device or the permission it just reports failure.
 #include "ftdi/FtdiBackend.h"
+#include "ftdi/LowLatency.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,14 +42,19 @@ const TBoardPins* BoardPins(TIFType board);
 
 class TFtdi {
 public:
+    // Asks the port's driver for low latency through the tty; true when it took.
+    using LowLatencyRequest = std::function<bool(const std::string& devicePath)>;
+
     // `sysfsRoot` stands for /sys (tests give a fixture folder).
-    explicit TFtdi(TFtdiBackend& backend = SystemFtdiBackend(), std::string sysfsRoot = "/sys");
+    explicit TFtdi(TFtdiBackend& backend = SystemFtdiBackend(), std::string sysfsRoot = "/sys",
+        LowLatencyRequest lowLatency = RequestLowLatency);
 
     // The latency timer of the FTDI port behind a COM name (trimmed, any letter case) or a
     // device path; found only for a port of the ftdi_sio driver.
     TLatencyLookup LatencyLookup(const std::string& portName) const;
-    // Sets the port's latency timer to 1 ms; false when it is not an FTDI port or the file
-    // cannot be written (no permission).
+    // Sets the port's latency timer to 1 ms: through sysfs, or where that is refused (a normal
+    // user), by asking the driver for low latency through the port. False when it is not an
+    // FTDI port, or neither way took (the timer does not read 1 afterwards).
     bool SetLatency1ms(int com) const;
 
     // Index (in the backend's list) of the FTDI device serving COM `com`, or -1. Opens nothing.
@@ -55,6 +62,11 @@ public:
     // The same, only among devices whose description is exactly the board's name.
     int FindBoardByCom(int com, TIFType board) const;
 
+    // Some program (this one included) holds the port open. The terminator operations leave
+    // such a port alone: opening the board detaches the kernel's serial driver under it.
+    bool PortInUse(int com) const;
+
+    // Both fail, without opening the board, while the port is in use.
     std::optional<bool> ReadTerminator(int com, TIFType board) const;
     bool SwitchTerminator(bool on, int com, TIFType board) const;
 
@@ -70,6 +82,7 @@ private:
 
     TFtdiBackend& backend_;
     std::string sysfs_;
+    LowLatencyRequest lowLatency_;
 };
 
 } // namespace virelo

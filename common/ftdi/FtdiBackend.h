@@ -9,10 +9,16 @@
 
 namespace virelo {
 
+constexpr uint16_t kFtdiVendorId = 0x0403;
+
 struct TFtdiDevice {
     int bus = 0;
     int address = 0;
     std::string description;   // the USB product string ("Z310" on the maker's boards)
+    uint16_t vendor = kFtdiVendorId;
+    uint16_t product = 0x6001;
+    std::string usbNode;       // /dev/bus/usb/BBB/DDD
+    bool noAccess = false;     // the description could not be read: this user may not open usbNode
 };
 
 // An open device; closed (kernel driver given back) when destroyed.
@@ -30,12 +36,23 @@ public:
     virtual ~TFtdiBackend() = default;
     // The library and every entry point are there.
     virtual bool Available() = 0;
-    // The FTDI devices, in the driver's order (the index of a device is its place here);
-    // nullopt when the driver reports an error.
-    virtual std::optional<std::vector<TFtdiDevice>> ListDevices() = 0;
+    // The FTDI devices with this USB vendor and product ID (both 0: FTDI's own IDs), in the
+    // driver's order (the index of a device is its place here); nullopt when the driver reports
+    // an error.
+    virtual std::optional<std::vector<TFtdiDevice>> ListDevices(uint16_t vendor, uint16_t product) = 0;
     // Null when the device cannot be opened (gone, no permission).
     virtual std::unique_ptr<TFtdiHandle> Open(const TFtdiDevice& device) = 0;
+
+    // Says on standard error, once for this backend (for the process-wide one: once per run),
+    // that a device cannot be opened by this user and which udev rule grants it.
+    void ReportNoAccess(const TFtdiDevice& device);
+
+private:
+    bool noAccessReported_ = false;
 };
+
+// The udev rule that lets the logged-in user open FTDI adapters, as installed from the source.
+inline constexpr const char* kFtdiUdevRule = "packaging/udev/70-virelo-ftdi.rules";
 
 // libftdi1 through dlopen of `library`, bound on first use. A missing library or entry point
 // makes the backend unavailable; nothing else is affected.

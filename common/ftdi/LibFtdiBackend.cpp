@@ -3,7 +3,9 @@
 
 #include <ftdi.h>
 
+#include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace virelo {
 
@@ -101,7 +103,7 @@ public:
         return available_;
     }
 
-    std::optional<std::vector<TFtdiDevice>> ListDevices() override
+    std::optional<std::vector<TFtdiDevice>> ListDevices(uint16_t vendor, uint16_t product) override
     {
         if (!Available())
             return std::nullopt;
@@ -109,17 +111,23 @@ public:
         if (!ctx.get())
             return std::nullopt;
         ftdi_device_list* list = nullptr;
-        // Vendor and product 0: every FTDI id the library knows.
-        if (api_.findAll(ctx.get(), &list, 0, 0) < 0)
+        // Vendor and product 0: every FTDI ID the library knows.
+        if (api_.findAll(ctx.get(), &list, vendor, product) < 0)
             return std::nullopt;
         std::vector<TFtdiDevice> devices;
         for (ftdi_device_list* item = list; item; item = item->next) {
             TFtdiDevice device;
             device.bus = api_.busNumber(item->dev);
             device.address = api_.deviceAddress(item->dev);
+            char node[32];
+            std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", device.bus, device.address);
+            device.usbNode = node;
+            // Reading the strings opens the device, which needs write access to its node.
             char description[128] = {};
             if (api_.getStrings(ctx.get(), item->dev, nullptr, 0, description, sizeof description, nullptr, 0) == 0)
                 device.description = description;
+            else
+                device.noAccess = ::access(node, R_OK | W_OK) != 0;
             devices.push_back(device);
         }
         api_.listFree(&list);

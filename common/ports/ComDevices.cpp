@@ -73,34 +73,31 @@ int GetComDeviceList(tcomdevicelist& list, TDeviceSource& source)
         return 0;
     list.clear();
 
-    // Every COM name that reaches an existing device, by the device's real path.
-    const std::vector<int> existing = existingComPorts();
-    std::map<std::string, std::vector<int>> comsOfDevice;
-    for (const int n : existing)
-        comsOfDevice[canonicalOrSelf(comDevicePath(n))].push_back(n);
+    // One COM name per device, so that the two programs never offer one adapter under two
+    // names: a ports-folder entry hides the fixed name, the lowest of two entries wins.
+    const std::vector<TListedPort> ports = listedComPorts();
+    std::map<std::string, int> comOfDevice;
+    for (const TListedPort& port : ports)
+        comOfDevice[port.device] = port.number;
 
     std::set<std::string> known;
     for (const TTtyDevice& device : *devices) {
         const std::string path = canonicalOrSelf(device.devNode);
-        known.insert(path);
-        const auto it = comsOfDevice.find(path);
-        if (it == comsOfDevice.end()) {
-            list.push_back({ ComToken(device.description), device.description });
+        if (!known.insert(path).second)
             continue;
-        }
-        for (const int n : it->second)
-            list.push_back({ ComToken(device.description + " (" + QString::fromStdString(comName(n)) + ")"),
-                device.description });
+        const auto it = comOfDevice.find(path);
+        const QString displayName = it == comOfDevice.end()
+            ? device.description
+            : device.description + " (" + QString::fromStdString(comName(it->second)) + ")";
+        list.push_back({ ComToken(displayName), device.description });
     }
 
     // Ports-folder entries whose target the source does not know (a pty of the simulator).
-    for (const int n : existing) {
-        std::error_code ec;
-        const std::string path = canonicalOrSelf(comDevicePath(n));
-        if (known.count(path) || !fs::is_symlink(portsDir() / comName(n), ec))
+    for (const TListedPort& port : ports) {
+        if (known.count(port.device) || !port.fromPortsFolder)
             continue;
-        const QString description = PortsFolderDescription(path);
-        list.push_back({ ComToken(description + " (" + QString::fromStdString(comName(n)) + ")"), description });
+        const QString description = PortsFolderDescription(port.device);
+        list.push_back({ ComToken(description + " (" + QString::fromStdString(comName(port.number)) + ")"), description });
     }
     return static_cast<int>(list.size());
 }

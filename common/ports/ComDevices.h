@@ -39,9 +39,10 @@ std::unique_ptr<TDeviceSource> MakeSystemDeviceSource();
 // integer; -1 otherwise. "USB Serial Port (COM7)" gives 7, "COM1" gives 1.
 int ComToken(const QString& name);
 
-// Fills `list` with the present devices, one entry per COM name a device is reachable under
-// (its display name being "description (COMn)"), then the ports-folder entries no device of the
-// source backs (ptys, for instance). Returns the count; returns 0 and leaves `list` untouched
+// Fills `list` with the present devices, one entry each under the one COM name the port map
+// lists it under (its display name being "description (COMn)"; a device that several names
+// reach still gets one entry), then the ports-folder entries no device of the source backs
+// (ptys, for instance), again one per device. Returns the count; returns 0 and leaves `list` untouched
 // when the source is unusable.
 int GetComDeviceList(tcomdevicelist& list, TDeviceSource& source);
 int GetComDeviceList(tcomdevicelist& list);

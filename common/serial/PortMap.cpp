@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -77,14 +79,9 @@ static fs::path canonicalOrSelf(const fs::path& p)
 std::optional<int> comNumberOfDevice(const std::string& devicePath)
 {
     const fs::path wanted = canonicalOrSelf(devicePath);
-    for (int n = kMinComNumber; n <= kMaxComNumber; ++n) {
-        std::error_code ec;
-        fs::path path = comDevicePath(n);
-        if (!fs::exists(path, ec))
-            continue;
-        if (canonicalOrSelf(path) == wanted)
-            return n;
-    }
+    for (const TListedPort& port : listedComPorts())
+        if (port.device == wanted)
+            return port.number;
     return std::nullopt;
 }
 
@@ -109,6 +106,46 @@ std::vector<int> existingComPorts()
             ports.push_back(n);
     }
     return ports;
+}
+
+std::vector<TListedPort> listedComPorts()
+{
+    std::map<std::string, TListedPort> byDevice;
+    for (const int n : existingComPorts()) {
+        std::error_code ec;
+        const bool link = fs::is_symlink(portsEntry(n), ec);
+        const std::string device = canonicalOrSelf(comDevicePath(n)).string();
+        auto [it, fresh] = byDevice.try_emplace(device, TListedPort { n, device, link });
+        // Numbers come ascending: a later one replaces only a convention name by a link.
+        if (!fresh && link && !it->second.fromPortsFolder)
+            it->second = { n, device, true };
+    }
+    std::vector<TListedPort> ports;
+    for (auto& [device, port] : byDevice)
+        ports.push_back(port);
+    std::sort(ports.begin(), ports.end(), [](const TListedPort& x, const TListedPort& y) { return x.number < y.number; });
+    return ports;
+}
+
+bool sameDevice(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode))
+        return sa.st_rdev == sb.st_rdev;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isSamePort(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    const auto na = comNumber(a);
+    const auto nb = comNumber(b);
+    if (!na || !nb || a != comName(*na) || b != comName(*nb))
+        return false;
+    return sameDevice(comDevicePath(*na), comDevicePath(*nb));
 }
 
 bool registerComPort(int number, const std::string& target, std::string* error)

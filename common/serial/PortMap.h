@@ -24,11 +24,28 @@ std::string comName(int number);
 std::string comDevicePath(int number);
 // A COM name is mapped; anything else is taken as a device path and returned unchanged.
 std::string resolvePortName(std::string_view nameOrPath);
-// The COM number whose path is this device (symlinks followed), if any.
+// The COM number a device is listed under (symlinks followed), if any. Where several names
+// reach one device, the lowest ports-folder entry wins, else the fixed convention's number.
 std::optional<int> comNumberOfDevice(const std::string& devicePath);
 
 // The system's port-name list: every COM number whose device exists, ascending.
 std::vector<int> existingComPorts();
+
+struct TListedPort {
+    int number;
+    std::string device;    // the real path behind the name
+    bool fromPortsFolder;  // a ports-folder entry names it
+};
+// Every existing device once, under the COM number of comNumberOfDevice, ascending by number.
+std::vector<TListedPort> listedComPorts();
+
+// Whether two paths reach one device: the same character device, or the same file.
+bool sameDevice(const std::string& a, const std::string& b);
+
+// The port hand-over's name match: the same name, or two COM names ("COM" + number, written
+// exactly so: "com3" is no port name) that reach one existing device, so that a ports-folder
+// alias and the fixed name of one adapter meet.
+bool isSamePort(std::string_view a, std::string_view b);
 
 // Ports-folder entries: COM<n> -> target. Creates the folder when needed.
 bool registerComPort(int number, const std::string& target, std::string* error = nullptr);

@@ -71,3 +71,49 @@ TEST_F(PortMapFolder, RegisteredPtyBecomesAnExistingComPortAndLeavesAgain)
     ::close(master);
     ::close(slave);
 }
+
+TEST_F(PortMapFolder, HandOverNamesMatchWhenTheyReachTheSameDevice)
+{
+    int master, slave, master2, slave2;
+    char name[256], name2[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(openpty(&master2, &slave2, name2, nullptr, nullptr), 0);
+    const fs::path alias = dir_ / "alias";
+    fs::create_symlink(name, alias);
+    ASSERT_TRUE(registerComPort(150, name));
+    ASSERT_TRUE(registerComPort(151, alias.string()));
+    ASSERT_TRUE(registerComPort(152, name2));
+
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"COM150", "COM150", true},
+        {"COM150", "COM151", true},   // two entries, one pty
+        {"COM151", "COM150", true},
+        {"COM150", "COM152", false},  // another pty
+        {"com150", "COM151", false},  // not a port name as the programs write it
+        {"COM150", "com150", false},
+        {"COM15", "COM150", false},
+        {"COM0150", "COM150", false},
+        {"COM3", "COM3", true},       // the same name, whatever is behind it
+        {"COM153", "COM154", false},  // nothing behind either
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSamePort(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_TRUE(sameDevice(name, alias.string()));
+    EXPECT_FALSE(sameDevice(name, name2));
+    EXPECT_FALSE(sameDevice(name, (dir_ / "missing").string()));
+
+    // The fixed name of a device and a ports-folder entry for it meet as well.
+    for (const int n : existingComPorts()) {
+        if (n > 96)
+            continue;
+        ASSERT_TRUE(registerComPort(160, comDevicePath(n)));
+        EXPECT_TRUE(isSamePort(comName(n), "COM160"));
+        break;
+    }
+    for (int fd : {master, slave, master2, slave2})
+        ::close(fd);
+}

@@ -3,9 +3,13 @@
 #include "settings/IniGT.h"
 #include "IniTestDir.h"
 
+#include <cstdio>
+#include <functional>
 #include <thread>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace virelo {
@@ -14,7 +18,38 @@ namespace {
 using test::IniTestDir;
 using Lines = std::vector<std::string>;
 
-class IniGTFile : public IniTestDir {};
+class IniGTFile : public IniTestDir {
+protected:
+    // Runs `body` as a user whom file modes bind: this one, or, when the tests run as root
+    // (who reads and writes regardless of modes), `nobody` in a child process that owns the
+    // test folder.
+    void asUserBoundByModes(const std::function<void()>& body)
+    {
+        if (::geteuid() != 0) {
+            body();
+            return;
+        }
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(3);
+            body();
+            std::fflush(stdout);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 3) << "could not become nobody";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks above failed as nobody";
+    }
+
+    void readOnlyAndUnreadableFilesAreNeverReplaced();
+};
 
 TEST_F(IniGTFile, OddFilesStillReadAndKeepTheirFormWhenRewritten)
 {
@@ -140,8 +175,11 @@ TEST_F(IniGTFile, WritesThatCannotReachTheFileThrowAndChangeNothing)
 
 TEST_F(IniGTFile, ReadOnlyAndUnreadableFilesAreNeverReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads and writes regardless of permissions";
+    asUserBoundByModes([this] { readOnlyAndUnreadableFilesAreNeverReplaced(); });
+}
+
+void IniGTFile::readOnlyAndUnreadableFilesAreNeverReplaced()
+{
     put("[S]\nK=7\n");
     ::chmod(path_.c_str(), 0444);
     EXPECT_THROW(TIniGT(path_).WriteInt("S", "K", 8), EIniGTWriteError);

@@ -142,12 +142,25 @@ TEST(BusLibrary, AScanFindsIdentifiesAndReadsEveryDeviceOfAMixedBus)
     EXPECT_EQ(scan(lib, h, 2, {1000000, 115200, 57600}, true),
               (std::vector<Found>{{3, "XL430-W250-T", 1000000}, {1, "XM430-W350", 57600}}));
 
-    // The jog window's 32-bit goal.
+    // The jog window's 32-bit goal goes on the wire, and so into the table, lowest byte first:
+    // -1000000 is 0xFFF0BDC0.
+    const auto goalBytes = [&bus] {
+        return bus.withSim([](auto& sim) {
+            const auto table = sim.find(virelo::bus::Protocol::V2, 1)->table();
+            return std::vector<uint8_t>(table.begin() + 116, table.begin() + 120);
+        });
+    };
     uint16_t err = 0;
-    ASSERT_TRUE(lib.WriteLongData(h, 1, 116, 3000, &err));
+    ASSERT_TRUE(lib.WriteLongData(h, 1, 116, static_cast<uint32_t>(-1000000), &err));
+    EXPECT_EQ(goalBytes(), (std::vector<uint8_t>{0xC0, 0xBD, 0xF0, 0xFF}));
+    // And bytes the device holds come back in that order.
+    bus.withSim([](auto& sim) {
+        const uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12};
+        sim.find(virelo::bus::Protocol::V2, 1)->poke(116, bytes);
+    });
     uint32_t goal = 0;
     ASSERT_TRUE(lib.ReadLongData(h, 1, 116, &goal, &err));
-    EXPECT_EQ(goal, 3000u);
+    EXPECT_EQ(goal, 0x12345678u);
     lib.ClosePort(h);
 }
 

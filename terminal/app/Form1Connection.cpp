@@ -127,13 +127,14 @@ void TForm1::RemoteClose()
 
 void TForm1::DisconnectTimerTimer()
 {
-    ComboUpdate();
-    // Transfers are cancelled by the transfer front end when it is wired in.
+    // Transfers are cancelled by the transfer front end when it is wired in. The port goes
+    // before the port list is refreshed: the peer that asked for it waits only 300 ms.
     if (SerialOpen()) {
         ApplyFlowControl(0);
         comm_->Purge();
         comm_->Close();
     }
+    ComboUpdate();
     if (!remoteClose_) {
         OldPortOpen = false;
         AnnouncePort(virelo::kPortReleaseNotice);
@@ -164,18 +165,7 @@ void TForm1::RemoteOpen()
     UpdateToolButton();
 }
 
-bool TForm1::SamePort(const QString& name) const
-{
-    if (name == PortName())
-        return true;
-    // Two names of one device (a ports-folder link and the fixed convention) are one port.
-    auto other = virelo::comNumber(name.toStdString());
-    if (!other || name != QString::fromStdString(virelo::comName(*other)))
-        return false;
-    QString mine = QFileInfo(QString::fromStdString(virelo::comDevicePath(static_cast<int>(Prop.PortNum)))).canonicalFilePath();
-    QString theirs = QFileInfo(QString::fromStdString(virelo::comDevicePath(*other))).canonicalFilePath();
-    return !mine.isEmpty() && mine == theirs;
-}
+bool TForm1::SamePort(const QString& name) const { return virelo::IsSamePortName(name, PortName()); }
 
 void TForm1::OnComSharing()
 {

@@ -19,8 +19,9 @@ int THexModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QChar THexModel::ByteChar(uint8_t byte)
 {
-    // Latin-1 keeps every byte one character; UTF-8 would break 0x80..0xFF.
-    return byte < 32 ? QChar('.') : QChar(static_cast<char16_t>(byte));
+    // Latin-1 keeps every byte one character (UTF-8 would break 0x80..0xFF); its control
+    // characters (DEL and 0x80..0x9F) have no glyph and show as full stops like those below 32.
+    return byte < 32 || (byte >= 0x7F && byte < 0xA0) ? QChar('.') : QChar(static_cast<char16_t>(byte));
 }
 
 QString THexModel::Cell(int column, int row) const

@@ -39,7 +39,7 @@ public:
 
     // Painting colours: text column lime, received silver, sent yellow.
     static QColor CellColor(int column, const QString& text);
-    // A byte of the text column: below 32 a full stop, else its Latin-1 character.
+    // A byte of the text column: a control character is a full stop, else its Latin-1 character.
     static QChar ByteChar(uint8_t byte);
 
 signals:

@@ -12,20 +12,39 @@ std::string Hex(TColor c)
     return buf;
 }
 
-// Length of a valid UTF-8 sequence at s[i], 0 when the bytes there are not one.
+// Length of a well-formed UTF-8 sequence at s[i] (shortest form, no surrogates, at most
+// U+10FFFF), 0 when the bytes there are not one.
 std::size_t Utf8Length(const std::string& s, std::size_t i)
 {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size())
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80)
+        return 1;
+    // The lead byte decides the length and the range its first continuation may take.
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xbf;
+    if (b >= 0xc2 && b <= 0xdf)
+        n = 2;
+    else if (b >= 0xe0 && b <= 0xef) {
+        n = 3;
+        low = b == 0xe0 ? 0xa0 : 0x80;
+        high = b == 0xed ? 0x9f : 0xbf;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        n = 4;
+        low = b == 0xf0 ? 0x90 : 0x80;
+        high = b == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (n == 0 || i + n > s.size() || byte(1) < low || byte(1) > high)
         return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
+    for (std::size_t k = 2; k < n; ++k)
+        if ((byte(k) & 0xc0) != 0x80)
             return 0;
     return n;
 }
 
-// Screen bytes as a JSON string; bytes that are no UTF-8 become \u00XX (their Latin-1 reading).
+// Screen bytes as a JSON string for reading: well-formed UTF-8 as it stands, any other byte as
+// \u00XX (its Latin-1 reading), so the text is always valid UTF-8 JSON. Not the bytes: those
+// are in ByteArray.
 std::string JsonString(const std::string& s)
 {
     std::string out = "\"";
@@ -47,6 +66,18 @@ std::string JsonString(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// The exact bytes of a row as a JSON array of numbers.
+std::string ByteArray(const std::string& s)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i)
+            out += ',';
+        out += std::to_string(static_cast<unsigned char>(s[i]));
+    }
+    return out + "]";
 }
 
 }  // namespace
@@ -102,6 +133,9 @@ std::string ScreenJson(const ScreenBuffer& screen)
     const auto lines = screen.ScreenLines();
     for (std::size_t i = 0; i < lines.size(); ++i)
         out += (i ? ",\n    " : "\n    ") + JsonString(lines[i]);
+    out += "\n  ],\n  \"lineBytes\": [";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? ",\n    " : "\n    ") + ByteArray(lines[i]);
     out += "\n  ],\n  \"runs\": [";
     const auto runs = ColourRuns(screen);
     for (std::size_t i = 0; i < runs.size(); ++i) {

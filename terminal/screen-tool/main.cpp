@@ -1,11 +1,11 @@
 // brisel-screen: feeds bytes to a terminal screen and prints what it shows.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ScreenReport.h"
 #include "screen/ScreenBuffer.h"
@@ -22,7 +22,10 @@ Options:
   -l, --line-break MODE  crlf, cr or lf (default crlf)
       --text-color RRGGBB  starting text colour (default c0c0c0)
       --back-color RRGGBB  starting background colour (default 000000)
-  -j, --json             print JSON instead of text
+  -j, --json             print JSON instead of text: "lines" holds each row for
+                         reading (UTF-8 where the row is well-formed UTF-8, \u00XX
+                         for any other byte from 0x80 up), "lineBytes" each row's
+                         exact bytes as numbers
   -h, --help             show this help
 )";
 
@@ -53,6 +56,18 @@ std::optional<brisel::TColor> ParseColour(std::string s)
     if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return std::nullopt;
     return static_cast<brisel::TColor>(std::stoul(s, nullptr, 16));
+}
+
+// The whole input, read in large blocks (a stream buffer's byte-wise reading is far slower).
+bool ReadAll(std::FILE* in, std::string& bytes)
+{
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+        bytes.append(block.data(), n);
+        if (n < block.size())
+            return !std::ferror(in);
+    }
 }
 
 int Fail(const std::string& message)
@@ -113,14 +128,17 @@ int main(int argc, char** argv)
     }
 
     std::string bytes;
-    if (haveFile && o.file != "-") {
-        std::ifstream in(o.file, std::ios::binary);
-        if (!in)
-            return Fail("cannot read " + o.file + ": " + std::strerror(errno));
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    } else {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-    }
+    const bool fromFile = haveFile && o.file != "-";
+    const std::string source = fromFile ? o.file : std::string("standard input");
+    std::FILE* in = fromFile ? std::fopen(o.file.c_str(), "rb") : stdin;
+    if (!in)
+        return Fail("cannot read " + source + ": " + std::strerror(errno));
+    const bool read = ReadAll(in, bytes);
+    const int error = errno;
+    if (fromFile)
+        std::fclose(in);
+    if (!read)
+        return Fail("cannot read " + source + ": " + std::strerror(error));
 
     brisel::ScreenBuffer screen(o.text, o.back);
     screen.SetColumns(o.columns);

@@ -1,6 +1,8 @@
 // The other process of the channel tests. Roles:
-//   holder <port>                 holds <port> open like the configurator and hands it over
-//   terminal <profile> <file> <baud> [script]   starts like a terminal with the duplicate check
+//   nested                        on the port channel, answers each open request from inside
+//                                 its handler with a release notice of the same text
+//   record                        on the duplicate-start channel, reports each record and
+//                                 answers a question with msImHere and its own instance id
 //   idle <channel>                receives and reports
 //   send <channel> <kind> <text>  sends once and ends
 //   hang <channel>                makes its receiver and then never serves it
@@ -40,83 +42,44 @@ bool makeReceiver(TSendData& channel, const QString& name)
     return true;
 }
 
-int runHolder(QCoreApplication& app, const QString& port)
+int runNested(QCoreApplication& app)
 {
     TSendData channel;
-    bool open = true;
-    bool remoteClose = false;
-    channel.OnMessage = [&](TSendData* c) {
-        const QString name = c->Str();
-        if (c->DataKind == kPortOpenRequest) {
-            say("request " + name);
-            if (name == port && open) {
-                remoteClose = true;
-                open = false;
-                say("closed " + name);
-                SendPortMessage(*c, kPortReleaseNotice, port);
-                say("released delivered=" + QString::number(c->Delivered()));
-            }
-        } else if (c->DataKind == kPortReleaseNotice) {
-            say("release " + name);
-            if (name == port && !open && remoteClose) {
-                SendPortMessage(*c, kPortOpenRequest, port, nullptr);
-                open = true;
-                say("reopened " + name + " delivered=" + QString::number(c->Delivered()));
-            }
-            remoteClose = false;
-        }
+    channel.OnMessage = [](TSendData* c) {
+        const QString text = c->Str();
+        say("got " + QString::number(c->DataKind) + " " + text);
+        if (c->DataKind != kPortOpenRequest)
+            return;
+        SendPortMessage(*c, kPortReleaseNotice, text);
+        say("answered delivered=" + QString::number(c->Delivered()));
     };
     if (!makeReceiver(channel, kComSharingChannel))
         return 1;
     return app.exec();
 }
 
-int runTerminal(QCoreApplication& app, const QStringList& args)
+int runRecord(QCoreApplication& app)
 {
     TSendData channel;
-    TDualBootMess keep;
-    keep.baudrate = args.value(3).toInt();
-    SetDualBootText(keep.profile, args.value(1));
-    SetDualBootText(keep.filenmae, args.value(2));
-    SetDualBootText(keep.scriptfillename, args.value(4));
-    bool checkDualboot = false;
     const uint32_t self = InstanceId();
-    channel.OnMessage = [&](TSendData* c) {
+    channel.OnMessage = [self](TSendData* c) {
         TDualBootMess rec = DecodeDualBootMess(c->ReceiveMemory);
-        if (rec.hwd == self) {
-            if (rec.mes == msImHere)
-                say("foreground");
+        say("record size=" + QString::number(c->ReceiveMemory.size()) + " mes=" + QString::number(rec.mes)
+            + " hwd=" + hex(rec.hwd) + " port=" + QString::number(rec.portnumber) + " baud="
+            + QString::number(rec.baudrate) + " profile=" + DualBootText(rec.profile) + " file="
+            + DualBootText(rec.filenmae) + " script=" + DualBootText(rec.scriptfillename));
+        // Its own answer comes back to it as well.
+        if (rec.mes != msIsThereSomeone || rec.hwd == self)
             return;
-        }
-        if (rec.mes == msIsThereSomeone) {
-            if (DualBootText(rec.profile) == DualBootText(keep.profile))
-                say("took file=" + DualBootText(rec.filenmae) + " baud=" + QString::number(rec.baudrate)
-                    + " script=" + DualBootText(rec.scriptfillename));
-            else
-                say("ignored " + DualBootText(rec.profile));
-            rec.mes = msImHere;
-            rec.hwd = self;
-            c->DataKind = 0;
-            c->SendMemory = EncodeDualBootMess(rec);
-            c->SendData();
-        } else if (rec.mes == msImHere && checkDualboot) {
-            say("closing");
-            QTimer::singleShot(0, &app, [&app] { app.exit(0); });
-        }
+        rec.mes = msImHere;
+        rec.hwd = self;
+        c->DataKind = 0;
+        c->SendMemory = EncodeDualBootMess(rec);
+        c->SendData();
     };
     if (!makeReceiver(channel, kDualBootChannel))
         return 1;
-    QTimer::singleShot(10, &app, [&] {
-        checkDualboot = true;
-        TDualBootMess ask = keep;
-        ask.mes = msIsThereSomeone;
-        ask.hwd = self;
-        channel.DataKind = 0;
-        channel.SendMemory = EncodeDualBootMess(ask);
-        channel.SendData();
-        checkDualboot = false;
-        say("asked delivered=" + QString::number(channel.Delivered()));
-    });
+    say("instance " + hex(self));
     return app.exec();
 }
 
@@ -184,10 +147,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString role = args.value(0);
-    if (role == "holder")
-        return runHolder(app, args.value(1));
-    if (role == "terminal")
-        return runTerminal(app, args);
+    if (role == "nested")
+        return runNested(app);
+    if (role == "record")
+        return runRecord(app);
     if (role == "idle")
         return runIdle(app, args.value(1));
     if (role == "send")

@@ -1,5 +1,6 @@
-// Two and three real processes on one channel: the port hand-over with its nested release, the
-// duplicate-start exchange of two terminals, a dead and a hung peer, and a peer of another user.
+// Two and three real processes on one channel: a message sent from inside a handler while the
+// first sender still waits, a duplicate-start record and its answer, a dead and a hung peer,
+// and a peer of another user. How each program reacts to a message is its own tests' business.
 #include "channel/ChannelSocket.h"
 #include "channel/DualBootMess.h"
 #include "channel/PortMessage.h"
@@ -139,7 +140,7 @@ TEST_F(ChannelProcessTest, MessageFromAnotherProcessRunsTheHandlerOnTheMainThrea
     EXPECT_TRUE(got[0].onMainThread);
 }
 
-TEST_F(ChannelProcessTest, OpenRequestClosesTheHolderWhoseNestedReleaseDoesNotDeadlock)
+TEST_F(ChannelProcessTest, AnswerSentFromInsideTheHandlerReachesASenderStillInsideSendData)
 {
     TSendData me;
     me.UniqueName = kComSharingChannel;
@@ -147,55 +148,74 @@ TEST_F(ChannelProcessTest, OpenRequestClosesTheHolderWhoseNestedReleaseDoesNotDe
     std::vector<Received> got;
     recordInto(me, got);
     ASSERT_TRUE(me.CreateReceiver());
-    Peer holder({ "holder", "COM3" });
-    ASSERT_FALSE(holder.waitFor("ready").isEmpty());
+    Peer peer({ "nested" });
+    const QString ready = peer.waitFor("ready");
+    ASSERT_FALSE(ready.isEmpty());
+    const QString peerHandle = ready.section(' ', 1, 1);
 
+    // The peer sends its release notice while we are still inside SendData: both sends reach
+    // both processes only if each side serves the other while it waits. Our handler is
+    // detached meanwhile, so neither message reaches it.
     std::vector<int> waits;
-    auto recordWait = [&waits](int ms) { waits.push_back(ms); };
-
-    // Names compare exactly: neither of these is the held port.
-    for (const char* name : { "com3", "COM30" }) {
-        EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, name, recordWait));
-        EXPECT_EQ(holder.waitFor("request "), QString("request ") + name);
+    for (const char* name : { "COM3", "com3" }) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, name, [&waits](int ms) { waits.push_back(ms); }));
+        EXPECT_EQ(me.Delivered(), 2);
+        EXPECT_EQ(peer.waitFor("got "), QString("got 0 ") + name);
+        EXPECT_EQ(peer.waitFor("answered"), "answered delivered=2");
     }
-    EXPECT_FALSE(holder.saw("closed"));
-
-    // The holder closes and sends its release notice while we are still inside SendData: both
-    // sends reach both processes only if each side serves the other while it waits.
-    EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, "COM3", recordWait));
-    EXPECT_EQ(me.Delivered(), 2);
-    EXPECT_EQ(holder.waitFor("closed"), "closed COM3");
-    EXPECT_EQ(holder.waitFor("released"), "released delivered=2");
-    EXPECT_EQ(waits, (std::vector<int> { 300, 300, 300 }));
-    // Our handler was detached while we sent, so neither our request nor the nested release
-    // reached it.
+    EXPECT_EQ(waits, (std::vector<int> { 300, 300 }));
     EXPECT_TRUE(got.empty());
 
-    // Our release lets the holder take the port back; its own open request reaches us.
-    EXPECT_TRUE(SendPortMessage(me, kPortReleaseNotice, "COM3", recordWait));
-    EXPECT_EQ(holder.waitFor("reopened"), "reopened COM3 delivered=2");
-    EXPECT_EQ(waits.size(), 3u);
+    // With the handler attached, it sees our own message and then the nested answer, each with
+    // its sender, all on the main thread.
+    me.DataKind = kPortOpenRequest;
+    me.SetStr("COM7");
+    EXPECT_TRUE(me.SendData());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, kPortOpenRequest);
+    EXPECT_EQ(got[0].text, "COM7");
+    EXPECT_EQ(got[0].sender, me.Handle());
+    EXPECT_EQ(got[1].kind, kPortReleaseNotice);
+    EXPECT_EQ(got[1].text, "COM7");
+    EXPECT_EQ(QString::number(got[1].sender, 16), peerHandle);
+    EXPECT_TRUE(got[0].onMainThread && got[1].onMainThread);
 }
 
-TEST_F(ChannelProcessTest, SecondTerminalHandsItsRequestToTheFirstAndCloses)
+TEST_F(ChannelProcessTest, DualBootRecordCrossesWhole)
 {
-    Peer first({ "terminal", "Bench", "", "-1" });
-    ASSERT_FALSE(first.waitFor("ready").isEmpty());
-    EXPECT_EQ(first.waitFor("asked"), "asked delivered=1");
+    Peer peer({ "record" });
+    ASSERT_FALSE(peer.waitFor("ready").isEmpty());
+    const QString instance = peer.waitFor("instance ").section(' ', 1, 1);
+    ASSERT_FALSE(instance.isEmpty());
 
-    Peer second({ "terminal", "Bench", "/tmp/app.mot", "9600", "/tmp/boot.scr" });
-    EXPECT_EQ(first.waitFor("took"), "took file=/tmp/app.mot baud=9600 script=/tmp/boot.scr");
-    EXPECT_EQ(first.waitFor("foreground"), "foreground");
-    EXPECT_EQ(second.waitFor("closing"), "closing");
-    EXPECT_TRUE(second.waitForExit());
-    EXPECT_EQ(second.process().exitCode(), 0);
+    TSendData me;
+    me.UniqueName = kDualBootChannel;
+    std::vector<QByteArray> answers;
+    me.OnMessage = [&answers](TSendData* c) { answers.push_back(c->ReceiveMemory); };
+    ASSERT_TRUE(me.CreateReceiver());
 
-    // Another profile: the request is ignored, the newcomer still closes.
-    Peer third({ "terminal", "Other", "/tmp/x.mot", "115200" });
-    EXPECT_EQ(first.waitFor("ignored"), "ignored Other");
-    EXPECT_EQ(third.waitFor("closing"), "closing");
-    EXPECT_TRUE(third.waitForExit());
-    EXPECT_FALSE(first.saw("took file=/tmp/x.mot"));
+    TDualBootMess ask;
+    ask.mes = msIsThereSomeone;
+    ask.hwd = 0x12345678;
+    ask.portnumber = 7;
+    ask.baudrate = 115200;
+    SetDualBootText(ask.profile, "Bench");
+    SetDualBootText(ask.filenmae, "/tmp/" + QString(4000, 'f'));
+    SetDualBootText(ask.scriptfillename, "/tmp/boot.scr");
+    me.SendMemory = EncodeDualBootMess(ask);
+    EXPECT_TRUE(me.SendData());
+    EXPECT_EQ(me.Delivered(), 2);
+    EXPECT_EQ(peer.waitFor("record"), "record size=8305 mes=0 hwd=12345678 port=7 baud=115200 profile=Bench file=/tmp/"
+            + QString(4000, 'f') + " script=/tmp/boot.scr");
+
+    // Our own record came back to us, then the peer's answer: the same bytes but for mes and hwd.
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], me.SendMemory);
+    TDualBootMess expected = ask;
+    expected.mes = msImHere;
+    expected.hwd = instance.toUInt(nullptr, 16);
+    EXPECT_EQ(answers[1], EncodeDualBootMess(expected));
 }
 
 TEST_F(ChannelProcessTest, DeadPeerIsSkippedAndItsSocketCleanedUp)

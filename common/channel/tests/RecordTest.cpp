@@ -1,10 +1,13 @@
 #include "channel/DualBootMess.h"
+#include "channel/PortMessage.h"
 #include "channel/SendData.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <pty.h>
+#include <unistd.h>
 
 using namespace virelo;
 
@@ -106,4 +109,25 @@ TEST(SendDataStr, WritesTextPlusNulAndReadsUpToTheFirstNul)
     EXPECT_EQ(channel.Str(), "COM12");
     channel.ReceiveMemory = QByteArray("COM4");
     EXPECT_EQ(channel.Str(), "COM4");
+}
+
+TEST(PortNameMatch, TheHandOverMeetsAnAliasOfTheSamePortButNoOtherName)
+{
+    QTemporaryDir ports;
+    const QByteArray old = qgetenv("VIRELO_PORTS_DIR");
+    qputenv("VIRELO_PORTS_DIR", ports.path().toLocal8Bit());
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    for (const char* entry : { "/COM150", "/COM151" })
+        ASSERT_EQ(::symlink(name, (ports.path() + entry).toLocal8Bit().constData()), 0);
+
+    EXPECT_TRUE(IsSamePortName("COM150", "COM151"));
+    EXPECT_TRUE(IsSamePortName("COM3", "COM3"));
+    EXPECT_FALSE(IsSamePortName("com3", "COM3"));
+    EXPECT_FALSE(IsSamePortName("COM3", "COM30"));
+    EXPECT_FALSE(IsSamePortName("COM150", "COM152"));
+    ::close(slave);
+    ::close(master);
+    qputenv("VIRELO_PORTS_DIR", old);
 }

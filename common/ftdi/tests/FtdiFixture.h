@@ -2,6 +2,7 @@
 // A fixture sysfs (class/tty -> USB port folders with driver links, latency timers, bus and
 // device numbers) and a fake FTDI driver that records every call.
 #include "ftdi/FtdiBackend.h"
+#include "serial/PortMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <pty.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -25,11 +28,21 @@ public:
     std::vector<std::string> calls;
 
     bool Available() override { return available; }
-    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices() override
+    // As the driver does: IDs 0 stand for FTDI's own product IDs, other IDs match exactly.
+    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices(uint16_t vendor, uint16_t product) override
     {
         if (!available || listFails)
             return std::nullopt;
-        return devices;
+        static const std::set<uint16_t> ftdiProducts = { 0x6001, 0x6010, 0x6011, 0x6014, 0x6015 };
+        std::vector<virelo::TFtdiDevice> listed;
+        for (const virelo::TFtdiDevice& d : devices) {
+            const bool wanted = vendor == 0 && product == 0
+                ? d.vendor == virelo::kFtdiVendorId && ftdiProducts.count(d.product)
+                : d.vendor == vendor && d.product == product;
+            if (wanted)
+                listed.push_back(d);
+        }
+        return listed;
     }
     std::unique_ptr<virelo::TFtdiHandle> Open(const virelo::TFtdiDevice& d) override;
 };
@@ -89,9 +102,19 @@ protected:
 
     std::string sysfs() const { return (dir_.path() + "/sys").toStdString(); }
 
-    // A USB serial port `tty` on USB device bus/address, served by `driver`.
+    // A USB serial port `tty` on USB device bus/address, served by `driver`. A ttyUSB<n> or
+    // ttyACM<n> gets its usual COM number through a ports-folder link to a stand-in file, so
+    // that a real adapter of this machine never takes part.
     QString addPort(const QString& tty, const QString& driver, int bus, int address, int latency = -1)
     {
+        for (const auto& [prefix, firstCom] : { std::pair { "ttyUSB", 33 }, std::pair { "ttyACM", 65 } }) {
+            if (!tty.startsWith(prefix))
+                continue;
+            const QString node = dir_.path() + "/dev/" + tty;
+            EXPECT_TRUE(QDir().mkpath(dir_.path() + "/dev"));
+            write(node, {});
+            EXPECT_TRUE(virelo::registerComPort(firstCom + tty.mid(6).toInt(), node.toStdString()));
+        }
         const QString root = dir_.path() + "/sys";
         const QString usb = QString("%1/devices/usb%2/%2-%3").arg(root).arg(bus).arg(address);
         const QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
@@ -101,11 +124,20 @@ protected:
             EXPECT_TRUE(QDir().mkpath(d));
         write(usb + "/busnum", QString::number(bus));
         write(usb + "/devnum", QString::number(address));
+        setUsbIds(bus, address, virelo::kFtdiVendorId, 0x6001);
         if (latency >= 0)
             write(port + "/latency_timer", QString::number(latency));
         EXPECT_EQ(::symlink(driverDir.toLocal8Bit().constData(), (port + "/driver").toLocal8Bit().constData()), 0);
         EXPECT_EQ(::symlink(port.toLocal8Bit().constData(), (classDir + "/device").toLocal8Bit().constData()), 0);
         return port;
+    }
+
+    // The vendor and product ID of the USB device bus/address, as sysfs shows them.
+    void setUsbIds(int bus, int address, uint16_t vendor, uint16_t product)
+    {
+        const QString usb = QString("%1/sys/devices/usb%2/%2-%3").arg(dir_.path()).arg(bus).arg(address);
+        write(usb + "/idVendor", QString::asprintf("%04x", vendor));
+        write(usb + "/idProduct", QString::asprintf("%04x", product));
     }
 
     static void write(const QString& file, const QString& text)
@@ -123,4 +155,31 @@ protected:
 
     QTemporaryDir dir_;
     QByteArray oldPorts_;
+};
+
+// A pty pair; the slave side stands in for an adapter's tty.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = name;
+    }
+    ~Pty()
+    {
+        closeSlave();
+        if (master >= 0)
+            ::close(master);
+    }
+    void closeSlave()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        slave = -1;
+    }
+    // The tty's name in /sys/class/tty: "5" for /dev/pts/5.
+    QString ttyName() const { return QString::fromStdString(std::filesystem::path(path).filename().string()); }
 };

@@ -1,6 +1,14 @@
 #include "ftdi/AdapterChecks.h"
 #include "ftdi/Ftdi.h"
+#include "ftdi/PortInUse.h"
 #include "FtdiFixture.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace virelo;
 
@@ -64,6 +72,56 @@ TEST_F(Ftdi, SettingTheLatencyWritesOneIntoTheFtdiPortOnly)
     EXPECT_FALSE(ftdi.SetLatency1ms(33));
 }
 
+TEST_F(Ftdi, WhereTheTimerFileIsRefusedThePortAsksTheDriverForLowLatency)
+{
+    // The refused write: a folder where the timer file is. The driver stand-in then puts the
+    // file back as the real driver would show it.
+    const QString timer = plain_ + "/latency_timer";
+    const struct {
+        const char* name;
+        bool driverTakes;
+        const char* timerAfter;   // nullptr: unreadable
+        bool result;
+    } cases[] = {
+        { "the driver sets 1 ms", true, "1", true },
+        { "the driver refuses", false, "16", false },
+        { "the flag took but the timer stayed", true, "16", false },
+        { "the flag took, the timer cannot be read", true, nullptr, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(timer);
+        QDir(timer).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(timer));
+        std::vector<std::string> asked;
+        const TFtdi ftdi(fake_, sysfs(), [&](const std::string& device) {
+            asked.push_back(device);
+            if (c.timerAfter) {
+                QDir(timer).removeRecursively();
+                write(timer, c.timerAfter);
+            }
+            return c.driverTakes;
+        });
+        EXPECT_EQ(ftdi.SetLatency1ms(33), c.result);
+        EXPECT_EQ(asked, std::vector<std::string> { comDevicePath(33) });
+        asked.clear();
+        EXPECT_FALSE(ftdi.SetLatency1ms(65));
+        EXPECT_TRUE(asked.empty()) << "only an FTDI port is asked";
+    }
+}
+
+TEST(LowLatency, APortWithoutTheSettingOrWithoutADeviceRefusesIt)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    EXPECT_FALSE(RequestLowLatency(pty.path));   // ptys have no serial settings
+    QTemporaryDir dir;
+    const std::string plainFile = (dir.path() + "/ttyUSB0").toStdString();
+    std::ofstream(plainFile) << "x";
+    EXPECT_FALSE(RequestLowLatency(plainFile));
+    EXPECT_FALSE(RequestLowLatency(dir.path().toStdString() + "/missing"));
+}
+
 TEST_F(Ftdi, FindingADeviceByComNumberTakesTheAdapterOfThatPortWithoutOpeningAny)
 {
     const TFtdi ftdi(fake_, sysfs());
@@ -83,6 +141,46 @@ TEST_F(Ftdi, BoardsAreFoundByTheirExactDescription)
     EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z310), -1);  // a Z420 is not a Z310
     EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
     EXPECT_EQ(ftdi.FindBoardByCom(35, dxIF_ETC), -1);
+}
+
+TEST_F(Ftdi, BoardsWithProductIdsOfTheirOwnAreFoundByTheIdsOfTheirUsbDevice)
+{
+    addPort("ttyUSB3", "ftdi_sio", 2, 8);    // COM36
+    addPort("ttyUSB4", "ftdi_sio", 2, 9);    // COM37
+    setUsbIds(2, 8, 0x0403, 0x7fc8);         // FTDI's vendor ID, the maker's product ID
+    setUsbIds(2, 9, 0x1a86, 0x0420);         // another vendor altogether
+    fake_.devices.push_back({ 2, 8, "Z310", 0x0403, 0x7fc8, {}, false });
+    fake_.devices.push_back({ 2, 9, "Z420", 0x1a86, 0x0420, {}, false });
+    const TFtdi ftdi(fake_, sysfs());
+    // The index is the place in the list of devices with those IDs.
+    EXPECT_EQ(ftdi.FindBoardByCom(36, dxcIF_Z310), 0);
+    EXPECT_EQ(ftdi.FindBoardByCom(37, dxcIF_Z420), 0);
+    EXPECT_EQ(ftdi.FindBoardByCom(37, dxcIF_Z310), -1);
+    fake_.pins = 0x08;
+    EXPECT_EQ(ftdi.ReadTerminator(36, dxcIF_Z310), true);
+    // The boards of FTDI's own IDs are still found among their kind.
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), 0);
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), 1);
+}
+
+TEST_F(Ftdi, ABoardThisUserMayNotOpenIsReportedOnceWithTheUdevRule)
+{
+    fake_.devices[0].description.clear();
+    fake_.devices[0].noAccess = true;
+    fake_.devices[0].usbNode = "/dev/bus/usb/002/003";
+    const TFtdi ftdi(fake_, sysfs());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z420));
+    TTerminatorItem item;
+    TIFType type = dxIF_ETC;
+    UpdateTerminatorItem(item, type, false, 35, ftdi);
+    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z420), 2) << "other boards are not affected";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+        "virelo: no access to the FTDI adapter /dev/bus/usb/002/003, so its board name cannot be read; "
+        "the udev rule packaging/udev/70-virelo-ftdi.rules grants it\n");
+    EXPECT_FALSE(item.visible);
 }
 
 TEST_F(Ftdi, TerminatorUsesTheBoardsPinAndMasks)
@@ -231,22 +329,126 @@ TEST_F(Ftdi, ClickingTheTerminatorItemTogglesAndSwitchesOnlyWhileThePortIsClosed
     EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Failed);
 }
 
-TEST(FtdiLibrary, RealLibftdiOnAMachineWithoutFtdiDevicesFailsQuietly)
+// Whether `path` counts as in use when asked by a user who cannot see this process's files.
+bool inUseForAnotherUser(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Without our descriptors: the holder must be another process.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        ::_exit(TtyInUse(path) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PortInUse, AnOpenTtyIsInUseByAnyHolderAClosedOneIsNot)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    EXPECT_TRUE(TtyInUse(pty.path)) << "this process holds the slave side";
+    pty.closeSlave();
+    EXPECT_FALSE(TtyInUse(pty.path));
+
+    // A holder that opened the port exclusively, as our ports do, seen from a user for whom
+    // that process's files are hidden: the busy open tells.
+    const int held = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(pty.path.c_str(), 0666), 0);
+        EXPECT_TRUE(inUseForAnotherUser(pty.path));
+        // A pty keeps the exclusive mark while its master lives; a real port drops it at close.
+        ::ioctl(held, TIOCNXCL);
+        ::close(held);
+        EXPECT_FALSE(inUseForAnotherUser(pty.path));
+    } else {
+        EXPECT_TRUE(TtyInUse(pty.path));
+        ::close(held);
+    }
+
+    // A holder's lock on the device tells as well, to a user who can see no holder.
+    if (::geteuid() == 0) {
+        const int locked = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(locked, 0);
+        ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+        EXPECT_TRUE(inUseForAnotherUser(pty.path));
+        ::close(locked);
+        EXPECT_FALSE(inUseForAnotherUser(pty.path));
+    }
+
+    QTemporaryDir dir;
+    const std::string plainFile = (dir.path() + "/ttyUSB0").toStdString();
+    std::ofstream(plainFile) << "x";
+    EXPECT_FALSE(TtyInUse(plainFile));
+    EXPECT_FALSE(TtyInUse(dir.path().toStdString() + "/missing"));
+    EXPECT_FALSE(TtyInUse(""));
+}
+
+TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    addPort(pty.ttyName(), "ftdi_sio", 3, 9);
+    fake_.devices.push_back({ 3, 9, "Z420" });
+    ASSERT_TRUE(registerComPort(150, pty.path));
+    const TFtdi ftdi(fake_, sysfs());
+    ASSERT_EQ(ftdi.FindBoardByCom(150, dxcIF_Z420), 3);
+
+    fake_.pins = 0x02;
+    EXPECT_TRUE(ftdi.PortInUse(150));
+    EXPECT_FALSE(ftdi.ReadTerminator(150, dxcIF_Z420));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 150, dxcIF_Z420));
+    // The menu keeps what it showed, and a click only beeps.
+    TTerminatorItem item { .enabled = true, .visible = true, .checked = false, .caption = "Enable RS485 Terminator (Z420)" };
+    TIFType type = dxcIF_Z420;
+    UpdateTerminatorItem(item, type, false, 150, ftdi);
+    EXPECT_EQ(type, dxcIF_Z420);
+    EXPECT_TRUE(item.visible);
+    EXPECT_FALSE(item.checked);
+    EXPECT_EQ(ClickTerminatorItem(item, type, false, 150, ftdi), TTerminatorClick::Beep);
+    EXPECT_FALSE(item.checked);
+    EXPECT_TRUE(fake_.calls.empty()) << "the board was opened under its holder";
+
+    // Once the holder lets go, the board is read as usual.
+    pty.closeSlave();
+    EXPECT_FALSE(ftdi.PortInUse(150));
+    UpdateTerminatorItem(item, type, false, 150, ftdi);
+    EXPECT_TRUE(item.checked);
+    EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 9", "read pins", "close 9" }));
+}
+
+// The real library, the real /sys, and a port no FTDI device serves (a registered pty): holds
+// whether or not adapters are plugged in here.
+TEST_F(FtdiFixture, RealLibftdiFindsNoFtdiDeviceBehindAPortThatHasNone)
 {
     auto backend = MakeLibFtdiBackend();
     const TFtdi ftdi(*backend);
     if (backend->Available()) {
-        const auto devices = backend->ListDevices();
-        // No USB access or no adapter here: either way nothing to find.
-        EXPECT_TRUE(!devices || devices->empty());
+        const auto devices = backend->ListDevices(0, 0);
+        for (const TFtdiDevice& d : devices.value_or(std::vector<TFtdiDevice> {})) {
+            EXPECT_GT(d.bus, 0);
+            EXPECT_GT(d.address, 0);
+        }
     }
-    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
-    EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
-    EXPECT_FALSE(ftdi.ReadTerminator(33, dxcIF_Z310));
-    EXPECT_FALSE(ftdi.SwitchTerminator(true, 33, dxcIF_Z420));
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    ASSERT_TRUE(registerComPort(200, pty.path));
+    pty.closeSlave();
+    EXPECT_EQ(ftdi.FindDeviceByCom(200), -1);
+    EXPECT_EQ(ftdi.FindBoardByCom(200, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.ReadTerminator(200, dxcIF_Z310));
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 200, dxcIF_Z420));
+    EXPECT_FALSE(ftdi.LatencyLookup("COM200").found);
+    EXPECT_FALSE(ftdi.SetLatency1ms(200));
     TTerminatorItem item;
     TIFType type = dxcIF_Z310;
-    UpdateTerminatorItem(item, type, false, 33, ftdi);
+    UpdateTerminatorItem(item, type, false, 200, ftdi);
     EXPECT_EQ(type, dxIF_ETC);
     EXPECT_FALSE(item.visible);
 }
@@ -255,7 +457,7 @@ TEST(FtdiLibrary, MissingLibraryMakesTheBackendUnavailable)
 {
     auto backend = MakeLibFtdiBackend("libftdi1-not-installed.so.9");
     EXPECT_FALSE(backend->Available());
-    EXPECT_FALSE(backend->ListDevices());
+    EXPECT_FALSE(backend->ListDevices(0, 0));
     EXPECT_EQ(backend->Open({ 1, 2, "Z310" }), nullptr);
     const TFtdi ftdi(*backend);
     EXPECT_FALSE(ftdi.ReadTerminator(1, dxcIF_Z310));

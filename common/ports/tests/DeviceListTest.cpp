@@ -24,7 +24,7 @@ using DeviceList = PortsFolderTest;
 
 } // namespace
 
-TEST_F(DeviceList, EachDeviceGetsTheComNumbersThatReachIt)
+TEST_F(DeviceList, EachDeviceGetsOneComNameHoweverManyReachIt)
 {
     // Plain files stand in for device nodes: the port map only needs them to exist.
     const QString adapter = dir_.path() + "/ttyUSB-adapter";
@@ -34,12 +34,17 @@ TEST_F(DeviceList, EachDeviceGetsTheComNumbersThatReachIt)
         QFile f(node);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(registerComPort(150, adapter.toStdString()));
     ASSERT_TRUE(registerComPort(151, adapter.toStdString()));
+    ASSERT_TRUE(registerComPort(150, adapter.toStdString()));
     ASSERT_TRUE(registerComPort(152, modem.toStdString()));
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
+    ASSERT_TRUE(registerComPort(201, pty.path));
     ASSERT_TRUE(registerComPort(200, pty.path));
+    // A link through another path to the same pty is still the same device.
+    const QString alias = dir_.path() + "/pty-alias";
+    ASSERT_EQ(::symlink(pty.path.c_str(), alias.toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(registerComPort(202, alias.toStdString()));
 
     FixedSource source({ {
         { adapter.toStdString(), "Z310" },
@@ -47,16 +52,53 @@ TEST_F(DeviceList, EachDeviceGetsTheComNumbersThatReachIt)
         { modem.toStdString(), "USB Modem (internal)" },
     } });
     tcomdevicelist list { { 99, "stale entry" } };
-    ASSERT_EQ(GetComDeviceList(list, source), 5);
-    EXPECT_EQ(list[0].com, 150);
-    EXPECT_EQ(list[0].devicename, "Z310");
-    EXPECT_EQ(list[1].com, 151);
-    EXPECT_EQ(list[2].com, -1);
-    EXPECT_EQ(list[2].devicename, "Nobody maps me");
-    EXPECT_EQ(list[3].com, 152);
-    EXPECT_EQ(list[3].devicename, "USB Modem (internal)");
-    EXPECT_EQ(list[4].com, 200);
-    EXPECT_EQ(list[4].devicename, "Pseudo terminal");
+    ASSERT_EQ(GetComDeviceList(list, source), 4);
+    const struct {
+        int com;
+        const char* name;
+    } expected[] = {
+        { 150, "Z310" },
+        { -1, "Nobody maps me" },
+        { 152, "USB Modem (internal)" },
+        { 200, "Pseudo terminal" },
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(list[i].com, expected[i].com) << i;
+        EXPECT_EQ(list[i].devicename, expected[i].name) << i;
+    }
+
+    // So the list offers each device once, and the other names are not offered.
+    const TPortList offered = ReadPortList(TPortListStyle::Terminal, source);
+    QStringList names;
+    for (const TPortRow& row : offered.rows)
+        names << row.name;
+    EXPECT_EQ(names, (QStringList { "COM150", "COM152", "COM200", "TELNET" }));
+}
+
+TEST_F(DeviceList, APortsFolderEntryHidesTheFixedNameOfItsDevice)
+{
+    // A device of this machine under the fixed convention, if it has one.
+    int fixed = 0;
+    for (const int n : existingComPorts())
+        if (n <= 96) {
+            fixed = n;
+            break;
+        }
+    if (fixed == 0)
+        GTEST_SKIP() << "no serial device under a fixed COM name on this machine";
+    const std::string device = comDevicePath(fixed);
+    FixedSource source({ { { device, "Communications Port" } } });
+    tcomdevicelist list;
+    ASSERT_EQ(GetComDeviceList(list, source), 1);
+    EXPECT_EQ(list[0].com, fixed);
+
+    ASSERT_TRUE(registerComPort(240, device));
+    ASSERT_EQ(GetComDeviceList(list, source), 1);
+    EXPECT_EQ(list[0].com, 240);
+    EXPECT_EQ(comNumberOfDevice(device), 240);
+    const TPortList offered = ReadPortList(TPortListStyle::Configurator, source);
+    EXPECT_EQ(IndexOfPort(offered, QString::fromStdString(comName(fixed))), -1);
+    EXPECT_GE(IndexOfPort(offered, "COM240"), 0);
 }
 
 TEST_F(DeviceList, UnusableSourceReturnsZeroAndLeavesTheListAlone)
@@ -86,7 +128,7 @@ TEST_F(DeviceList, RegisteredPtyIsOfferedUntilItIsRemoved)
     EXPECT_EQ(without.rows.back().name, "TELNET");
 }
 
-TEST_F(DeviceList, RealUdevOfThisMachineCanBeEnumerated)
+TEST_F(DeviceList, EveryDeviceOfThisMachineIsListedOnceUnderItsComNumber)
 {
     auto source = MakeSystemDeviceSource();
     const auto devices = source->Enumerate();
@@ -95,7 +137,28 @@ TEST_F(DeviceList, RealUdevOfThisMachineCanBeEnumerated)
         EXPECT_EQ(d.devNode.rfind("/dev/", 0), 0u) << d.devNode;
         EXPECT_FALSE(d.description.isEmpty());
     }
+    const auto check = [&](const tcomdevicelist& list) {
+        for (size_t i = 0; i < devices->size(); ++i) {
+            const TTtyDevice& d = (*devices)[i];
+            SCOPED_TRACE(d.devNode);
+            ASSERT_LT(i, list.size());
+            EXPECT_EQ(list[i].devicename, d.description);
+            EXPECT_EQ(list[i].com, comNumberOfDevice(d.devNode).value_or(-1));
+        }
+    };
+    // The private ports folder is empty: the devices of the system and nothing else.
     tcomdevicelist list;
-    const int count = GetComDeviceList(list, *source);
-    EXPECT_EQ(count, static_cast<int>(list.size()));
+    GetComDeviceList(list, *source);
+    EXPECT_EQ(list.size(), devices->size());
+    check(list);
+
+    // A registered pty comes after them.
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    ASSERT_TRUE(registerComPort(203, pty.path));
+    GetComDeviceList(list, *source);
+    ASSERT_EQ(list.size(), devices->size() + 1);
+    check(list);
+    EXPECT_EQ(list.back().com, 203);
+    EXPECT_EQ(list.back().devicename, "Pseudo terminal");
 }

@@ -16,7 +16,7 @@ using virelo::sim::test::SimProcess;
 namespace {
 
 // Reads the peer's lines until one starts with `prefix`, serving the event loop meanwhile.
-QString WaitForLine(QProcess& peer, const QString& prefix, QStringList& heard)
+QString WaitForLine(QProcess& peer, const QString& prefix, QStringList& heard, const QString& failure = {})
 {
     QString found;
     WaitUntil([&] {
@@ -24,7 +24,7 @@ QString WaitForLine(QProcess& peer, const QString& prefix, QStringList& heard)
             QString line = QString::fromUtf8(peer.readLine()).trimmed();
             if (line.startsWith("heard"))
                 heard << line;
-            if (found.isEmpty() && line.startsWith(prefix))
+            if (found.isEmpty() && (line.startsWith(prefix) || (!failure.isEmpty() && line.startsWith(failure))))
                 found = line;
         }
         return !found.isEmpty() || peer.state() != QProcess::Running;
@@ -52,7 +52,7 @@ TEST_F(TerminalTest, HandsThePortToTheConfiguratorAndTakesItBack)
     // The terminal's own open above happened before the peer listened.
 
     peer.write(("take " + name + "\n").toUtf8());
-    EXPECT_EQ(WaitForLine(peer, "taken", heard), "taken") << heard.join('|').toStdString();
+    EXPECT_EQ(WaitForLine(peer, "taken", heard, "busy"), "taken") << heard.join('|').toStdString();
     EXPECT_FALSE(f.Comm1().Connected());
     EXPECT_EQ(f.MessageField(), "[Remote]" + name + " Close");
     EXPECT_EQ(f.MessageIcon(), 0);

@@ -151,10 +151,12 @@ TEST(HexModel, RowsWrapAndStartOverPastTheLimit)
     hex.PutCh(true, 0x80);
     EXPECT_EQ(hex.rowCount(), 2);
     EXPECT_EQ(hex.Cell(0, 1), "80");
-    EXPECT_EQ(hex.Cell(16, 1), QString(QChar(0x80)));  // Latin-1, never broken UTF-8
+    EXPECT_EQ(hex.Cell(16, 1), ".");
+    hex.PutCh(true, 0xE9);
+    EXPECT_EQ(hex.Cell(16, 1), QStringLiteral(".\u00e9"));  // Latin-1, never broken UTF-8
     EXPECT_EQ(hex.Cell(16, 0), QString(16, 'x'));
 
-    QByteArray fill(100 * 16 - 17, 'y');
+    QByteArray fill(100 * 16 - 18, 'y');
     hex.PutStr(true, fill.constData(), fill.size());
     EXPECT_EQ(hex.rowCount(), 100);
     EXPECT_EQ(hex.Position(), 1600);
