@@ -256,8 +256,8 @@ void TForm1::FormShow(const QStringList& arguments)
         dualBootTimer_.start();
     }
     ActionFixToolbar->setChecked(true);
-    Shown = true;
     PushTransferState();
+    Shown = true;
     UpdateToolButton();
 }
 

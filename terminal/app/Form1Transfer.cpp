@@ -149,7 +149,9 @@ void TForm1::PushTransferState()
 {
     TTransferFront& front = Front();
     front.Protocol = static_cast<TTransferProtocol>(std::min<int>(Prop.Protocol, kTransferProtocolCount - 1));
-    front.TotalTransmitCounter = TotalTransmitCounter;
+    // The counter only moves in the front end once the settings gave it its start value.
+    if (!Shown)
+        front.TotalTransmitCounter = TotalTransmitCounter;
     front.TransCountMessage = TransCountMessage;
     front.UploadFile = UploadFile.toStdString();
     Script().SCR_CommandScriptFile = SCR_CommandScriptFile.toStdString();
@@ -216,7 +218,6 @@ void TForm1::ActionTransmitCountExecute()
 void TForm1::HelpMenuAboutToShow()
 {
     PullTransferState();
-    PushTransferState();
     ActionTransmitCount->setText(Front().TransmitCountCaption(ActionTransmitCountCaption));
 }
 

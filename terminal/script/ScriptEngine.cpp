@@ -295,7 +295,7 @@ bool TScriptEngine::USB_RESET(int t)
     if (ftdiBound_) {
         if (wasOpen)
             port_.CloseForReset();
-        std::optional<std::vector<virelo::TFtdiDevice>> devices = ftdi_.ListDevices();
+        std::optional<std::vector<virelo::TFtdiDevice>> devices = ftdi_.ListDevices(0, 0);
         // With two adapters there is no telling which board to reset.
         if (devices && devices->size() == 1) {
             if (std::unique_ptr<virelo::TFtdiHandle> handle = ftdi_.Open(devices->front())) {

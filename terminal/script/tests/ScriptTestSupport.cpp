@@ -112,7 +112,7 @@ private:
 
 } // namespace
 
-std::optional<std::vector<virelo::TFtdiDevice>> TFakeFtdi::ListDevices()
+std::optional<std::vector<virelo::TFtdiDevice>> TFakeFtdi::ListDevices(uint16_t, uint16_t)
 {
     if (calls)
         calls->push_back("ftdi list");

@@ -76,7 +76,7 @@ private:
 class TFakeFtdi : public virelo::TFtdiBackend {
 public:
     bool Available() override { return available; }
-    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices() override;
+    std::optional<std::vector<virelo::TFtdiDevice>> ListDevices(uint16_t vendor, uint16_t product) override;
     std::unique_ptr<virelo::TFtdiHandle> Open(const virelo::TFtdiDevice& device) override;
 
     bool available = true;
