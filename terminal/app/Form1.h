@@ -169,6 +169,11 @@ public:
     void ScreenSelect(QPoint from, QPoint to);
     void ScreenDeselect();
     void HexCellSelected();
+    // Mouse on the screen, with the cell under it (1-based). A right button opens the context
+    // menu in the window; these handle the selection.
+    void MJWcrt1MouseDown(Qt::MouseButton button, QPoint cell);
+    void MJWcrt1MouseMove(bool leftHeld, QPoint cell);
+    void MJWcrt1MouseUp();
     void ClipboardChanged();
 
     // --- other commands

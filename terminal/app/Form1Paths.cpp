@@ -187,6 +187,33 @@ void TForm1::ScreenDeselect()
     ActionCopy->setEnabled(false);
 }
 
+void TForm1::MJWcrt1MouseDown(Qt::MouseButton button, QPoint cell)
+{
+    if (button == Qt::LeftButton) {
+        ScreenDeselect();
+        Selecting = true;
+        DrugS = cell;
+    } else if (button != Qt::RightButton) {
+        ScreenDeselect();
+        SetMessage(QString(), -1);
+    }
+}
+
+void TForm1::MJWcrt1MouseMove(bool leftHeld, QPoint cell)
+{
+    if (leftHeld && Selecting)
+        ScreenSelect(DrugS, cell);
+}
+
+void TForm1::MJWcrt1MouseUp()
+{
+    if (ActionCopy->isEnabled())
+        SetMessage(QStringLiteral("%1,%2 - %3,%4").arg(DrugS.x()).arg(DrugS.y()).arg(DrugE.x()).arg(DrugE.y()), -1);
+    else
+        SetMessage(QString(), -1);
+    RestartFileNameTimer(true);
+}
+
 void TForm1::HexCellSelected()
 {
     if (ActionBinaryMode->isChecked())

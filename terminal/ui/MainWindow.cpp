@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <algorithm>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -35,6 +38,8 @@ TMainWindow::TMainWindow(QWidget* parent)
     screen_->setFont(mono);
     screen_->setObjectName("MJWcrt1");
     form_ = std::make_unique<TForm1>(*screen_, desktop_);
+    // The commands are found by name under the window (the language files name them).
+    form_->setParent(this);
     hexView_ = new THexView(*form_);
     panel_ = new QStackedWidget;
     panel_->addWidget(screen_);
@@ -72,6 +77,23 @@ TMainWindow::TMainWindow(QWidget* parent)
             f.MJWcrt1KeyPress(text);
     });
     connect(screen_, &TMJWcrt::OnClick, this, [this] { screen_->setFocus(); });
+    auto cellAt = [this](QMouseEvent* e) {
+        const QSize cs = screen_->CharSize();
+        const QPoint p = e->position().toPoint();
+        return QPoint(std::clamp(p.x() / std::max(1, cs.width()) + 1, 1, screen_->Columns()),
+            std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows()));
+    };
+    connect(screen_, &TMJWcrt::OnMouseDown, this, [this, &f, cellAt](QMouseEvent* e) {
+        f.MJWcrt1MouseDown(e->button(), cellAt(e));
+        if (e->button() == Qt::RightButton) {
+            QMenu menu;
+            menu.addActions({f.ActionCopy, f.ActionPaste, f.ActionSelectAll});
+            menu.exec(e->globalPosition().toPoint());
+        }
+    });
+    connect(screen_, &TMJWcrt::OnMouseMove, this,
+        [&f, cellAt](QMouseEvent* e) { f.MJWcrt1MouseMove(e->buttons() & Qt::LeftButton, cellAt(e)); });
+    connect(screen_, &TMJWcrt::OnMouseUp, this, [&f](QMouseEvent*) { f.MJWcrt1MouseUp(); });
     connect(&f, &TForm1::ConnectionTextChanged, connectionField_, &QLabel::setText);
     connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, int icon) {
         messageField_->setText(text);
