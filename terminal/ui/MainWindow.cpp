@@ -132,8 +132,9 @@ TMainWindow::TMainWindow(QWidget* parent)
         for (QToolBar* t : toolBars_)
             t->setMovable(!fixed);
     });
-    static auto* placement = new virelo::WidgetPlacement(*this);
-    f.FormPlacement = placement;
+    // One per window: a second window (tests, a new session) must not write through the first's.
+    placement_ = std::make_unique<virelo::WidgetPlacement>(*this);
+    f.FormPlacement = placement_.get();
     setUpTools();
     setUpLanguage();
 }

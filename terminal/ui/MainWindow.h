@@ -13,6 +13,10 @@ class QProgressBar;
 class QStackedWidget;
 class QToolBar;
 
+namespace virelo {
+class WidgetPlacement;
+}
+
 namespace brisel {
 
 class THexView;
@@ -75,6 +79,7 @@ private:
     TForm4* form4_ = nullptr;
     TForm5* form5_ = nullptr;
     std::unique_ptr<TLanguage> language_;
+    std::unique_ptr<virelo::WidgetPlacement> placement_;
     bool closed_ = false;
 };
 

@@ -261,7 +261,8 @@ TEST_F(TransferWindowTest, CancelMidFileLeavesTheLineToTheScreen)
     ASSERT_TRUE(WaitUntil([&] { return f.MessageField().contains("/2000000 byte"); })) << f.MessageField().toStdString();
     EXPECT_TRUE(f.ActionFileTransCancel->isEnabled());
     f.ActionFileTransCancel->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return !f.TransferExecuting && !f.Front().AnyActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !f.TransferExecuting && !f.Front().AnyActive(); }))
+        << f.MessageField().toStdString() << " active " << f.Front().AnyActive() << " executing " << f.TransferExecuting;
     EXPECT_FALSE(f.ActionFileTransCancel->isEnabled());
     EXPECT_TRUE(f.ActionFileTransmit->isEnabled());
     // The line is the terminal's again: once the board has given up on the upload, what is typed
