@@ -253,9 +253,9 @@ TEST_F(TransferWindowTest, CancelMidFileLeavesTheLineToTheScreen)
     f.Front().EngineTimeout = 10000;
     ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("\n>"); }));
     EnterBootLoader(board);
-    Type("load x\r");
-    ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("load x"); }));
-    f.Prop.Protocol = tranpXModem;
+    Type("load z\r");
+    ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("load z"); }));
+    f.Prop.Protocol = tranpZModem;
     tdesk.openAnswer = QString::fromStdString(file.string());
     f.ActionFileTransmitExecute();
     ASSERT_TRUE(WaitUntil([&] { return f.MessageField().contains("/2000000 byte"); })) << f.MessageField().toStdString();
