@@ -57,9 +57,18 @@ void SerialReader::Loop()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
+        // Gather what is already waiting, so that a fast line arrives in large chunks (one
+        // screen update each) instead of the pty's 4 KiB pieces.
+        size_t got = static_cast<size_t>(n);
+        while (got > 0 && got < buffer_.size()) {
+            long more = port_.read(buffer_.data() + got, buffer_.size() - got, 0);
+            if (more <= 0)
+                break;
+            got += static_cast<size_t>(more);
+        }
         std::lock_guard lock(pendingMutex_);
         offset_ = 0;
-        length_ = static_cast<size_t>(n);
+        length_ = got;
     }
 }
 

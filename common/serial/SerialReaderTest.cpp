@@ -186,14 +186,18 @@ TEST(SerialPortWrite, AHeldBackLineNeverFreezesTheWriter)
     EXPECT_LT(n, static_cast<long>(bytes.size()));
 
     // No deadline: close() from another thread wakes it, and the descriptor goes only after the
-    // writer has left.
+    // writer has left. More bytes at the far end than any pty holds show the writer at work.
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    std::vector<char> sink(65536);
     std::atomic<long> result = -2;
     std::thread writer([&] { result = port.write(bytes.data(), bytes.size()); });
-    // Bytes at the far end mean the writer is inside write(), and 4 MiB do not fit in a pty.
-    int arrived = 0;
-    while (arrived == 0 && result == -2) {
-        usleep(1000);
-        ioctl(pty.master, FIONREAD, &arrived);
+    size_t drained = 0;
+    while (drained < 1024 * 1024 && result == -2) {
+        ssize_t got = ::read(pty.master, sink.data(), sink.size());
+        if (got > 0)
+            drained += static_cast<size_t>(got);
+        else
+            usleep(1000);
     }
     port.close();
     writer.join();
