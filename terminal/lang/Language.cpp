@@ -204,6 +204,11 @@ bool TLanguage::LoadLanguageFile(const QString& fileName)
     return ok;
 }
 
+QString TLanguage::CounterQuestion(qint64 counter) const
+{
+    return QString(transCountMessage_).replace(QStringLiteral("%d"), QString::number(counter));
+}
+
 bool TLanguage::ApplyFile(const TLanguageFile& file, QString& error)
 {
     if (!host_.window) {

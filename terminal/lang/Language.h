@@ -10,7 +10,8 @@
 //   language.ListLanguageFiles();   // at start-up: fills and shows/hides "MenuLanguage"
 //   language.LoadAtStartUp();       // the remembered file, else jp.brisel_lng, else en
 //   connect(&language, &TLanguage::LanguageApplied, ...);  // re-read the plain captions
-//   language.TransCountMessage();   // the counter question ("%d" = the counter)
+//   language.CounterQuestion(TotalTransmitCounter);  // the counter question, "%d" filled in
+//                                   // (never give TransCountMessage() to a printf-style call)
 // Objects are found by objectName: actions "Action...", toolbars "ToolBar...", menus "Menu...",
 // the View > Toolbar items "ActionViewToolbar...". A missing object is skipped.
 #include <QFont>
@@ -82,6 +83,9 @@ public:
     const QString& CurrentFile() const { return currentFile_; }
     // The counter question with its line breaks; empty until a file was applied.
     const QString& TransCountMessage() const { return transCountMessage_; }
+    // The question with the counter in place of "%d"; nothing else in the text is a format, so
+    // a language file cannot make it read or write beyond the one number.
+    QString CounterQuestion(qint64 counter) const;
     // The plain captions of the script and counter commands as the file set them.
     const QString& ActionExecScriptCaption() const { return execScriptCaption_; }
     const QString& ActionTransmitCountCaption() const { return transmitCountCaption_; }

@@ -276,7 +276,12 @@ TEST_F(LanguageTest, BackslashNInTheCounterQuestionBreaksTheLine)
     writeFile("q.brisel_lng", "[Dialog]\nTransCountMessage=Count %d.\\nReset?\\nReally?\n");
     ASSERT_TRUE(language->LoadLanguageFile("q.brisel_lng"));
     EXPECT_EQ(language->TransCountMessage(), "Count %d.\nReset?\nReally?");
-    EXPECT_EQ(QString(language->TransCountMessage()).replace("%d", "7").split('\n').size(), 3);
+    EXPECT_EQ(language->CounterQuestion(7), "Count 7.\nReset?\nReally?");
+
+    // Other percent signs stay text: the file is no format string.
+    writeFile("f.brisel_lng", "[Dialog]\nTransCountMessage=%s%n%x 100% %d/%d\n");
+    ASSERT_TRUE(language->LoadLanguageFile("f.brisel_lng"));
+    EXPECT_EQ(language->CounterQuestion(-3), "%s%n%x 100% -3/-3");
 }
 
 TEST_F(LanguageTest, OnlyTheNamePartIsUsedAndAMissingFileChangesNothing)
