@@ -295,10 +295,14 @@ bool TScriptEngine::USB_RESET(int t)
     if (ftdiBound_) {
         if (wasOpen)
             port_.CloseForReset();
+        // FTDI's own vendor and product IDs, as the vendor library lists them.
         std::optional<std::vector<virelo::TFtdiDevice>> devices = ftdi_.ListDevices(0, 0);
         // With two adapters there is no telling which board to reset.
         if (devices && devices->size() == 1) {
-            if (std::unique_ptr<virelo::TFtdiHandle> handle = ftdi_.Open(devices->front())) {
+            std::unique_ptr<virelo::TFtdiHandle> handle = ftdi_.Open(devices->front());
+            if (!handle && devices->front().noAccess)
+                ftdi_.ReportNoAccess(devices->front());
+            if (handle) {
                 // CBUS bit-bang: CBUS2 an output driven low, then every pin an input again.
                 if (handle->SetBitMode(0x40, 0x20))
                     clock_.Sleep(t);

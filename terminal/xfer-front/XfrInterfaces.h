@@ -10,8 +10,9 @@
 
 namespace brisel {
 
-// The terminal's serial port. Write is called from transfer threads as well as the UI thread,
-// so it must be thread-safe; it returns false when the port refused the bytes.
+// The terminal's serial port. Write, Purge and OutputQueued are called from transfer threads as
+// well as the UI thread, so they must be thread-safe. Write returns false when the port refused
+// the bytes; an input purge also drops what the reader holds but has not delivered.
 class TXfrPort {
 public:
     virtual ~TXfrPort() = default;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,54 @@ TEST_F(BootLoader, ARawUploadIsReportedWithItsSizeAndCrc)
     ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 60000));
     EXPECT_EQ(rig.status.message, "Script execution success") << rig.screen.toStdString();
     EXPECT_TRUE(rig.screen.contains(report)) << rig.screen.toStdString();
+}
+
+} // namespace
+} // namespace brisel::test
+
+namespace brisel::test {
+namespace {
+
+// From the window's menu: an upload cancelled in the middle of the file leaves the board's
+// answers on the screen and the line ready for the next command.
+TEST_F(BootLoader, AnUploadCancelledMidFileLeavesTheLineUsable)
+{
+    TScriptRig rig(virelo::resolvePortName(com), &QtScriptClock());
+    Control("boot");
+    const std::string star = "*";
+    rig.port.Write(reinterpret_cast<const uint8_t*>(star.data()), 1);
+    ASSERT_TRUE(rig.Serve([&] { return rig.screen.contains("BOOT> "); }));
+    const std::string load = "load z\r";
+    rig.port.Write(reinterpret_cast<const uint8_t*>(load.data()), load.size());
+    ASSERT_TRUE(rig.Serve([&] { return rig.screen.contains("load z"); }));
+
+    WriteFile(rig.uploadFile, RandomBytes(16 * 1024 * 1024, 8));
+    rig.dialogs.upload = rig.uploadFile;
+    rig.front->Protocol = tranpZModem;
+    int exitCode = 999;
+    QObject::connect(rig.front.get(), &TTransferFront::TransferEnded, [&](int code) { exitCode = code; });
+    rig.front->ActionFileTransmitExecute();
+    ASSERT_TRUE(rig.Serve([&] { return rig.status.message.endsWith(" byte") || exitCode != 999; }, 60000));
+    rig.front->ActionFileTransCancelExecute();
+    ASSERT_TRUE(rig.Serve([&] { return exitCode != 999; }, 60000));
+    EXPECT_EQ(exitCode, xf::ExitCancelled);
+    EXPECT_TRUE(rig.status.message.startsWith("FAIL! (")) << rig.status.message.toStdString();
+
+    // The board reports the broken upload in its own time; then it takes commands again.
+    rig.screen.clear();
+    const std::string enter = "\r";
+    ASSERT_TRUE(rig.Serve([&] {
+        if (rig.screen.contains("BOOT> "))
+            return true;
+        rig.port.Write(reinterpret_cast<const uint8_t*>(enter.data()), 1);
+        QThread::msleep(200);
+        return false;
+    }, 60000)) << rig.screen.toStdString();
+    rig.screen.clear();
+    const std::string go = "go\r";
+    rig.port.Write(reinterpret_cast<const uint8_t*>(go.data()), go.size());
+    EXPECT_TRUE(rig.Serve([&] { return rig.screen.contains("Virelo board simulator\r\n> "); }))
+        << rig.screen.toStdString();
 }
 
 } // namespace

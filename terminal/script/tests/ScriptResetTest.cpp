@@ -22,10 +22,10 @@ TEST_F(ResetOnPty, FtdiPulseDrivesCbus2LowOnlyWithExactlyOneAdapter)
         bool result;
     } cases[] = {
         {"no library", false, 1, {}, false},
-        {"two adapters", true, 2, {"close", "ftdi list", "reopen"}, false},
-        {"no adapter", true, 0, {"close", "ftdi list", "reopen"}, false},
+        {"two adapters", true, 2, {"close", "ftdi list 0:0", "reopen"}, false},
+        {"no adapter", true, 0, {"close", "ftdi list 0:0", "reopen"}, false},
         {"one adapter", true, 1,
-         {"close", "ftdi list", "ftdi open", "bitmode 40 20", "bitmode 00 20", "ftdi close", "reopen"}, true},
+         {"close", "ftdi list 0:0", "ftdi open", "bitmode 40 20", "bitmode 00 20", "ftdi close", "reopen"}, true},
     };
     for (const Case& c : cases) {
         rig.ftdi.available = c.library;

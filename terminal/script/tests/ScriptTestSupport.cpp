@@ -112,10 +112,10 @@ private:
 
 } // namespace
 
-std::optional<std::vector<virelo::TFtdiDevice>> TFakeFtdi::ListDevices(uint16_t, uint16_t)
+std::optional<std::vector<virelo::TFtdiDevice>> TFakeFtdi::ListDevices(uint16_t vendor, uint16_t product)
 {
     if (calls)
-        calls->push_back("ftdi list");
+        calls->push_back("ftdi list " + std::to_string(vendor) + ":" + std::to_string(product));
     return std::vector<virelo::TFtdiDevice>(static_cast<size_t>(devices));
 }
 

@@ -28,6 +28,8 @@ protected:
         port.OnReceived = [this](const QByteArray& chunk) {
             if (!front->RouteReceived(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<size_t>(chunk.size())))
                 screen += chunk;
+            else
+                routed += static_cast<size_t>(chunk.size());
         };
         QObject::connect(front.get(), &TTransferFront::TransferEnded, [this](int code) { ended.push_back(code); });
         QObject::connect(front.get(), &TTransferFront::ScriptTransferEnded,
@@ -60,6 +62,7 @@ protected:
     TRecordingSound sound;
     std::unique_ptr<TTransferFront> front;
     QByteArray screen;
+    size_t routed = 0; // bytes the transfer took
     std::vector<int> ended;
     std::vector<bool> scriptEnded;
 };
@@ -146,8 +149,9 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     EXPECT_EQ(dialogs.uploadAsked, 1);
     EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
 
-    board.Write("not for the screen");
-    QCoreApplication::processEvents();
+    // Fewer stray bytes than the sender's error limit: it counts each as an error.
+    board.Write("stray");
+    ASSERT_TRUE(WaitUntil([&] { return routed >= 5; }));
     front->ActionFileTransCancelExecute();
     ASSERT_TRUE(WaitEnded());
     EXPECT_EQ(ended[0], xf::ExitCancelled);
@@ -160,7 +164,7 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     board.Drain(200);
     board.Write("hello");
     ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("hello"); }));
-    EXPECT_FALSE(screen.contains("not for the screen"));
+    EXPECT_FALSE(screen.contains("stray"));
 }
 
 // XMODEM-CRC block as a sender puts it on the line.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 
 #include "RawData.h"
 #include "ReceiveStaging.h"
@@ -14,6 +16,7 @@ namespace brisel::test {
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 
 TEST(TransferProtocolNames, ScriptNamesMatchInAnyCaseAndNothingElse)
 {
@@ -85,6 +88,17 @@ TEST(RawFormat, SumAndTheSizeLimit)
     WriteFile(dir / "over.bin", std::vector<uint8_t>(kRawDataMax + 1, 1));
     EXPECT_EQ(LoadRawData(dir / "over.bin", data), TRawLoad::TooLarge);
     EXPECT_TRUE(data.empty());
+
+    // A file whose size says nothing (it grows while read): what is read counts.
+    for (size_t size : {size_t{1000}, kRawDataMax + 1}) {
+        const std::string fifo = dir / ("growing" + std::to_string(size));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { WriteFile(fifo, Bytes(size, 2)); });
+        TRawLoad result = LoadRawData(fifo, data);
+        writer.join();
+        EXPECT_EQ(result, size > kRawDataMax ? TRawLoad::TooLarge : TRawLoad::Ok) << size;
+        EXPECT_EQ(data.size(), size > kRawDataMax ? 0u : size) << size;
+    }
 
     EXPECT_EQ(RawSum({0x80, 0x80, 0x01}), 0x01);
     EXPECT_EQ(RawSum({}), 0x00);
