@@ -17,6 +17,18 @@ public:
     virtual QString AskSaveFile(const QString& title, const QString& folder) = 0;
     // Starts a program detached; false when it could not start.
     virtual bool StartProgram(const QString& program) = 0;
+    // An open dialog for an existing file; empty when the user cancelled.
+    virtual QString AskOpenFile(const QString& title, const QString& folder, const QString& filter)
+    {
+        (void)title, (void)folder, (void)filter;
+        return {};
+    }
+    // A question with OK and Cancel and the icon of its kind (the caller plays the sound); true for OK.
+    virtual bool AskOkCancel(const QString& text, const QString& caption, TSound kind)
+    {
+        (void)text, (void)caption, (void)kind;
+        return false;
+    }
 };
 
 } // namespace brisel

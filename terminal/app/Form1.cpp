@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "CommandLine.h"
+#include "Form1Transfer.h"
 #include "SerialComm.h"
 #include "TelnetClient.h"
 #include "channel/PortMessage.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent)
     if (auto* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &TForm1::ClipboardChanged);
     hex_.MaxColCount = Prop.MaxColCount;
+    createTransfer();
 }
 
 TForm1::~TForm1()
@@ -254,6 +256,7 @@ void TForm1::FormShow(const QStringList& arguments)
         dualBootTimer_.start();
     }
     ActionFixToolbar->setChecked(true);
+    PushTransferState();
     Shown = true;
     UpdateToolButton();
 }
@@ -267,6 +270,7 @@ void TForm1::FormClose()
     SetLogging(false);
     // FormClose
     OldPortOpen = false;
+    PullTransferState();
     telnet_->Close();
     if (FormPlacement) {
         try {
@@ -375,6 +379,7 @@ void TForm1::OnDualBoot()
         if (!file.isEmpty() && QFileInfo(file).isFile()) {
             UploadFile = LongPath(file);
             ShowUploadFileName();
+            Front().StartBlink();
         }
         if (record.baudrate != -1)
             ApplyBaudrate(static_cast<uint32_t>(record.baudrate));

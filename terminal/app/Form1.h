@@ -37,9 +37,14 @@ namespace brisel {
 class TMJWcrt;
 class TSerialComm;
 class TTelnetClient;
+class TTransferFront;
+class TScriptEngine;
+class TResetWaitView;
+class TForm1Bridge;
 
 class TForm1 : public QObject {
     Q_OBJECT
+    friend class TForm1Bridge;
 public:
     TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent = nullptr);
     ~TForm1() override;
@@ -182,6 +187,24 @@ public:
     // The screen takes LineBreak, FontSize and the colours and is cleared.
     void ApplyScreenSettings();
 
+    // --- transfers and scripts (Form1Transfer.cpp, Form1Script.cpp)
+    TTransferFront& Front();
+    TScriptEngine& Script();
+    // The language file's counter question ("%d" the counter, "\n" a line break).
+    QString TransCountMessage;
+    void ActionFileTransmitExecute();
+    void ActionFileReceiveExecute();
+    void ActionFileTransCancelExecute();
+    void ActionTransmitCountExecute();
+    void ActionExecScriptExecute();
+    void ActionUSBResetExecute();
+    // TBSubmenuItem_HelpPopup: the counter command's caption shows the counter.
+    void HelpMenuAboutToShow();
+    // The reset-wait window's widget (TForm4), given by the window.
+    void SetResetWaitView(TResetWaitView* view);
+    // The settings file (the language choice lives there too).
+    virelo::TIniGT& Ini() { return *ini_; }
+
 signals:
     void ConnectionTextChanged(const QString& text);
     void MessageChanged(const QString& text, int icon);
@@ -196,6 +219,8 @@ signals:
     void CloseRequested();
     void BringToFrontRequested();
     void ConnectionModeChanged(int mode);
+    // The message field's text greys during the blink.
+    void MessageGreyChanged(bool grey);
 
 private:
     void createActions();
@@ -221,6 +246,17 @@ private:
     QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
     bool SamePort(const QString& name) const;
     TStoredState StoredState() const;
+    void createTransfer();
+    // The transfer front end and the script engine keep their own copies of the upload file,
+    // the protocol, the counter and the script file: pushed before they act, pulled after.
+    void PushTransferState();
+    void PullTransferState();
+    // The receive path's transfer step: true when the bytes belong to a transfer.
+    bool RouteToTransfer(const char* data, qsizetype size);
+    void CaptureReceived(const char* data, qsizetype size);
+    void TransferPortClosed();
+    void UpdateTransferCommands(bool serialConnected, bool scriptExists);
+    bool FtdiBound() const;
 
     TMJWcrt& screen_;
     TDesktop& desktop_;
@@ -245,6 +281,8 @@ private:
     bool keyDownConsumed_ = false;
     bool remoteClose_ = false;
     bool keepMessageOnClose_ = false;
+    // Last: it uses the port and is gone before it.
+    std::unique_ptr<TForm1Bridge> bridge_;
 };
 
 } // namespace brisel

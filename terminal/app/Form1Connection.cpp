@@ -153,6 +153,7 @@ void TForm1::Comm1Close()
         SetMessage(QString(), -1);
     keepMessageOnClose_ = false;
     emit ProgressChanged(0);
+    TransferPortClosed();
     TransferExecuting = false;
     ComboUpdate();
     UpdateToolButton();
@@ -329,7 +330,7 @@ void TForm1::UpdateToolButton()
     const bool serialMode = FNowConnectionMode == TSTCom;
     const bool telnetMode = FNowConnectionMode == TSTTelnet;
     const bool connected = Connected();
-    const bool ftdiBound = false;  // the reset line needs the FTDI part, wired with the scripts
+    const bool ftdiBound = FtdiBound();
     const bool scriptExists = !SCR_CommandScriptFile.isEmpty() && QFileInfo(SCR_CommandScriptFile).isFile();
     auto set = [](QAction* a, bool on) { a->setEnabled(on); };
     if (connected && serialMode) {
@@ -375,6 +376,7 @@ void TForm1::UpdateToolButton()
     ActionLogToFile->setChecked(Logging);
     ActionPaste->setEnabled(ActionPasteEN && connected && !ActionExecScript->isChecked()
         && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
+    UpdateTransferCommands(connected && serialMode, scriptExists);
 }
 
 } // namespace brisel

@@ -14,7 +14,7 @@ namespace brisel {
 
 void TForm1::Comm1RxBuf(const char* data, qsizetype size)
 {
-    if (DisconnectFlag || TransferExecuting)
+    if (DisconnectFlag || RouteToTransfer(data, size) || TransferExecuting)
         return;
     if (ActionBinaryMode->isChecked()) {
         hex_.PutStr(true, data, size);
@@ -26,6 +26,7 @@ void TForm1::Comm1RxBuf(const char* data, qsizetype size)
             hex_.PutStr(true, data, size);
     }
     LogBytes(data, size);
+    CaptureReceived(data, size);
 }
 
 void TForm1::TnCnx1DataAvailable(const QByteArray& data) { screen_.WriteBuf(data.constData(), data.size()); }

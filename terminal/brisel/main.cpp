@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
     }
-    window.Form().FormShow(QApplication::arguments().mid(1));
+    window.FormShow(QApplication::arguments().mid(1));
     window.show();
     return QApplication::exec();
 }

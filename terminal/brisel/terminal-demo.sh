@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The terminal's first run: a simulated board on a COM port of a private ports folder, and
 # Brisel opened on it with its own settings folder (the user's BRISEL.INI is never touched).
-# Usage: terminal-demo.sh <board-sim> <brisel>
+# Usage: terminal-demo.sh <board-sim> <brisel> [script]
+# With "script" the board starts with its boot loader and Brisel gets the sample download script
+# beside it (-S) and an upload file; Enter in this shell resets the board, as its button would.
 set -euo pipefail
 board_sim=$1
 brisel=$2
 shift 2
+mode=${1:-}
+[ "$mode" = script ] && shift
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/brisel-demo.XXXXXX")
 export VIRELO_PORTS_DIR=$demo/ports
@@ -22,7 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-coproc BOARD { exec "$board_sim" <&3; }
+board_args=()
+[ "$mode" = script ] && board_args=(--boot)
+coproc BOARD { exec "$board_sim" "${board_args[@]}" <&3; }
 board_pid=$BOARD_PID
 exec 4<&"${BOARD[0]}"
 read -r com path <&4
@@ -35,6 +41,23 @@ cat <<TEXT
 The simulated board is $com ($path). Brisel opens with its own settings in $demo.
 Type on the screen: help, colors, binary 512, flood 100000. The board's controls, from
 another shell:  echo unplug > $control   (then replug, reset)
+The download script on the boot loader: ./run terminal script
 TEXT
 
+if [ "$mode" = script ]; then
+  upload=$demo/firmware.bin
+  head -c 40000 /dev/urandom >"$upload"
+  script=$(dirname "$brisel")/boot-load.brisel_script
+  cat <<TEXT
+
+Download script: $script
+Upload file:     $upload (40000 bytes)
+In Brisel choose Transfer > Script (Alt+S). When "Please reset the target..." appears, press
+Enter here: that resets the board, which catches the boot character, takes the file by ZMODEM
+("OK 40000 <crc32>") and returns to its monitor.
+TEXT
+  ( while read -r _; do echo reset >&3; done ) &
+  "$brisel" -C"$com" -B115200 -S"$script" "$upload" "$@" || true
+  exit 0
+fi
 "$brisel" -C"$com" -B115200 "$@" || true

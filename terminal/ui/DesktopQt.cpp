@@ -48,6 +48,20 @@ QString TDesktopQt::AskSaveFile(const QString& title, const QString& folder)
     return QFileDialog::getSaveFileName(owner_, title, folder, QStringLiteral("all (*)"));
 }
 
+QString TDesktopQt::AskOpenFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(owner_, title, folder, filter);
+}
+
+bool TDesktopQt::AskOkCancel(const QString& text, const QString& caption, TSound kind)
+{
+    QMessageBox box(kind == TSound::Error ? QMessageBox::Critical
+            : kind == TSound::Warning   ? QMessageBox::Warning
+                                        : QMessageBox::Information,
+        caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner_);
+    return box.exec() == QMessageBox::Ok;
+}
+
 bool TDesktopQt::StartProgram(const QString& program) { return QProcess::startDetached(program, {}); }
 
 } // namespace brisel

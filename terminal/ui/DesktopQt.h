@@ -15,6 +15,8 @@ public:
     void ShowMessage(const QString& text, const QString& caption, TSound kind) override;
     QString AskSaveFile(const QString& title, const QString& folder) override;
     bool StartProgram(const QString& program) override;
+    QString AskOpenFile(const QString& title, const QString& folder, const QString& filter) override;
+    bool AskOkCancel(const QString& text, const QString& caption, TSound kind) override;
 
 private:
     QWidget* owner_;

@@ -17,6 +17,8 @@
 
 #include "HexView.h"
 #include "PropertiesDialog.h"
+#include "TForm4.h"
+#include "lang/Language.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "settings-qt/WidgetPlacement.h"
@@ -130,8 +132,11 @@ TMainWindow::TMainWindow(QWidget* parent)
         for (QToolBar* t : toolBars_)
             t->setMovable(!fixed);
     });
-    static auto* placement = new virelo::WidgetPlacement(*this);
-    f.FormPlacement = placement;
+    // One per window: a second window (tests, a new session) must not write through the first's.
+    placement_ = std::make_unique<virelo::WidgetPlacement>(*this);
+    f.FormPlacement = placement_.get();
+    setUpTools();
+    setUpLanguage();
 }
 
 TMainWindow::~TMainWindow()
@@ -140,6 +145,9 @@ TMainWindow::~TMainWindow()
         closed_ = true;
         form_->FormClose();
     }
+    language_.reset();
+    delete form4_;  // it holds the script engine's reset-wait logic
+    form4_ = nullptr;
 }
 
 QToolBar* TMainWindow::makeToolBar(const char* name, const QString& title, const QList<QAction*>& actions)

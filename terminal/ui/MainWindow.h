@@ -13,10 +13,17 @@ class QProgressBar;
 class QStackedWidget;
 class QToolBar;
 
+namespace virelo {
+class WidgetPlacement;
+}
+
 namespace brisel {
 
 class THexView;
 class TForm2;
+class TForm4;
+class TForm5;
+class TLanguage;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -33,6 +40,15 @@ public:
     QLabel* MessageField() const { return messageField_; }
     QComboBox* ComboBaudrate() const { return comboBaudrate_; }
 
+    // Start-up: the language menu, the window's logic with the command line, the language file.
+    void FormShow(const QStringList& arguments);
+    TLanguage& Language() { return *language_; }
+    // Where the language files are looked for (the program's folder when empty); before FormShow.
+    void UseLanguageDirectory(const QString& directory);
+    TForm4& ResetWaitWindow() { return *form4_; }
+    TForm5& HexEditor() { return *form5_; }
+    QProgressBar* ProgressBar() const { return progress_; }
+
     void ActionSetPropertyExecute();
     void FitWindowToScreen();
     void UpdateSG();
@@ -44,6 +60,8 @@ private:
     void buildMenus();
     QToolBar* makeToolBar(const char* name, const QString& title, const QList<QAction*>& actions);
     void fillPortBox();
+    void setUpTools();     // MainWindowTools.cpp: reset-wait window, hex editor, transfer status
+    void setUpLanguage();  // MainWindowLanguage.cpp
 
     TDesktopQt desktop_;
     TMJWcrt* screen_;
@@ -58,6 +76,10 @@ private:
     QComboBox* comboPort_;
     QComboBox* comboBaudrate_;
     QList<QToolBar*> toolBars_;
+    TForm4* form4_ = nullptr;
+    TForm5* form5_ = nullptr;
+    std::unique_ptr<TLanguage> language_;
+    std::unique_ptr<virelo::WidgetPlacement> placement_;
     bool closed_ = false;
 };
 
