@@ -447,10 +447,14 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
 
 void TForm1::TargetIdChanged(int id)
 {
+    const bool active = comactive() && !MMThreadScan;
+    // Stop first: a monitoring cycle still queued carries the old device's ID byte and would
+    // put the old ID back over the new one.
+    if (active)
+        ActionAutoUpdateStopExecute();
     TargetID = id;
-    if (!comactive() || MMThreadScan)
+    if (!active)
         return;
-    ActionAutoUpdateStopExecute();
     std::lock_guard lock(BusLock);
     ClearTableValues();
     ClearCurrentDevice();

@@ -46,6 +46,24 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
 }
 
+TEST_F(Monitor, ATargetIdTypedWhileMonitoringSticks)
+{
+    // A cycle still queued when the user types a new ID carries the old device's ID byte.
+    ServoSim& s = sim({"AX-12:1:1:1000000", "AX-12:1:100:1000000"});
+    TForm1& f = create();
+    open(s, 1000000);
+    for (int round = 0; round < 10; ++round) {
+        f.TargetID = 1;
+        f.SetAutoUpdateDelayMenu(0);
+        f.AutoUpdateToggleClicked(true);
+        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+        f.TargetIdChanged(100);
+        EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
+        EXPECT_EQ(f.TargetID, 100) << "round " << round;
+        f.StatusPanel[1].clear();
+    }
+}
+
 TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
 {
     ServoSim& s = sim({"AX-12:1:1:1000000"});
