@@ -142,6 +142,14 @@ protected:
         EXPECT_GT(sims.back()->number, 0) << "servo-sim did not start: " << devices.join(' ').toStdString();
         return *sims.back();
     }
+    // The grid row showing an address, or -1.
+    int rowOf(int address) const
+    {
+        for (int r = 1; r < form->Grid.RowCount(); ++r)
+            if (form->Grid.Cell(0, r) == QString::number(address))
+                return r;
+        return -1;
+    }
     void writeSettings(const QString& text)
     {
         QFile f(settingsFile);

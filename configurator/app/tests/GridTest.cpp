@@ -8,13 +8,6 @@ namespace {
 
 class Grid : public Session {
 protected:
-    int rowOf(int address) const
-    {
-        for (int r = 1; r < form->Grid.RowCount(); ++r)
-            if (form->Grid.Cell(0, r) == QString::number(address))
-                return r;
-        return -1;
-    }
     // Opens the editor of an address's value cell and commits `text`.
     void edit(int address, const QString& text)
     {

@@ -6,16 +6,7 @@
 namespace tarvik::testing {
 namespace {
 
-class Monitor : public Session {
-protected:
-    int rowOf(int address) const
-    {
-        for (int r = 1; r < form->Grid.RowCount(); ++r)
-            if (form->Grid.Cell(0, r) == QString::number(address))
-                return r;
-        return -1;
-    }
-};
+class Monitor : public Session {};
 
 TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
 {

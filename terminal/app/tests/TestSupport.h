@@ -17,8 +17,14 @@
 #include "Form1.h"
 #include "SimProcess.h"
 #include "screen-widget/TMJWcrt.h"
+#include "testing/QtEnvironment.h"
 
 namespace brisel::test {
+
+// Every test file of a binary includes this header; an inline variable registers the one
+// application once.
+[[maybe_unused]] inline testing::Environment* const qtEnvironment =
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_app_test"));
 
 struct TTestDesktop : TDesktop {
     std::vector<TSound> beeps;
@@ -66,15 +72,6 @@ inline void Spin(int ms)
 
 class TerminalTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "brisel_app_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

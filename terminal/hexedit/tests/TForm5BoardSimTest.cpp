@@ -16,27 +16,15 @@
 #include "hexedit/THexEdit.h"
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"
+#include "testing/QtEnvironment.h"
 
 namespace brisel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One application for the whole run, gone before static destruction starts.
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[32] = "brisel_hexedit_board_test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-
 [[maybe_unused]] testing::Environment* const qtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_hexedit_board_test"));
 
 class TForm5BoardSim : public ::testing::Test {
 protected:

@@ -11,25 +11,13 @@
 #include <memory>
 
 #include "screen-widget/TMJWcrt.h"
+#include "testing/QtEnvironment.h"
 
 namespace brisel {
 namespace {
 
-// One application for the whole run, gone before static destruction starts.
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[32] = "brisel_lang_test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-
 [[maybe_unused]] testing::Environment* const qtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_lang_test"));
 
 
 QAction* action(QMainWindow* window, QMenu* menu, const char* name, const char* caption)

@@ -15,10 +15,14 @@
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
+#include "testing/QtEnvironment.h"
 
 namespace brisel {
 
 namespace {
+
+[[maybe_unused]] testing::Environment* const qtEnvironment =
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_ui_test"));
 
 struct PtyPort {
     int master = -1;
@@ -37,15 +41,6 @@ struct PtyPort {
 
 class WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "brisel_ui_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
     void SetUp() override
     {
         QDir(home.path()).mkpath("ports");

@@ -16,9 +16,13 @@
 #include "hexedit/THexEdit.h"
 #include "hexedit/TForm5.h"
 #include "lang/Language.h"
+#include "testing/QtEnvironment.h"
 
 namespace brisel::test {
 namespace {
+
+[[maybe_unused]] testing::Environment* const qtEnvironment =
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_ui_tools_test"));
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000)
 {
@@ -35,15 +39,6 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000)
 
 class WindowToolsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "brisel_ui_tools_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

@@ -8,25 +8,14 @@
 
 #include <algorithm>
 
+#include "testing/QtEnvironment.h"
+
 namespace brisel::test {
 
 namespace {
 
-// One application for the whole run (widgets included, for the windows' tests), gone before
-// static destruction starts.
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[16] = "brisel_test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-
-[[maybe_unused]] testing::Environment* const qtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] testing::Environment* const qtEnvironment =
+    testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_test"));
 
 } // namespace
 
