@@ -3,36 +3,17 @@
 // Usage: brisel-screenshots <board-sim> <output folder>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
 
 #include "Form1.h"
+#include "ShotSupport.h"
 #include "MainWindow.h"
 #include "PropertiesDialog.h"
 #include "screen-widget/TMJWcrt.h"
 
-namespace {
-
-void Run(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
-void Type(brisel::TForm1& form, const QString& text)
-{
-    for (QChar c : text)
-        form.MJWcrt1KeyPress(QString(c));
-}
-
-} // namespace
+using namespace brisel::shots;
 
 int main(int argc, char* argv[])
 {
@@ -41,18 +22,15 @@ int main(int argc, char* argv[])
         return 2;
     }
     QTemporaryDir home;
-    qputenv("VIRELO_PORTS_DIR", home.filePath("ports").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    EnterPrivateWorld(home);
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
 
     QProcess board;
-    board.start(QString::fromLocal8Bit(argv[1]), {});
-    if (!board.waitForReadyRead(10000))
+    const QString com = StartBoard(board, QString::fromLocal8Bit(argv[1]));
+    if (com.isEmpty())
         return 1;
-    const QString com = QString::fromUtf8(board.readLine()).section(' ', 0, 0);
 
     brisel::TMainWindow window;
     brisel::TForm1& form = window.Form();

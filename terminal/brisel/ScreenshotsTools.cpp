@@ -4,43 +4,20 @@
 // Usage: brisel-screenshots-tools <board-sim> <language folder> <output folder>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
-#include <functional>
 
 #include "Form1.h"
+#include "ShotSupport.h"
 #include "MainWindow.h"
 #include "TransferFront.h"
 #include "lang/Language.h"
 
-namespace {
-
-bool Run(int ms, const std::function<bool()>& until = {})
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (until && until())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return !until;
-}
-
-void Type(brisel::TForm1& form, const QString& text)
-{
-    for (QChar c : text)
-        form.MJWcrt1KeyPress(QString(c));
-}
-
-} // namespace
+using namespace brisel::shots;
 
 int main(int argc, char* argv[])
 {
@@ -49,18 +26,15 @@ int main(int argc, char* argv[])
         return 2;
     }
     QTemporaryDir home;
-    qputenv("VIRELO_PORTS_DIR", home.filePath("ports").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    EnterPrivateWorld(home);
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(out);
 
     QProcess board;
-    board.start(QString::fromLocal8Bit(argv[1]), {"--boot"});
-    if (!board.waitForReadyRead(10000))
+    const QString com = StartBoard(board, QString::fromLocal8Bit(argv[1]), {"--boot"});
+    if (com.isEmpty())
         return 1;
-    const QString com = QString::fromUtf8(board.readLine()).section(' ', 0, 0);
 
     QFile upload(home.filePath("firmware.bin"));
     upload.open(QIODevice::WriteOnly);
