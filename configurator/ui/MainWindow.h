@@ -36,7 +36,10 @@ public:
 
     void RestorePlacement();
 
+    static constexpr int kHintDisplayTime = 10000;   // ms
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -46,6 +49,7 @@ private:
     void buildMenus();
     void refresh();
     void refreshDeviceList();
+    void sizeDeviceListColumns();
 
     TForm1& form_;
     TChartWindows* charts_ = nullptr;
@@ -87,6 +91,7 @@ private:
     QString painted_[9];   // the style each indicator has, to set it only when it changes
     QPoint dragFrom_;
     bool dragging_ = false;
+    bool shown_ = false;
 };
 
 } // namespace tarvik
