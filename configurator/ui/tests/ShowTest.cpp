@@ -46,7 +46,8 @@ TEST_F(Session, StoredPlacementComesBackInsideTheScreen)
         {
             TMainWindow window(f);
             window.RestorePlacement();
-            EXPECT_EQ(window.frameGeometry().topLeft(), c.at);
+            const QPoint at = window.frameGeometry().topLeft();
+            EXPECT_EQ(at, c.at) << at.x() << "," << at.y() << " instead of " << c.at.x() << "," << c.at.y();
             EXPECT_EQ(window.frameGeometry().height(), c.height);
         }
         form.reset();
