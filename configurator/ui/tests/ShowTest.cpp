@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -110,6 +111,41 @@ TEST_F(Session, DeviceListShowsEveryIdNameAndSpeedWhole)
             EXPECT_LE(list->header()->length(), list->viewport()->width());
         }
         window.grab().save(QDir::tempPath() + "/tarvik-device-list-" + c.rows[0].id + ".png");
+    }
+}
+
+TEST_F(Session, DraggingByTheLeftPanelKeepsTheWindowTenPixelsInside)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    TForm1& f = create();
+    TMainWindow window(f);
+    window.show();
+    QApplication::processEvents();
+    const QPoint start(screen.left() + 100, screen.top() + 40);
+    const struct {
+        QPoint by;
+        QPoint at;
+    } cases[] = {
+        {{20, 30}, start + QPoint(20, 30)},
+        {{-500, 0}, {screen.left() + 10, start.y()}},
+        {{screen.width(), -500}, {screen.left() + screen.width() - window.frameGeometry().width() - 10, screen.top() + 10}},
+    };
+    QWidget* panel = window.LeftPanel();
+    const QPoint grip(2, 2);   // the panel's own background, inside its margin
+    for (const auto& c : cases) {
+        window.move(start);
+        const QPoint from = panel->mapToGlobal(grip);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grip), QPointF(grip), QPointF(from), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &press);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(grip + c.by), QPointF(grip + c.by), QPointF(from + c.by),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &drag);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip + c.by), QPointF(grip + c.by),
+            QPointF(from + c.by), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &release);
+        const QPoint at = window.frameGeometry().topLeft();
+        EXPECT_EQ(at, c.at) << at.x() << "," << at.y() << " instead of " << c.at.x() << "," << c.at.y();
     }
 }
 
