@@ -1,5 +1,5 @@
-// Read All when the device's table is shorter than the model shown or its answer is spoilt,
-// and a device whose ID changes while it is monitored.
+// Read All when the device's table is shorter than the model shown or its answer is spoilt, a
+// device whose ID changes while it is monitored, and another device chosen while monitoring.
 #include "Fixture.h"
 
 namespace tarvik::testing {
@@ -79,6 +79,35 @@ TEST_F(Session, AnIdWrittenWhileMonitoringMovesTheTargetAndMonitoringGoesOn)
     EXPECT_EQ(f.Grid.Cell(2, idRow), "5");
     EXPECT_TRUE(f.DeviceList.empty());
     EXPECT_EQ(f.CommLedColour, colours::Lime);
+    f.ActionAutoUpdateStopExecute();
+}
+
+TEST_F(Session, SelectingAnotherDeviceWhileMonitoringResumesOnIt)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000", "MX-28:1:3:57143"});
+    TForm1& f = create();
+    open(s, 1000000);
+    f.TargetID = 1;
+    f.SetAutoUpdateDelayMenu(1);
+    f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    f.DeviceList = {{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}};
+
+    f.DeviceListSelect(1);
+    EXPECT_EQ(f.TargetID, 3);
+    EXPECT_EQ(f.COMUserBaudrate, 57143u);
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
+    ASSERT_TRUE(f.AssignedMMThreadAutUpdate()) << "monitoring runs again";
+    EXPECT_TRUE(f.AutoUpdateDown);
+    ASSERT_EQ(s.control("set 1:3 25 1"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); })) << "and reads the new device";
+
+    // nobody answers as ID 9: the row goes, and monitoring still resumes
+    f.DeviceListSelect(2);
+    EXPECT_EQ(f.DeviceList.size(), 2u);
+    EXPECT_EQ(platform.count(TSound::Beep), 1);
+    EXPECT_TRUE(f.AssignedMMThreadAutUpdate());
+    EXPECT_TRUE(platform.boxes.empty()) << platform.texts().join('|').toStdString();
     f.ActionAutoUpdateStopExecute();
 }
 
