@@ -1,5 +1,5 @@
-// What the window looks like when it is shown: its place on the screen, the focus, the hints'
-// display time and the device list's columns.
+// What the window looks like when it is shown: its place on the screen and while dragged, the
+// focus, the hints' display time, the device list's columns and the terminator item.
 #include "Fixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -147,6 +148,42 @@ TEST_F(Session, DraggingByTheLeftPanelKeepsTheWindowTenPixelsInside)
         const QPoint at = window.frameGeometry().topLeft();
         EXPECT_EQ(at, c.at) << at.x() << "," << at.y() << " instead of " << c.at.x() << "," << c.at.y();
     }
+}
+
+TEST_F(Session, TerminatorItemOfThePopupMenuSwitchesTheBoard)
+{
+    const QString sys = root.path() + "/sys";
+    ftdiPort(sys, "ttyUSB30", 1, 1, 4);   // COM63 by the fixed port map
+    ftdiBackend.devices = {{1, 4, "Z310"}};
+    ftdiBackend.pins = 0x00;
+    virelo::TFtdi fixtureFtdi(ftdiBackend, sys.toStdString());
+    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, fixtureFtdi, ftdiBackend, settingsFile});
+    struct Ends {
+        std::unique_ptr<TForm1>& form;
+        ~Ends() { form.reset(); }   // before the fixture sysfs' TFtdi it uses
+    } ends{form};
+    ASSERT_TRUE(form->FormCreate());
+    form->FormShow();
+    TForm1& f = *form;
+    TMainWindow window(f);
+    f.PortEntries = {{"COM63", "FTDI", 63}};
+    f.PortIndex = 0;
+
+    emit window.LeftPanelMenu()->aboutToShow();
+    QApplication::processEvents();
+    QAction* item = nullptr;
+    for (QAction* a : window.LeftPanelMenu()->actions())
+        if (a->text() == "Enable RS485 Terminator (Z310)")
+            item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    ftdiBackend.calls.clear();
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_NE(std::find(ftdiBackend.calls.begin(), ftdiBackend.calls.end(), "bitmode 88 20"), ftdiBackend.calls.end());
 }
 
 } // namespace
