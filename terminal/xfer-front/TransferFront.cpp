@@ -224,7 +224,7 @@ void TTransferFront::ActionFileTransmitExecute()
         return;
     }
     UploadFile = *file;
-    status_.SetProgress(0);
+    status_.TaskbarFollows();
     port_.Purge(true, true);
     if (Protocol == tranpRAW) {
         RawSend(*file, false);
@@ -249,6 +249,7 @@ void TTransferFront::ActionFileReceiveExecute()
     }
     lastDownload_ = *file;
     status_.SetProgress(0);
+    status_.TaskbarFollows();
     if (Protocol != tranpRAW && !StartComponent(Protocol, 1, *file, 0))
         sound_.Play(TSoundKind::Error);
     status_.TermWinSetFocus();
@@ -270,6 +271,7 @@ bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
     if (protocolIndex >= 0 && protocolIndex < kTransferProtocolCount && !IsTransferring() &&
         std::filesystem::is_regular_file(UploadFile, ec)) {
         status_.SetProgress(0);
+        status_.TaskbarFollows();
         auto protocol = static_cast<TTransferProtocol>(protocolIndex);
         if (protocol == tranpRAW) {
             started = RawSend(UploadFile, true);
@@ -325,6 +327,7 @@ void TTransferFront::Comm1TxEmpty()
     sound_.Play(TSoundKind::Information);
     transferMode_.Executing = false;
     status_.SetProgress(100);
+    status_.TaskbarFollows();
     if (rawFromScript_) {
         rawFromScript_ = false;
         emit ScriptTransferEnded(true);
@@ -357,6 +360,7 @@ void TTransferFront::Progress()
     if (!progress)
         return;
     status_.SetProgress(progress->percent);
+    status_.TaskbarFollows();
     status_.ShowMessage(QString::fromStdString(progress->text));
 }
 
