@@ -5,15 +5,17 @@
 // Both roads are timed from the first acknowledged block (the event that reports it) to the
 // transfer's end event, so a start character lost to the window's purge does not count; the time
 // from the command is printed too. Usage:
-//   brisel_window_xfer_bench [MiB [runs]]     (default 16 1)
+//   brisel_window_xfer_bench [MiB [runs [protocol]]]     (default 16 1, both protocols)
+// where protocol is ZMODEM or XMODEM-1K.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,17 +45,23 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Runs the real event loop (it sleeps only until the next event, as the program's does) until
+// `done` holds, looking every few milliseconds; false after limitMs.
 bool Pump(int limitMs, const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    look.start();
+    loop.exec();
+    return done();
 }
 
 struct Road {
@@ -106,7 +114,7 @@ public:
     Road Alone(const Protocol& p)
     {
         Road r;
-        if (!Control("boot") || !PrepareLoadAlone(p.load)) {
+        if (!PrepareLoadAlone(p.load)) {
             r.note = "boot loader did not answer";
             return r;
         }
@@ -157,7 +165,7 @@ public:
             r.note = "the window did not open " + com_.toStdString();
             return r;
         }
-        if (!Control("boot") || !PrepareLoadInWindow(p.load)) {
+        if (!PrepareLoadInWindow(p.load)) {
             r.note = "boot loader did not answer";
             Disconnect();
             return r;
@@ -168,7 +176,9 @@ public:
         QObject::connect(&answer, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
-                    dialog->selectFile(QString::fromStdString(file_));
+                    // Typed into the name field: selectFile leaves a focused field as it is.
+                    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(QString::fromStdString(file_));
                     static_cast<QDialog*>(dialog)->accept();
                 }
         });
@@ -196,7 +206,9 @@ public:
         Pump(1000, [&] { return ScreenHas(QStringLiteral("NG ")); });
         const bool boardOk = !ScreenHas(QStringLiteral("NG "));
         if (!finished || !first) {
-            r.note = "no end or no progress";
+            r.note = std::string(finished ? "ended " + std::to_string(endCode) : "no end") +
+                     (first ? "" : ", no progress") + ", message \"" + f.MessageField().toStdString() + "\", screen " +
+                     ScreenTail().toStdString();
         } else {
             r.fromCommand = Seconds(command, *end);
             r.fromFirstBlock = Seconds(*first, *end);
@@ -230,13 +242,27 @@ private:
                 return true;
         return false;
     }
+    QString ScreenTail()
+    {
+        brisel::TMJWcrt& screen = window_->Screen();
+        QString text;
+        for (int row = 1; row <= screen.Rows(); ++row)
+            text += QString::fromLatin1(screen.Screen().RowBytes(row, screen.Columns())).trimmed() + QLatin1Char('|');
+        return text.right(300);
+    }
     void Type(const QString& text)
     {
         for (QChar c : text)
             window_->Form().MJWcrt1KeyPress(QString(c));
     }
+    // The board is reset and its banner awaited, so that no answer of an earlier run is taken
+    // for this one's.
     bool PrepareLoadInWindow(const char* load)
     {
+        window_->Screen().ClrScr();
+        if (!Control("boot") || !Pump(5000, [&] { return ScreenHas(QStringLiteral("Virelo board simulator")); }))
+            return false;
+        window_->Screen().ClrScr();
         Type(QStringLiteral("*"));
         if (!Pump(5000, [&] { return ScreenHas(QStringLiteral("BOOT>")); }))
             return false;
@@ -263,6 +289,8 @@ private:
             }
             return seen.find(text) != std::string::npos;
         };
+        if (!Control("boot") || !readUntil("Virelo board simulator\r\n"))
+            return false;
         port.write("*", 1);
         if (!readUntil("BOOT> "))
             return false;
@@ -300,6 +328,7 @@ int main(int argc, char* argv[])
 {
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const std::string only = argc > 3 ? argv[3] : "";
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("ports"));
     QDir(home.path()).mkpath(QStringLiteral("config"));
@@ -335,6 +364,8 @@ int main(int argc, char* argv[])
                 "window MiB/s", "ratio", "(from the command: alone / window s)");
     bool allOk = true;
     for (const Protocol& p : protocols) {
+        if (!only.empty() && only != p.name)
+            continue;
         std::vector<double> alone, window, aloneCmd, windowCmd;
         for (int run = 0; run < runs; ++run) {
             // Alternate which road goes first, so a drift of the machine's load hits both alike.

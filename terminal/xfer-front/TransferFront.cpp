@@ -74,9 +74,10 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
         std::lock_guard lock(progressMutex_);
         progressPacket_ = number;
         progressBytes_ = bytes;
+        progressDirty_ = true;
         if (!progressPosted_) {
             progressPosted_ = true;
-            Post([this] { Progress(); });
+            Post([this] { ShowProgress(); });
         }
     };
     xmodem_.OnFileInfo = fileInfo;
@@ -86,6 +87,9 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
     ymodem_.OnPacketEvent = packet;
     zmodem_.OnFileProgress = [packet](TXfProtocol& sender, int64_t bytes) { packet(sender, 0, bytes); };
 
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &TTransferFront::ShowProgress);
     rawTimer_.setInterval(10);
     connect(&rawTimer_, &QTimer::timeout, this, &TTransferFront::Comm1TxEmpty);
     blinkTimer_.setInterval(200);
@@ -192,6 +196,10 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
     }
     transferMode_.TransferProtocol = protocol;
     fileSize_ = 0;
+    {
+        std::lock_guard lock(progressMutex_);
+        progressDirty_ = false;
+    }
     lastErrorCount_ = 0;
     PrepareLine(mode);
     if (mode == 0)
@@ -344,15 +352,25 @@ void TTransferFront::TransferStart()
 
 void TTransferFront::FileInfo(int64_t size) { fileSize_ = AnnouncedSize(size); }
 
-void TTransferFront::Progress()
+void TTransferFront::ShowProgress()
 {
     int64_t packet, bytes;
     {
         std::lock_guard lock(progressMutex_);
+        if (!progressDirty_) {
+            progressPosted_ = false; // the next count posts again
+            return;
+        }
+        progressDirty_ = false;
         packet = progressPacket_;
         bytes = progressBytes_;
-        progressPosted_ = false;
     }
+    progressTimer_.start();
+    ApplyProgress(packet, bytes);
+}
+
+void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
+{
     if (!active_)
         return;
     std::optional<TXfrProgress> progress =
@@ -373,8 +391,13 @@ void TTransferFront::Error(int32_t count)
 
 void TTransferFront::TransferEnd(int32_t exitCode)
 {
-    // Progress that is still queued belongs to this transfer.
-    Progress();
+    // Progress not shown yet belongs to this transfer.
+    ShowProgress();
+    progressTimer_.stop();
+    {
+        std::lock_guard lock(progressMutex_);
+        progressPosted_ = false;
+    }
     feeder_.Stop();
     TXfProtocol* engine = active_;
     active_ = nullptr;
