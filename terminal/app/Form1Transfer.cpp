@@ -51,6 +51,11 @@ void TForm1Bridge::Purge(bool input, bool output)
         port.purge(input, output);
 }
 
+void TForm1Bridge::SetTransferSink(std::function<size_t(const uint8_t*, size_t)> sink)
+{
+    form_.comm_->SetTransferSink(std::move(sink));
+}
+
 size_t TForm1Bridge::OutputQueued()
 {
     virelo::SerialPort& port = form_.comm_->Port();

@@ -21,6 +21,7 @@ public:
     bool IsOpen() const override;
     bool Write(const uint8_t* data, size_t size) override;
     void Purge(bool input, bool output) override;
+    void SetTransferSink(std::function<size_t(const uint8_t*, size_t)> sink) override;
     size_t OutputQueued() override;
     bool SetRts(bool on) override;
     void CloseForReset() override;

@@ -8,7 +8,7 @@ namespace brisel {
 TSerialComm::TSerialComm(QObject* parent)
     : QObject(parent)
     , handover_([this] { QMetaObject::invokeMethod(this, &TSerialComm::deliver, Qt::QueuedConnection); })
-    , reader_(port_, handover_)
+    , reader_(port_, *this)
 {
 }
 
@@ -76,6 +76,24 @@ void TSerialComm::Purge()
 {
     if (port_.isOpen())
         port_.purge(true, true);
+}
+
+void TSerialComm::SetTransferSink(TransferSink sink)
+{
+    std::lock_guard lock(transferSinkMutex_);
+    transferSink_ = std::move(sink);
+}
+
+size_t TSerialComm::Take(const uint8_t* data, size_t size)
+{
+    {
+        std::lock_guard lock(transferSinkMutex_);
+        if (transferSink_)
+            return transferSink_(data, size);
+    }
+    // Outside the lock: the hand-over waits for the user-interface thread, which may be the one
+    // setting a sink.
+    return handover_.Take(data, size);
 }
 
 void TSerialComm::deliver()

@@ -101,6 +101,7 @@ TTransferFront::~TTransferFront()
     for (TXfProtocol* engine : {static_cast<TXfProtocol*>(&xmodem_), static_cast<TXfProtocol*>(&ymodem_),
                                 static_cast<TXfProtocol*>(&zmodem_)})
         engine->Cancel();
+    port_.SetTransferSink({});
     feeder_.Stop();
     if (rawWriter_.joinable())
         rawWriter_.join();
@@ -215,6 +216,8 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
         staging_.Finish(false, {});
         return false;
     }
+    // Only now: an engine that has not started yet would ignore what it is given.
+    port_.SetTransferSink([this](const uint8_t* data, size_t size) { return feeder_.Offer(data, size); });
     return true;
 }
 
@@ -398,6 +401,8 @@ void TTransferFront::TransferEnd(int32_t exitCode)
         std::lock_guard lock(progressMutex_);
         progressPosted_ = false;
     }
+    // The line is the receive path's again before the feeder stops.
+    port_.SetTransferSink({});
     feeder_.Stop();
     TXfProtocol* engine = active_;
     active_ = nullptr;

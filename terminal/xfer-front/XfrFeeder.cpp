@@ -51,6 +51,27 @@ void TXfrFeeder::Push(const uint8_t* data, size_t size)
     cv_.notify_all();
 }
 
+size_t TXfrFeeder::Offer(const uint8_t* data, size_t size)
+{
+    TXfProtocol* engine;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_ || size == 0)
+            return size;
+        if (offset_ < pending_.size()) {
+            pending_.insert(pending_.end(), data, data + size);
+            cv_.notify_all();
+            return size;
+        }
+        const size_t taken = engine_->DataReceived(data, size);
+        if (taken > 0)
+            return taken;
+        engine = engine_;
+    }
+    engine->WaitForRoom(20);
+    return 0;
+}
+
 void TXfrFeeder::Clear()
 {
     std::lock_guard lock(mutex_);

@@ -23,6 +23,10 @@ public:
     // Waits for the thread; bytes not delivered yet are dropped.
     void Stop();
     void Push(const uint8_t* data, size_t size);
+    // For the port's reader thread, which can hold bytes back: gives the engine what it has room
+    // for and returns the count taken (waiting a little when there is no room), so that a fast
+    // line waits in the kernel instead of here. Bytes pushed earlier go first.
+    size_t Offer(const uint8_t* data, size_t size);
     // Drops what is waiting (the engine's input purge).
     void Clear();
 

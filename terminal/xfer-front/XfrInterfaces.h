@@ -3,6 +3,7 @@
 // bar and the system sounds. The window implements these; tests answer them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,11 @@ public:
     virtual void Purge(bool input, bool output) = 0;
     // Bytes written and not yet on the line.
     virtual size_t OutputQueued() = 0;
+    // A port whose reader thread can give received bytes straight to a running transfer takes
+    // `sink` (which returns the count it took); an empty sink sends them down the receive path
+    // again, and once that call returns the old sink is no longer called. Other ports keep
+    // delivering to the receive path, which routes the bytes to the transfer itself.
+    virtual void SetTransferSink(std::function<size_t(const uint8_t* data, size_t size)> /*sink*/) {}
 };
 
 enum class TSoundKind {

@@ -4,7 +4,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -139,6 +143,88 @@ TEST_F(PathsTest, ReceivedBytesInBinaryModeAndTypedBytes)
     EXPECT_EQ(THexModel::CellColor(3, hex.Cell(3, 0)), QColor(255, 255, 0));
     // The screen got none of it.
     EXPECT_FALSE(ScreenText().contains('A'));
+}
+
+// A transfer's sink switched on and off while the line streams: every byte arrives once, in
+// order, either at the receive handler or at the sink; while the sink is on, the handler gets at
+// most the one chunk that was already waiting for it. The sink takes small bites, so the reader
+// holds a rest whenever the sink is switched off.
+TEST(TransferSink, BytesArrivingWhileItSwitchesAreNeitherLostNorReorderedNorHandledTwice)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios t {};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+
+    TSerialComm comm;
+    virelo::LineSettings settings;
+    settings.baudRate = 115200;
+    ASSERT_TRUE(comm.Open(QString::fromLatin1(name), settings, false)) << comm.LastError().toStdString();
+    ::close(slave);
+
+    std::mutex mutex;
+    QByteArray arrived;
+    size_t sinkBytes = 0;
+    int handlerChunks = 0;
+    comm.OnRxBuf = [&](const char* data, qsizetype size) {
+        std::lock_guard lock(mutex);
+        arrived.append(data, size);
+        ++handlerChunks;
+    };
+    auto sink = [&](const uint8_t* data, size_t size) {
+        std::lock_guard lock(mutex);
+        const size_t taken = std::min<size_t>(size, 700);
+        arrived.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(taken));
+        sinkBytes += taken;
+        return taken;
+    };
+    auto locked = [&](auto read) {
+        std::lock_guard lock(mutex);
+        return read();
+    };
+
+    // A sequence without short repeats, so that a lost, doubled or moved piece shows.
+    std::atomic<bool> stop = false;
+    std::atomic<bool> written = false;
+    QByteArray sent;
+    std::thread writer([&] {
+        uint32_t state = 12345;
+        char piece[1500];
+        while (!stop) {
+            for (char& c : piece) {
+                state = state * 1664525u + 1013904223u;
+                c = static_cast<char>(state >> 24);
+            }
+            const ssize_t n = ::write(master, piece, sizeof piece);
+            if (n <= 0)
+                break;
+            sent.append(piece, n);
+        }
+        written = true;
+    });
+
+    for (int round = 0; round < 20; ++round) {
+        const size_t sinkBefore = locked([&] { return sinkBytes; });
+        const int chunksBefore = locked([&] { return handlerChunks; });
+        comm.SetTransferSink(sink);
+        ASSERT_TRUE(WaitUntil([&] { return locked([&] { return sinkBytes > sinkBefore; }); })) << round;
+        EXPECT_LE(locked([&] { return handlerChunks; }) - chunksBefore, 1) << round;
+        comm.SetTransferSink({});
+        const int chunksAfter = locked([&] { return handlerChunks; });
+        ASSERT_TRUE(WaitUntil([&] { return locked([&] { return handlerChunks > chunksAfter; }); })) << round;
+    }
+    stop = true;
+    ASSERT_TRUE(WaitUntil([&] { return written.load(); }));
+    writer.join();
+    ASSERT_TRUE(WaitUntil([&] { return locked([&] { return arrived.size() >= sent.size(); }); }));
+    Spin(50);
+    EXPECT_EQ(arrived.size(), sent.size());
+    EXPECT_TRUE(arrived == sent);
+    comm.Close();
+    ::close(master);
 }
 
 TEST(HexModel, RowsWrapAndStartOverPastTheLimit)
