@@ -33,7 +33,7 @@ void TJogWheel::wheelEvent(QWheelEvent* event)
 }
 
 TJogForm::TJogForm(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Tool), Logic(form), chart_(new TChartPanel(5, -100, 100, this)),
+    : TChartForm(form, parent), chart_(new TChartPanel(5, -100, 100, this)),
       wheel_(new TJogWheel(this)), label_(new QLabel(this)), button_(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Servo"));
@@ -84,35 +84,10 @@ void TJogForm::refresh()
     chart_->LegendBox(0)->setText(Logic.Series[0].title);
 }
 
-// The threads end while the widgets they report to still stand.
-TJogForm::~TJogForm()
-{
-    disconnect(&Logic, nullptr, this, nullptr);
-    Logic.Close();
-}
-
-void TJogForm::update(QWidget* mainWindow, bool show)
-{
-    if (show) {
-        ShowBeside(this, mainWindow);
-        return;
-    }
-    if (isVisible())
-        hide();
-    Logic.Hide();
-}
-
 void TJogForm::hideEvent(QHideEvent* event)
 {
-    Logic.Hide();
+    TChartForm::hideEvent(event);
     wheel_->setValue(0);
-    QWidget::hideEvent(event);
-}
-
-void TJogForm::closeEvent(QCloseEvent* event)
-{
-    Logic.Close();
-    QWidget::closeEvent(event);
 }
 
 } // namespace tarvik

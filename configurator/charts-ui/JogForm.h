@@ -1,6 +1,7 @@
 #pragma once
 // The jog window ("Servo"): the chart of goal and present values and a side panel with the jog
 // label, the self-centring wheel and the chart's Start/Stop button. The logic is TJogWindow.
+#include "ChartForm.h"
 #include "JogWindow.h"
 
 #include <QSlider>
@@ -25,15 +26,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-class TJogForm : public QWidget {
+class TJogForm : public TChartForm<TJogWindow> {
     Q_OBJECT
 public:
     TJogForm(TForm1& form, QWidget* parent = nullptr);
-    ~TJogForm() override;
-
-    TJogWindow Logic;
-    // Shows the window beside the main window, or hides it (which ends its work).
-    void update(QWidget* mainWindow, bool show);
 
     TChartPanel* Chart() const { return chart_; }
     TJogWheel* Wheel() const { return wheel_; }
@@ -42,7 +38,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();

@@ -10,7 +10,7 @@
 namespace tarvik {
 
 TTrendForm::TTrendForm(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Tool), Logic(form), chart_(new TChartPanel(7, 0, 100, this)), button_(new QPushButton(this))
+    : TChartForm(form, parent), chart_(new TChartPanel(7, 0, 100, this)), button_(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("AX-S1"));
     setMinimumSize(350, 340);
@@ -29,36 +29,6 @@ TTrendForm::TTrendForm(TForm1& form, QWidget* parent)
     connect(&Logic, &TTrendWindow::Repaint, this, [this] { chart_->Show(Logic.Series); });
     button_->setText(Logic.ButtonCaption);
     chart_->Show(Logic.Series);
-}
-
-// The threads end while the widgets they report to still stand.
-TTrendForm::~TTrendForm()
-{
-    disconnect(&Logic, nullptr, this, nullptr);
-    Logic.Close();
-}
-
-void TTrendForm::update(QWidget* mainWindow, bool show)
-{
-    if (show) {
-        ShowBeside(this, mainWindow);
-        return;
-    }
-    if (isVisible())
-        hide();
-    Logic.Hide();
-}
-
-void TTrendForm::hideEvent(QHideEvent* event)
-{
-    Logic.Hide();
-    QWidget::hideEvent(event);
-}
-
-void TTrendForm::closeEvent(QCloseEvent* event)
-{
-    Logic.Close();
-    QWidget::closeEvent(event);
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include "Maintenance.h"
 #include "TrendForm.h"
 
+#include "catalogue/ModelTable.h"
 #include "settings-qt/WidgetPlacement.h"
 
 #include <QActionGroup>
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -69,6 +71,25 @@ QRect keepOnScreen(QRect r, const QRect& screen, int m)
         r.moveTop(screen.bottom() - r.height() - m + 1);
     return r;
 }
+// The stored placement goes through the window's edge rule before it is applied, so that a
+// position no screen shows comes back inside the nearest edge rather than in a corner.
+class KeptOnScreen : public virelo::WidgetPlacement {
+public:
+    KeptOnScreen(QWidget& widget, const QRect& screen) : WidgetPlacement(widget), screen_(screen) {}
+    void setPlacement(const virelo::TWindowPlacement& p) override
+    {
+        const QRect r = keepOnScreen(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), screen_, 5);
+        virelo::TWindowPlacement kept = p;
+        kept.left = r.left();
+        kept.top = r.top();
+        kept.right = r.left() + r.width();
+        kept.bottom = r.top() + r.height();
+        WidgetPlacement::setPlacement(kept);
+    }
+
+private:
+    QRect screen_;
+};
 } // namespace
 
 TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), form_(form)
@@ -131,6 +152,43 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
     refresh();
     refreshDeviceList();
+
+    // Hints stay up for ten seconds, however long their text.
+    setToolTipDuration(kHintDisplayTime);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setToolTipDuration(kHintDisplayTime);
+}
+
+void TMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // the grid first, so that it holds the focus as soon as the port box lets go of it
+    grid_->setFocus();
+    portBox_->setFocus();
+}
+
+// IDs up to 253 and the fastest speed always fit; the model column takes the rest of the list's
+// width, and more (the list then scrolls sideways) when a listed name needs it.
+void TMainWindow::sizeDeviceListColumns()
+{
+    const QFontMetrics metrics(deviceList_->font());
+    const int margin = 2 * (deviceList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, deviceList_) + 1) + 2;
+    QHeaderView* header = deviceList_->header();
+    header->setMinimumSectionSize(1);
+    const auto fit = [&](int column, const QString& text) {
+        return std::max(metrics.horizontalAdvance(text) + margin, header->sectionSizeHint(column));
+    };
+    const int id = fit(0, QStringLiteral("253"));
+    const int speed = fit(2, QStringLiteral("10500000"));
+    int model = deviceList_->viewport()->width() - id - speed;
+    for (const TDeviceListRow& row : form_.DeviceList)
+        model = std::max(model, fit(1, row.name));
+    deviceList_->setColumnWidth(0, id);
+    deviceList_->setColumnWidth(1, model);
+    deviceList_->setColumnWidth(2, speed);
 }
 
 // The chart windows hold the logic's threads; they end while the logic still stands.
@@ -178,7 +236,8 @@ void TMainWindow::buildLeftPanel()
 {
     left_ = new QFrame(this);
     left_->setFrameShape(QFrame::StyledPanel);
-    left_->setFixedWidth(190);
+    // as wide as the grid's three columns and its scroll bar leave room for
+    left_->setFixedWidth(202);
     left_->installEventFilter(this);
     auto* column = new QVBoxLayout(left_);
     column->setContentsMargins(4, 4, 4, 4);
@@ -239,11 +298,10 @@ void TMainWindow::buildLeftPanel()
     deviceList_ = new QTreeWidget(left_);
     deviceList_->setColumnCount(3);
     deviceList_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Model"), QStringLiteral("Baudrate")});
-    deviceList_->setColumnWidth(0, 25);
-    deviceList_->setColumnWidth(1, 85);
-    deviceList_->setColumnWidth(2, 60);
+    sizeDeviceListColumns();
     deviceList_->setRootIsDecorated(false);
     deviceList_->installEventFilter(this);
+    deviceList_->viewport()->installEventFilter(this);
     connect(deviceList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (refreshing_)
             return;
@@ -402,6 +460,7 @@ void TMainWindow::refreshDeviceList()
     deviceList_->clear();
     for (const TDeviceListRow& row : form_.DeviceList)
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
+    sizeDeviceListColumns();
     if (form_.DeviceListIndex >= 0 && form_.DeviceListIndex < deviceList_->topLevelItemCount())
         deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex));
     refreshing_ = false;
@@ -410,8 +469,10 @@ void TMainWindow::refreshDeviceList()
 void TMainWindow::RestorePlacement()
 {
     try {
-        virelo::WidgetPlacement placement(*this);
-        form_.Settings().ReadWin("FORM", "POS", placement);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            KeptOnScreen placement(*this, screen->virtualGeometry());
+            form_.Settings().ReadWin("FORM", "POS", placement);
+        }
     } catch (...) {
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -438,7 +499,9 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (!speedBox_ || !deviceList_ || !left_)
         return QMainWindow::eventFilter(watched, event);
-    if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) {
+    if (watched == deviceList_->viewport() && event->type() == QEvent::Resize) {
+        sizeDeviceListColumns();
+    } else if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) {
         form_.SpeedText = speedBox_->currentText();
         form_.SpeedBoxExit();
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress

@@ -37,7 +37,10 @@ public:
 
     void RestorePlacement();
 
+    static constexpr int kHintDisplayTime = 10000;   // ms
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -47,6 +50,7 @@ private:
     void buildMenus();
     void refresh();
     void refreshDeviceList();
+    void sizeDeviceListColumns();
 
     TForm1& form_;
     TChartWindows* charts_ = nullptr;
@@ -87,6 +91,7 @@ private:
     bool refreshPending_ = false;
     QPoint dragFrom_;
     bool dragging_ = false;
+    bool shown_ = false;
 };
 
 } // namespace tarvik

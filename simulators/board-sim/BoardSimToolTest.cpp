@@ -404,22 +404,30 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
         const char* protocol;
         const char* lrzsz;  // nullptr: sent by our engine
         bool whole;         // the blocks file, else the odd-sized one
+        bool late = false;  // the sender misses the board's first start character, as a
+                            // terminal that purges its line when its transfer starts
     };
     const Row rows[] = {
         {"x", nullptr, true}, {"x1k", nullptr, true}, {"xg", nullptr, true},
         {"y", nullptr, false}, {"yg", nullptr, false}, {"z", nullptr, false},
         {"x", "sx", true}, {"x1k", "sx -k", true}, {"y", "sb", false}, {"z", "sz", false},
+        {"x", nullptr, true, true}, {"y", nullptr, false, true}, {"x1k", "sx -k", true, true},
     };
     PortReader reader(port, std::exchange(received, std::string()));
     for (const Row& row : rows) {
-        const std::string name = std::string(row.protocol) + (row.lrzsz ? " by lrzsz" : " by our engine");
+        const std::string name = std::string(row.protocol) + (row.lrzsz ? " by lrzsz" : " by our engine") + (row.late ? ", late" : "");
         const std::vector<uint8_t>& data = row.whole ? blocks : odd;
         const fs::path& file = row.whole ? blocksFile : oddFile;
         const std::string command = std::string("load ") + row.protocol + "\r";
         std::string result;
+        bool dropNext = row.late;
+        const auto lose = [&](size_t n) { return n > 0 && std::exchange(dropNext, false); };
         if (row.lrzsz) {
             LrzszSender sender(port, std::string(row.lrzsz) + " '" + file.string() + "'");
-            reader.forwardAfter(command + "\n", [&](const uint8_t* d, size_t n) { sender.take(d, n); });
+            reader.forwardAfter(command + "\n", [&](const uint8_t* d, size_t n) {
+                if (!lose(n))
+                    sender.take(d, n);
+            });
             type(command);
             result = reader.result();
             reader.stopForwarding();
@@ -429,7 +437,7 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
             std::mutex senderMutex;
             reader.forwardAfter(command + "\n", [&](const uint8_t* d, size_t n) {
                 std::lock_guard lock(senderMutex);
-                if (sender)
+                if (sender && !lose(n))
                     sender->take(d, n);
             });
             {

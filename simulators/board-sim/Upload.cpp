@@ -138,6 +138,9 @@ public:
         engine_->Comm = &link_;
         engine_->Mode = brisel::TXfTransferMode::tmDownload;
         engine_->Timeout = 3000;
+        // The terminal purges its line as its transfer starts, often just after our first start
+        // character arrived: ask again every second rather than after the usual ten.
+        engine_->StartTimeout = 1000;
         engine_->BufferSize = 65536;
         // The end comes back to the line loop, which runs it in poll().
         engine_->PostToHost = [this](std::function<void()> call) {

@@ -73,10 +73,13 @@ uint8_t TXfXYModemThread::WaitStart()
             SendCancel();
             FailTransfer(xf::ExitCancelled);
         }
-        if (c == NAK || c == StartCrc)
+        if (c == NAK || c == StartCrc || (c == StartG && (strict_ || protocolStart_ == StartG))) {
+            // A receiver repeats its start character until the first block comes: copies
+            // already queued are not replies to that block.
+            while (PeekByte() == c)
+                ReadByte();
             return c;
-        if (c == StartG && (strict_ || protocolStart_ == StartG))
-            return c;
+        }
         if (strict_)
             CountError(xf::ErrUnexpected, false);
     }
@@ -121,6 +124,9 @@ void TXfXYModemThread::SendPacket(uint32_t number, size_t size, uint8_t start)
                 FailTransfer(xf::ExitPeerCancelled);
             if (c == 0)
                 break; // resend after the abort check
+            // The receiver repeated its start character before this first block reached it.
+            if (number <= 1 && c == start && start != NAK)
+                continue;
             if (strict_)
                 FailTransfer(xf::ExitProtocol);
         }
@@ -232,6 +238,19 @@ void TXfXYModemThread::TransmitFile(const std::string& name)
     file_.Close();
 }
 
+bool TXfXYModemThread::SendStartUntilData(uint8_t start)
+{
+    for (int tries = 0; tries < 10; ++tries) {
+        WriteByte(start);
+        if (WaitForData(startTimeout_))
+            return true;
+        if (Aborted())
+            return false;
+        CountError(xf::ErrTimeout, false);
+    }
+    FailTransfer(xf::ExitNoSender);
+}
+
 std::string TXfXYModemThread::ReceiveFile(const std::string& name, int64_t expectedSize, uint8_t start)
 {
     std::string path = UniqueFileName(name);
@@ -240,7 +259,10 @@ std::string TXfXYModemThread::ReceiveFile(const std::string& name, int64_t expec
         FailTransfer(xf::ExitCreateFailed);
     }
     RaiseFileInfo(path, std::max<int64_t>(expectedSize, 0));
-    WriteByte(start);
+    if (!SendStartUntilData(start)) {
+        SendCancel();
+        FailTransfer(xf::ExitCancelled);
+    }
     for (uint32_t number = 1;; ++number) {
         size_t size = 0;
         if (ReceivePacket(number, start, size) == TBlockResult::EndOfFile)

@@ -68,6 +68,10 @@ protected:
     void WriteCancelSequence() override;
     void StopPeer(int32_t exitCode) override;
     uint8_t WaitStart();
+    // Sends the start character and repeats it after each StartTimeout of silence, as the
+    // published receivers do, so that a start character lost before the sender listened costs
+    // one wait, not the transfer. False on abort; unwinds with -10 when no sender answers.
+    bool SendStartUntilData(uint8_t start);
     void SendPacket(uint32_t number, size_t size, uint8_t start);
     void SendEOT();
     TBlockResult ReceivePacket(uint32_t number, uint8_t start, size_t& size);

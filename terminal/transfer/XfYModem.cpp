@@ -79,7 +79,11 @@ private:
     {
         switch (state) {
         case TYReceiveState::RequestHeader:
-            SendStartUntilData();
+            // A cancel while waiting for a header means no sender came.
+            if (!SendStartUntilData(protocolStart_)) {
+                SendCancel();
+                FailTransfer(xf::ExitNoSender);
+            }
             return TYReceiveState::ReceiveHeader;
         case TYReceiveState::ReceiveHeader: {
             size_t size = 0;
@@ -100,21 +104,6 @@ private:
         case TYReceiveState::Done: break;
         }
         return TYReceiveState::Done;
-    }
-
-    void SendStartUntilData()
-    {
-        for (int tries = 0; tries < 10; ++tries) {
-            WriteByte(protocolStart_);
-            if (WaitForData(startTimeout_))
-                return;
-            if (Aborted())
-                break;
-            CountError(xf::ErrTimeout, false);
-        }
-        if (Aborted())
-            SendCancel();
-        FailTransfer(xf::ExitNoSender);
     }
 
     void ParseHeader(size_t size)

@@ -26,6 +26,8 @@ void TXfZModemThread::Receive()
 void TXfZModemThread::InitReceiver()
 {
     const TZHeader zrinit = TZHeader::Flags(ZRINIT, kReceiverFlags);
+    // A ZRINIT lost before the sender listened would leave both sides waiting.
+    TSilenceAction repeat(onSilence_, [&] { SendHexHeader(zrinit); });
     for (int attempt = 0; attempt < 11; ++attempt) {
         SendHexHeader(zrinit);
         for (bool attempting = true; attempting;) {

@@ -118,6 +118,27 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 60000)
     return true;
 }
 
+// A USB serial port of the ftdi_sio driver in a fixture sysfs, as the FTDI module's tests build
+// it, on the USB device bus-address (the FTDI backend's devices name their boards by those).
+inline void ftdiPort(const QString& sys, const QString& tty, int latency, int bus = 1, int address = 4)
+{
+    const QString usb = QString("%1/devices/usb%2/%2-%3").arg(sys).arg(bus).arg(address);
+    const QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
+    const QString driver = sys + "/bus/usb-serial/drivers/ftdi_sio";
+    for (const QString& d : {port, driver, sys + "/class/tty/" + tty})
+        ASSERT_TRUE(QDir().mkpath(d));
+    auto write = [](const QString& file, const QString& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8() + "\n");
+    };
+    write(usb + "/busnum", QString::number(bus));
+    write(usb + "/devnum", QString::number(address));
+    write(port + "/latency_timer", QString::number(latency));
+    ASSERT_EQ(::symlink(driver.toLocal8Bit().constData(), (port + "/driver").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(port.toLocal8Bit().constData(), (sys + "/class/tty/" + tty + "/device").toLocal8Bit().constData()), 0);
+}
+
 class Session : public ::testing::Test {
 protected:
     void SetUp() override

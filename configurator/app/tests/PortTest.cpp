@@ -1,8 +1,7 @@
 // The serial port: list, open and close, line speed, hand-over with the terminal, devices
 // coming and going.
-#include "Fixture.h"
+#include "ChannelPeer.h"
 
-#include "channel/PortMessage.h"
 #include "channel/SendData.h"
 
 namespace tarvik::testing {
@@ -121,39 +120,14 @@ TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
     EXPECT_FALSE(f.comactive());
 }
 
-// A second process plays the terminal on the port-sharing channel.
-class Terminal {
-public:
-    void send(int kind, const QString& port)
-    {
-        // Tarvik's handler runs on this thread: keep its event loop going while the peer sends
-        QProcess p;
-        p.start(CHANNEL_PEER_EXE, {"send", virelo::kComSharingChannel, QString::number(kind), port});
-        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000);
-    }
-};
-
 TEST_F(Session, HandOverWithTheTerminal)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
-    QProcess watcher;   // sees what Tarvik sends
-    watcher.start(CHANNEL_PEER_EXE, {"idle", virelo::kComSharingChannel});
-    ASSERT_TRUE(watcher.waitForReadyRead(20000));
-    watcher.readLine();
+    ChannelWatcher watcher;   // sees what Tarvik sends
+    ASSERT_TRUE(watcher.running());
     TForm1& f = create();
     open(s, 57143);
-    auto heard = [&](int kind, const QString& port) {
-        return waitUntil([&] {
-            watcher.waitForReadyRead(5);
-            while (watcher.canReadLine()) {
-                const QString l = QString::fromUtf8(watcher.readLine());
-                if (l.startsWith(QString("msg %1 ").arg(kind)) && l.trimmed().endsWith(" " + port))
-                    return true;
-            }
-            return false;
-        }, 20000);
-    };
-    EXPECT_TRUE(heard(0, s.com)) << "open request before opening";
+    EXPECT_TRUE(watcher.heard(0, s.com)) << "open request before opening";
 
     Terminal terminal;
     terminal.send(0, "COM254");
@@ -163,7 +137,7 @@ TEST_F(Session, HandOverWithTheTerminal)
     terminal.send(0, s.com);
     ASSERT_TRUE(waitUntil([&] { return !f.comactive(); }, 20000));
     EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Close");
-    EXPECT_TRUE(heard(1, s.com)) << "release notice after closing";
+    EXPECT_TRUE(watcher.heard(1, s.com)) << "release notice after closing";
 
     terminal.send(1, s.com);
     ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
@@ -174,8 +148,6 @@ TEST_F(Session, HandOverWithTheTerminal)
     terminal.send(1, s.com);
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(f.comactive());
-    watcher.kill();
-    watcher.waitForFinished();
 }
 
 } // namespace
@@ -183,26 +155,6 @@ TEST_F(Session, HandOverWithTheTerminal)
 
 namespace tarvik::testing {
 namespace {
-
-// A USB serial port of the ftdi_sio driver in a fixture sysfs, as the FTDI module's tests build it.
-void ftdiPort(const QString& sys, const QString& tty, int latency)
-{
-    const QString usb = sys + "/devices/usb1/1-4";
-    const QString port = usb + "/1-4:1.0/" + tty;
-    const QString driver = sys + "/bus/usb-serial/drivers/ftdi_sio";
-    for (const QString& d : {port, driver, sys + "/class/tty/" + tty})
-        ASSERT_TRUE(QDir().mkpath(d));
-    auto write = [](const QString& file, const QString& text) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8() + "\n");
-    };
-    write(usb + "/busnum", "1");
-    write(usb + "/devnum", "4");
-    write(port + "/latency_timer", QString::number(latency));
-    ASSERT_EQ(::symlink(driver.toLocal8Bit().constData(), (port + "/driver").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(::symlink(port.toLocal8Bit().constData(), (sys + "/class/tty/" + tty + "/device").toLocal8Bit().constData()), 0);
-}
 
 TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
 {

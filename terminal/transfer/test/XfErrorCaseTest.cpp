@@ -159,7 +159,7 @@ TEST(XModemReceive, TimeOutsCountUpToMaxErrors)
     x.Comm = &link;
     x.Mode = TXfTransferMode::tmDownload;
     x.FileName = dir / "in.bin";
-    x.Timeout = 30;
+    x.Timeout = x.StartTimeout = 30;
     x.MaxErrors = 3;
     TEndWaiter end;
     end.Attach(x);
@@ -169,8 +169,36 @@ TEST(XModemReceive, TimeOutsCountUpToMaxErrors)
     EXPECT_EQ(end.Wait(), xf::ExitTooManyErrors);
     // The error that reaches the limit is not reported through OnError.
     EXPECT_EQ(log.Get(), (std::vector<std::pair<int, int>>{{xf::ErrTimeout, 1}, {xf::ErrTimeout, 2}}));
-    // Giving up tells the peer, which may only be slow.
-    EXPECT_EQ(link.Written(), (Bytes{NAK, CAN, CAN}));
+    // The start character is asked again after each silence; giving up tells the peer, which
+    // may only be slow.
+    EXPECT_EQ(link.Written(), (Bytes{NAK, NAK, NAK, CAN, CAN}));
+}
+
+// A start character sent before the sender listened (a terminal purges its line as its transfer
+// starts) must not leave both sides waiting: every receiver asks again while the line is silent.
+TEST(Receivers, RepeatTheirStartOnSilenceUntilTheSenderComes)
+{
+    const std::string zrinit = "**\x18" "B01";
+    struct TCase {
+        TProto proto;
+        Bytes start;
+    };
+    const TCase cases[] = {
+        {TProto::X, {NAK}},   {TProto::X1K, {'C'}}, {TProto::XG, {'G'}},
+        {TProto::Y, {'C'}},   {TProto::YG, {'G'}},  {TProto::Z, Bytes(zrinit.begin(), zrinit.end())},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        TScriptLink link;
+        auto engine = MakeEngine(c.proto, false, {dir / "in.bin"}, dir.path().string(), 20);
+        engine->Comm = &link;
+        TEndWaiter end;
+        end.Attach(*engine);
+        engine->Execute();
+        ASSERT_TRUE(link.WaitFor([&](const Bytes& w) { return Count(w, c.start) >= 3; })) << Name(c.proto);
+        engine->Cancel();
+        end.Wait();
+    }
 }
 
 // ---- XMODEM sending --------------------------------------------------------------------------
@@ -229,6 +257,18 @@ TEST(XModemSend, StartCharacterCBringsOneKilobyteBlocksWithCrc)
     Feed(f.x, {ACK, NAK, ACK}); // NAK to the EOT: it is sent again
     EXPECT_EQ(f.end.Wait(), 0);
     EXPECT_EQ(f.link.Written(), Concat({b1, {EOT, EOT}}));
+}
+
+TEST(XModemSend, RepeatedStartCharactersAreNoReplies)
+{
+    TXSendFixture f;
+    Feed(f.x, {'C', 'C', 'C'}); // a receiver that asked while we were not yet listening
+    Bytes b1 = Block(1, f.Padded(1024), true);
+    ASSERT_TRUE(f.link.WaitForBytes(b1));
+    Feed(f.x, {'C', ACK, ACK}); // one more crossed our first block on the line
+    EXPECT_EQ(f.end.Wait(), 0);
+    EXPECT_EQ(f.link.Written(), Concat({b1, {EOT}}));
+    EXPECT_TRUE(f.log.Get().empty());
 }
 
 TEST(XModemSend, PeerCancelAndStrictRepliesEndTheTransfer)
