@@ -31,6 +31,11 @@ protected:
             else
                 routed += static_cast<size_t>(chunk.size());
         };
+        // As the window does: what the transfer did not use comes back as received.
+        QObject::connect(front.get(), &TTransferFront::UnreadReceived, [this](const QByteArray& chunk) {
+            ASSERT_FALSE(front->IsTransferring());
+            screen += chunk;
+        });
         QObject::connect(front.get(), &TTransferFront::TransferEnded, [this](int code) { ended.push_back(code); });
         QObject::connect(front.get(), &TTransferFront::ScriptTransferEnded,
                          [this](bool ok) { scriptEnded.push_back(ok); });
@@ -179,6 +184,33 @@ Bytes CrcBlock(uint8_t number, const Bytes& data)
     block.push_back(static_cast<uint8_t>(crc >> 8));
     block.push_back(static_cast<uint8_t>(crc));
     return block;
+}
+
+// A boot loader reports at once: its words arrive with the last reply of the upload, and the
+// engine has read them ahead. They belong to the screen.
+TEST_F(FrontOnPty, TheBoardsWordsRightAfterAnUploadReachTheScreen)
+{
+    const Bytes data = RandomBytes(1000, 6);
+    WriteFile(dir / "up.bin", data);
+    dialogs.upload = dir / "up.bin";
+    front->Protocol = tranpXModem1K;
+    front->ActionFileTransmitExecute();
+    board.Write(Bytes{'C'});
+    Bytes padded = data;
+    padded.resize(1024, 0);
+    Bytes block = CrcBlock(1, padded);
+    block[0] = xy::STX; // a 1024-byte block
+    ASSERT_EQ(ReadServing(3 + 1024 + 2), block);
+    board.Write(Bytes{xy::ACK});
+    ASSERT_EQ(ReadServing(1), Bytes{xy::EOT});
+    board.Write("\x06\r\nOK 1024 12345678\r\nBOOT> ");
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(ended[0], 0);
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("BOOT> "); })) << screen.toStdString();
+    EXPECT_EQ(screen, "\r\nOK 1024 12345678\r\nBOOT> ");
+    // What comes afterwards takes the usual road.
+    board.Write("go\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("go\r\n"); })) << screen.toStdString();
 }
 
 TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosenName)
