@@ -235,6 +235,30 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosen
     EXPECT_EQ(front->TotalTransmitCounter, 1);
 }
 
+// The sending side of the same fault: the board takes one block and goes quiet. The sender
+// gives up at the error limit, tells the board, says so, and the line is the screen's again.
+TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)
+{
+    WriteFile(dir / "up.bin", RandomBytes(3000, 7));
+    dialogs.upload = dir / "up.bin";
+    front->Protocol = tranpXModem1K;
+    front->EngineTimeout = 50;
+    front->ActionFileTransmitExecute();
+    board.Write(Bytes{'C'});
+    ASSERT_EQ(ReadServing(3 + 1024 + 2).size(), 3u + 1024 + 2);
+    board.Write(Bytes{xy::ACK});
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(ended[0], xf::ExitTooManyErrors);
+    EXPECT_EQ(status.message, "FAIL! (9)");
+    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(sound.Count(TSoundKind::Information), 0);
+    const Bytes tail = board.Drain(300);
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(Bytes(tail.end() - 2, tail.end()), (Bytes{xy::CAN, xy::CAN}));
+    board.Write("hello");
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("hello"); }));
+}
+
 TEST_F(FrontOnPty, ThePortClosingUnderAReceiveEndsItAsAFailure)
 {
     dialogs.download = dir / "batch.bin";
