@@ -199,9 +199,9 @@ TEST_F(BoardFixture, ACommandRightBehindAnUploadIsRun)
     options.uploadFolder = folder.string();
     start(options);
     type("*");
-    EXPECT_EQ(type("load x\r"), "load x\r\n");
-    // Everything the board sends until `end` (its engine answers from a thread of its own).
-    std::string got;
+    // Everything the board sends, until `end` below (its engine answers from a thread of its own).
+    std::string got = type("load x\r");
+    EXPECT_TRUE(got.starts_with("load x\r\n")) << got;
     auto until = [&](std::string_view end) {
         for (int i = 0; i < 1000 && got.find(end) == std::string::npos; ++i) {
             std::this_thread::sleep_for(10ms);
