@@ -401,7 +401,8 @@ void TTransferFront::TransferEnd(int32_t exitCode)
         status_.RestartFileNameTimer(true);
     }
     emit TransferEnded(exitCode);
-    if (!unread.empty())
+    // After a failed or cancelled transfer the rest is more of the broken transfer, not text.
+    if (exitCode == xf::Success && !unread.empty())
         emit UnreadReceived(QByteArray(reinterpret_cast<const char*>(unread.data()), static_cast<qsizetype>(unread.size())));
     status_.UpdateToolButton();
 }

@@ -85,8 +85,9 @@ signals:
     void ScriptTransferEnded(bool ok);
     // Any transfer has ended, with its exit code (0 for a raw send that completed).
     void TransferEnded(int exitCode);
-    // Right after TransferEnded: bytes that arrived during the transfer but were not its own
-    // (the peer's text after its end). The receive path takes them as if just received.
+    // Right after TransferEnded of a transfer that completed: bytes that arrived during it but
+    // were not its own (the peer's text after its end). The receive path takes them as if just
+    // received.
     void UnreadReceived(const QByteArray& data);
 
 private:
