@@ -138,6 +138,8 @@ void TForm1::createTransfer()
     connect(ActionExecScript, &QAction::triggered, this, &TForm1::ActionExecScriptExecute);
     connect(ActionUSBReset, &QAction::triggered, this, &TForm1::ActionUSBResetExecute);
     connect(&Front(), &TTransferFront::TransferEnded, this, [this](int) { PullTransferState(); });
+    connect(&Front(), &TTransferFront::UnreadReceived, this,
+            [this](const QByteArray& data) { Comm1RxBuf(data.constData(), data.size()); });
     ActionTransmitCount->setEnabled(true);
 }
 

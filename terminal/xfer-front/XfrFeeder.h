@@ -19,8 +19,8 @@ public:
     TXfrFeeder& operator=(const TXfrFeeder&) = delete;
 
     void Start(TXfProtocol& engine);
-    // Waits for the thread; bytes not delivered yet are dropped.
-    void Stop();
+    // Waits for the thread; returns the bytes not delivered yet.
+    std::vector<uint8_t> Stop();
     void Push(const uint8_t* data, size_t size);
     // Drops what is waiting (the engine's input purge).
     void Clear();
