@@ -41,6 +41,7 @@ class TTransferFront;
 class TScriptEngine;
 class TResetWaitView;
 class TForm1Bridge;
+class ITaskbarProgress;
 
 class TForm1 : public QObject {
     Q_OBJECT
@@ -281,6 +282,9 @@ private:
     bool keyDownConsumed_ = false;
     bool remoteClose_ = false;
     bool keepMessageOnClose_ = false;
+    // The taskbar's progress follows the progress bar's position at the points transfers say.
+    std::unique_ptr<ITaskbarProgress> taskbar_;
+    int progressPosition_ = 0;
     // Last: it uses the port and is gone before it.
     std::unique_ptr<TForm1Bridge> bridge_;
 };

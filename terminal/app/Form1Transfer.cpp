@@ -86,6 +86,8 @@ void TForm1Bridge::SetMessageGrey(bool grey) { emit form_.MessageGreyChanged(gre
 
 void TForm1Bridge::SetProgress(int percent) { emit form_.ProgressChanged(percent); }
 
+void TForm1Bridge::TaskbarFollows() { form_.taskbar_->SetProgress(form_.progressPosition_); }
+
 void TForm1Bridge::RestartFileNameTimer(bool restart) { form_.RestartFileNameTimer(restart); }
 
 void TForm1Bridge::TermWinSetFocus() { emit form_.FocusRequested(); }
@@ -129,6 +131,8 @@ void TForm1Bridge::Play(TSoundKind kind)
 
 void TForm1::createTransfer()
 {
+    taskbar_ = MakeTaskbarProgress();
+    connect(this, &TForm1::ProgressChanged, this, [this](int percent) { progressPosition_ = percent; });
     bridge_ = std::make_unique<TForm1Bridge>(*this, desktop_);
     Script().FTDI_LoadFWEntries();
     connect(ActionFileTransmit, &QAction::triggered, this, &TForm1::ActionFileTransmitExecute);
@@ -137,7 +141,10 @@ void TForm1::createTransfer()
     connect(ActionTransmitCount, &QAction::triggered, this, &TForm1::ActionTransmitCountExecute);
     connect(ActionExecScript, &QAction::triggered, this, &TForm1::ActionExecScriptExecute);
     connect(ActionUSBReset, &QAction::triggered, this, &TForm1::ActionUSBResetExecute);
-    connect(&Front(), &TTransferFront::TransferEnded, this, [this](int) { PullTransferState(); });
+    connect(&Front(), &TTransferFront::TransferEnded, this, [this](int) {
+        PullTransferState();
+        taskbar_->Clear();
+    });
     connect(&Front(), &TTransferFront::UnreadReceived, this,
             [this](const QByteArray& data) { Comm1RxBuf(data.constData(), data.size()); });
     ActionTransmitCount->setEnabled(true);
@@ -182,6 +189,7 @@ void TForm1::TransferPortClosed()
         return;
     Front().PortClosed();
     PullTransferState();
+    taskbar_->Clear();
 }
 
 void TForm1::ActionFileTransmitExecute()

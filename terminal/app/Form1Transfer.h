@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ScriptEngine.h"
+#include "TaskbarProgress.h"
 #include "TransferFront.h"
 
 namespace brisel {
@@ -30,6 +31,7 @@ public:
     void SetMessageIcon(int icon) override;
     void SetMessageGrey(bool grey) override;
     void SetProgress(int percent) override;
+    void TaskbarFollows() override;
     void RestartFileNameTimer(bool restart) override;
     void TermWinSetFocus() override;
     void UpdateToolButton() override;

@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisel"));
     QApplication::setApplicationVersion(QStringLiteral(VIRELO_VERSION));
+    // The desktop finds the launcher entry (packaging/desktop/brisel.desktop) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brisel"));
 
     brisel::TMainWindow window;
     // SIGTERM and SIGINT close the window the normal way, so the settings are written.

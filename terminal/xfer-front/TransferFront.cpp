@@ -74,9 +74,10 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
         std::lock_guard lock(progressMutex_);
         progressPacket_ = number;
         progressBytes_ = bytes;
+        progressDirty_ = true;
         if (!progressPosted_) {
             progressPosted_ = true;
-            Post([this] { Progress(); });
+            Post([this] { ShowProgress(); });
         }
     };
     xmodem_.OnFileInfo = fileInfo;
@@ -86,6 +87,9 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
     ymodem_.OnPacketEvent = packet;
     zmodem_.OnFileProgress = [packet](TXfProtocol& sender, int64_t bytes) { packet(sender, 0, bytes); };
 
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &TTransferFront::ShowProgress);
     rawTimer_.setInterval(10);
     connect(&rawTimer_, &QTimer::timeout, this, &TTransferFront::Comm1TxEmpty);
     blinkTimer_.setInterval(200);
@@ -192,6 +196,10 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
     }
     transferMode_.TransferProtocol = protocol;
     fileSize_ = 0;
+    {
+        std::lock_guard lock(progressMutex_);
+        progressDirty_ = false;
+    }
     lastErrorCount_ = 0;
     PrepareLine(mode);
     if (mode == 0)
@@ -224,7 +232,7 @@ void TTransferFront::ActionFileTransmitExecute()
         return;
     }
     UploadFile = *file;
-    status_.SetProgress(0);
+    status_.TaskbarFollows();
     port_.Purge(true, true);
     if (Protocol == tranpRAW) {
         RawSend(*file, false);
@@ -249,6 +257,7 @@ void TTransferFront::ActionFileReceiveExecute()
     }
     lastDownload_ = *file;
     status_.SetProgress(0);
+    status_.TaskbarFollows();
     if (Protocol != tranpRAW && !StartComponent(Protocol, 1, *file, 0))
         sound_.Play(TSoundKind::Error);
     status_.TermWinSetFocus();
@@ -270,6 +279,7 @@ bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
     if (protocolIndex >= 0 && protocolIndex < kTransferProtocolCount && !IsTransferring() &&
         std::filesystem::is_regular_file(UploadFile, ec)) {
         status_.SetProgress(0);
+        status_.TaskbarFollows();
         auto protocol = static_cast<TTransferProtocol>(protocolIndex);
         if (protocol == tranpRAW) {
             started = RawSend(UploadFile, true);
@@ -325,6 +335,7 @@ void TTransferFront::Comm1TxEmpty()
     sound_.Play(TSoundKind::Information);
     transferMode_.Executing = false;
     status_.SetProgress(100);
+    status_.TaskbarFollows();
     if (rawFromScript_) {
         rawFromScript_ = false;
         emit ScriptTransferEnded(true);
@@ -341,15 +352,25 @@ void TTransferFront::TransferStart()
 
 void TTransferFront::FileInfo(int64_t size) { fileSize_ = AnnouncedSize(size); }
 
-void TTransferFront::Progress()
+void TTransferFront::ShowProgress()
 {
     int64_t packet, bytes;
     {
         std::lock_guard lock(progressMutex_);
+        if (!progressDirty_) {
+            progressPosted_ = false; // the next count posts again
+            return;
+        }
+        progressDirty_ = false;
         packet = progressPacket_;
         bytes = progressBytes_;
-        progressPosted_ = false;
     }
+    progressTimer_.start();
+    ApplyProgress(packet, bytes);
+}
+
+void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
+{
     if (!active_)
         return;
     std::optional<TXfrProgress> progress =
@@ -357,6 +378,7 @@ void TTransferFront::Progress()
     if (!progress)
         return;
     status_.SetProgress(progress->percent);
+    status_.TaskbarFollows();
     status_.ShowMessage(QString::fromStdString(progress->text));
 }
 
@@ -369,8 +391,13 @@ void TTransferFront::Error(int32_t count)
 
 void TTransferFront::TransferEnd(int32_t exitCode)
 {
-    // Progress that is still queued belongs to this transfer.
-    Progress();
+    // Progress not shown yet belongs to this transfer.
+    ShowProgress();
+    progressTimer_.stop();
+    {
+        std::lock_guard lock(progressMutex_);
+        progressPosted_ = false;
+    }
     // The feeder stops first so that nothing reaches the engine after its leftovers are taken.
     std::vector<uint8_t> undelivered = feeder_.Stop();
     TXfProtocol* engine = active_;

@@ -101,7 +101,9 @@ private:
     void TransferStart();
     void TransferEnd(int32_t exitCode);
     void FileInfo(int64_t size);
-    void Progress();
+    // Shows the engine's latest counts, at most once per kProgressIntervalMs.
+    void ShowProgress();
+    void ApplyProgress(int64_t packet, int64_t bytes);
     void Error(int32_t count);
     void Post(std::function<void()> call);
 
@@ -126,12 +128,16 @@ private:
     int32_t lastErrorCount_ = 0;
     std::string lastDownload_;
 
-    // The engines' progress, coalesced so that a fast line costs one update per turn of the
-    // event loop.
+    // The engines' progress, shown as often as a user can follow it: a block-by-block protocol
+    // reports a thousand times a second, and each text and bar change costs the window's thread
+    // time the line's answers wait for. The last counts are always shown at the end.
+    static constexpr int kProgressIntervalMs = 50;
     std::mutex progressMutex_;
     int64_t progressPacket_ = 0;
     int64_t progressBytes_ = 0;
-    bool progressPosted_ = false;
+    bool progressDirty_ = false;  // counts not shown yet
+    bool progressPosted_ = false; // a showing is queued or the interval runs
+    QTimer progressTimer_;
 
     // The raw send: a writer thread, then the wait for the output to drain.
     std::thread rawWriter_;

@@ -37,10 +37,16 @@ void TXfrFeeder::Push(const uint8_t* data, size_t size)
         std::lock_guard lock(mutex_);
         if (!running_)
             return;
-        // Keep the delivered prefix from growing the buffer without end.
-        if (offset_ > 0 && offset_ == pending_.size()) {
+        if (offset_ == pending_.size()) {
             pending_.clear();
             offset_ = 0;
+            // Nothing waits before these bytes: the engine takes what fits at once, which saves
+            // a wake-up of the feeder's thread on every answer of a block-by-block protocol.
+            const size_t taken = engine_->DataReceived(data, size);
+            if (taken == size)
+                return;
+            data += taken;
+            size -= taken;
         }
         pending_.insert(pending_.end(), data, data + size);
     }

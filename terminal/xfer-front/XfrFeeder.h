@@ -1,6 +1,7 @@
 #pragma once
-// Hands the bytes the window receives to the running engine from a thread of its own: the
-// window's thread never waits for room in the engine's queue, and no byte is dropped.
+// Hands the bytes the window receives to the running engine: what fits in the engine's queue
+// goes in at once, the rest from a thread of its own, so the window's thread never waits for
+// room in the engine's queue and no byte is dropped.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>

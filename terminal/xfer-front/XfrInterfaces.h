@@ -61,8 +61,10 @@ public:
     virtual void SetMessageIcon(int icon) = 0;
     // The blink's grey text colour; false restores the normal colour.
     virtual void SetMessageGrey(bool grey) = 0;
-    // The status bar's progress bar and the taskbar's progress, 0..100.
+    // The status bar's progress bar, 0..100.
     virtual void SetProgress(int percent) = 0;
+    // The taskbar's progress takes the progress bar's position.
+    virtual void TaskbarFollows() = 0;
     // The 5-second timer that puts the upload file's name back (true restarts, false stops).
     virtual void RestartFileNameTimer(bool restart) = 0;
     // Keyboard focus back to the screen or the hex view.

@@ -76,9 +76,14 @@ TEST_F(FrontOnPty, RawSendPutsTheFileAndItsSumOnTheLineAndCountsOnlyForAScript)
 {
     Bytes data = RandomBytes(1000, 7);
     WriteFile(dir / "fw.bin", data);
-    dialogs.upload = dir / "fw.bin";
     front->Protocol = tranpRAW;
     front->TotalTransmitCounter = 5;
+    // A cancelled dialog: the bar goes to 0, the taskbar is left as it was.
+    front->ActionFileTransmitExecute();
+    EXPECT_EQ(status.progress, std::vector<int>{0});
+    EXPECT_TRUE(status.taskbar.empty());
+
+    dialogs.upload = dir / "fw.bin";
 
     front->ActionFileTransmitExecute();
     EXPECT_TRUE(front->Executing());
@@ -93,6 +98,8 @@ TEST_F(FrontOnPty, RawSendPutsTheFileAndItsSumOnTheLineAndCountsOnlyForAScript)
     EXPECT_EQ(ended[0], 0);
     EXPECT_FALSE(front->Executing());
     EXPECT_EQ(status.progress.back(), 100);
+    // The taskbar took the bar's 0 once the dialog answered, and its 100 at the end.
+    EXPECT_EQ(status.taskbar, (std::vector<int>{0, 100}));
     EXPECT_EQ(sound.Count(TSoundKind::Information), 1);
     EXPECT_EQ(front->TotalTransmitCounter, 5);
     EXPECT_TRUE(board.Drain(50).empty());

@@ -87,6 +87,8 @@ TEST_P(FrontWithLrzsz, MovesTheFileWithTheProgressTextsAndCountsTheStart)
     if (std::string(c.finalText).rfind("P:", 0) != 0) {
         EXPECT_EQ(status.progress.back(), 100) << c.name;
     }
+    // The taskbar took the bar's 0 once the dialog answered and then every position it showed.
+    EXPECT_EQ(status.taskbar, status.progress) << c.name;
     EXPECT_EQ(sound.Count(TSoundKind::Information), 1) << c.name;
     EXPECT_EQ(status.fileNameTimer, std::vector<bool>{true}) << c.name;
     for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -61,6 +61,7 @@ public:
     void SetMessageIcon(int value) override { icon = value; }
     void SetMessageGrey(bool grey) override { greys.push_back(grey); }
     void SetProgress(int percent) override { progress.push_back(percent); }
+    void TaskbarFollows() override { taskbar.push_back(progress.empty() ? 0 : progress.back()); }
     void RestartFileNameTimer(bool restart) override { fileNameTimer.push_back(restart); }
     void TermWinSetFocus() override { ++focus; }
     void UpdateToolButton() override { ++updates; }
@@ -70,6 +71,7 @@ public:
     std::vector<QString> messages;
     std::vector<bool> greys;
     std::vector<int> progress;
+    std::vector<int> taskbar; // the taskbar's positions, one per time it followed the bar
     std::vector<bool> fileNameTimer;
     int focus = 0;
     int updates = 0;
