@@ -1,9 +1,9 @@
-// tarvik_bench [seconds]: run on the offscreen platform against servo-sim.
+// tarvik_bench [seconds] [scan|monitor]: run on the offscreen platform against servo-sim.
 //  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
 //     updates) against a bare loop of Ping plus the 2 ms pause.
 //  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
-//     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause; the main
-//     thread's CPU time per cycle; cells rewritten per cycle.
+//     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
+//     turns); the main thread's CPU time per cycle; cells rewritten per cycle.
 #include "MainWindow.h"
 
 #include "Form1.h"
@@ -92,13 +92,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     Quiet platform;
     TSystemPortSource ports;
     virelo::TFtdi ftdi;
 
     // ---- scan: one silent pass at 1 Mbps (the only device answers at another speed)
-    {
+    if (only.isEmpty() || only == "scan") {
         Sim sim({"AX-12:1:1:57143"});
         TForm1 f({platform, ports, ftdi, virelo::SystemFtdiBackend(), world.path() + "/scan.ini"});
         f.FormCreate();
@@ -133,8 +134,9 @@ int main(int argc, char** argv)
         f.FormClose();
     }
 
-    // ---- monitoring
-    {
+    // ---- monitoring: the bare loop and the application take turns, so a change of the machine's
+    // load meets both alike.
+    if (only.isEmpty() || only == "monitor") {
         Sim sim({"XM430-W350:2:1:1000000"});
         QFile ini(world.path() + "/mon.ini");
         ini.open(QIODevice::WriteOnly);
@@ -147,44 +149,64 @@ int main(int argc, char** argv)
         window.show();
         openPort(f, sim.com, 1000000, 2);
         f.TargetID = 1;
-        f.ActionReadAllExecute();
+        // a read that fails on a loaded machine leaves the short "Unknown" header: both loops
+        // must read the whole table
+        for (int tries = 0; tries < 10 && f.CurrentDevice.DeviceInfo.name != "XM430-W350"; ++tries)
+            f.ActionReadAllExecute();
+        if (f.CurrentDevice.DeviceInfo.name != "XM430-W350") {
+            std::fprintf(stderr, "tarvik_bench: the XM430-W350's table could not be read\n");
+            return 1;
+        }
         const int length = f.CurrentDevice.DeviceInfo.MemMapInfoLength;
         std::vector<uint8_t> buffer(static_cast<size_t>(length));
-        uint16_t err = 0;
-        int bareCycles = 0;
-        const auto b0 = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - b0 < std::chrono::seconds(seconds)) {
-            f.Bus.ReadBlockData(f.devid, 1, 0, buffer.data(), length, &err);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ++bareCycles;
-        }
-        const double bareRate = bareCycles / std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
 
         int cycles = 0;
         long cellWrites = 0;
-        QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { ++cellWrites; });
-        f.SetAutoUpdateDelayMenu(1);
-        f.AutoUpdateToggleClicked(true);
-        spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+        double lastDiftt = 0;
+        bool counting = false;
+        QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { cellWrites += counting; });
         // each cycle's display step sets the cycle time and reports a change
-        double lastDiftt = f.diftt;
         QObject::connect(&f, &TForm1::Changed, [&] {
-            if (f.diftt != lastDiftt) {
+            if (counting && f.diftt != lastDiftt) {
                 lastDiftt = f.diftt;
                 ++cycles;
             }
         });
-        cellWrites = 0;
-        const double cpu0 = threadCpu();
-        const auto a0 = std::chrono::steady_clock::now();
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
-        const double cpu = threadCpu() - cpu0;
-        f.AutoUpdateToggleClicked(false);
-        const double rate = cycles / elapsed;
-        std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown\n", length);
+        f.SetAutoUpdateDelayMenu(1);
+
+        constexpr int kRounds = 4;
+        const auto turn = std::chrono::milliseconds(seconds * 1000 / kRounds);
+        int bareCycles = 0;
+        double bareTime = 0, appTime = 0, cpu = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            uint16_t err = 0;
+            const auto b0 = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - b0 < turn) {
+                f.Bus.ReadBlockData(f.devid, 1, 0, buffer.data(), length, &err);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++bareCycles;
+            }
+            bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+
+            // from the first cycle shown on: the start's own Read All is not a cycle
+            f.StatusPanel[1].clear();
+            f.AutoUpdateToggleClicked(true);
+            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+            lastDiftt = f.diftt;
+            counting = true;
+            const double cpu0 = threadCpu();
+            const auto a0 = std::chrono::steady_clock::now();
+            QEventLoop loop;
+            QTimer::singleShot(turn, &loop, &QEventLoop::quit);
+            loop.exec();
+            appTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
+            cpu += threadCpu() - cpu0;
+            counting = false;
+            f.AutoUpdateToggleClicked(false);
+        }
+        const double bareRate = bareCycles / bareTime;
+        const double rate = cycles / appTime;
+        std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown, %d turns each\n", length, kRounds);
         std::printf("  application %.1f cycles/s, bare ReadBlockData + 1 ms %.1f cycles/s, ratio %.3f (goal >= 0.90)\n",
             rate, bareRate, rate / bareRate);
         std::printf("  main-thread CPU %.3f ms per cycle = %.1f %% of the cycle time (goal < 10 %%); "

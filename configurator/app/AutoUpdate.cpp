@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -68,9 +69,14 @@ void TMMThreadAutoUpdate::Execute()
             const double cycle = diftt;
             const int total = TotalByteNum;
             Queue([this, status, cycle, total] {
-                form_.DoEdit = true;
-                form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(), 0,
-                    total, status, true, true, false);
+                {
+                    // The step changes several controls; the window hears of them once, below.
+                    // (No list row is added here, so no other signal is held back.)
+                    const QSignalBlocker oneChange(form_);
+                    form_.DoEdit = true;
+                    form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(),
+                        0, total, status, true, true, false);
+                }
                 form_.diftt = cycle;
                 form_.StatusPanel[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
                 emit form_.Changed();

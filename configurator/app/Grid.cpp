@@ -137,11 +137,14 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
         // rows out of sight are skipped before their text is built: a monitoring cycle decodes a screenful
         if (visibleOnly && (r < GridTopRow - 1 || r > GridTopRow + GridVisibleRows + 2))
             continue;
-        const QString text = QString::fromStdString(ItemValueText(*item, CurrentDevice.CtrlTable, a));
-        const QString& old = Grid.Cell(2, r);
-        if (old == text && !old.isEmpty())
+        if (a + ItemByteCount(*item) > TDXAXRXMemoryMap::kSize)
             continue;
-        Grid.SetCell(2, r, text);
+        // Unchanged bytes under an unchanged rule give the text the cell already shows.
+        const uint64_t raw = ItemRawValue(*item, &image[static_cast<size_t>(a)]);
+        const TGridModel::TValueSource source{raw, item, item->EditType, item->EUConvGain};
+        if (Grid.ShowsValue(r, source))
+            continue;
+        Grid.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
     }
 }
 

@@ -59,6 +59,8 @@ void TGridModel::SetRowCount(int count)
     if (!inLayout_)
         beginResetModel();
     rows_.resize(static_cast<size_t>(count));
+    for (Row& r : rows_)
+        r.source.reset();
     if (!inLayout_)
         endResetModel();
 }
@@ -75,6 +77,31 @@ void TGridModel::SetCell(int col, int row, const QString& text)
 {
     if (row < 0 || row >= RowCount() || col < 0 || col > 2)
         return;
+    if (col == 2)
+        rows_[static_cast<size_t>(row)].source.reset();
+    writeCell(col, row, text);
+}
+
+void TGridModel::SetValue(int row, const QString& text, const TValueSource& source)
+{
+    if (row < 1 || row >= RowCount())
+        return;
+    Row& r = rows_[static_cast<size_t>(row)];
+    r.source = source;
+    if (r.cells[2] != text || text.isEmpty())
+        writeCell(2, row, text);
+}
+
+bool TGridModel::ShowsValue(int row, const TValueSource& source) const
+{
+    if (row < 1 || row >= RowCount())
+        return false;
+    const Row& r = rows_[static_cast<size_t>(row)];
+    return r.source && *r.source == source && !r.cells[2].isEmpty();
+}
+
+void TGridModel::writeCell(int col, int row, const QString& text)
+{
     rows_[static_cast<size_t>(row)].cells[col] = text;
     if (inLayout_)
         return;
@@ -105,6 +132,7 @@ void TGridModel::ClearSpans()
     for (Row& r : rows_) {
         r.span = 1;
         r.leader = -1;
+        r.source.reset();
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarvik {
@@ -31,6 +33,21 @@ public:
     void ClearSpans();
     // The leading row of the merge `row` belongs to (itself when not merged).
     int MergeLeader(int row) const;
+
+    // What a value cell's text was decoded from, so that a display pass can skip decoding a row
+    // whose bytes and decoding rule are unchanged. Any other write of the cell forgets it, and so
+    // does every layout.
+    struct TValueSource {
+        uint64_t raw = 0;
+        const void* item = nullptr;
+        int editType = 0;
+        double gain = 0;
+        bool operator==(const TValueSource&) const = default;
+    };
+    // Writes the value cell unless it already holds exactly this text (and is not empty).
+    void SetValue(int row, const QString& text, const TValueSource& source);
+    // Whether the value cell of `row` holds the text decoded from `source`.
+    bool ShowsValue(int row, const TValueSource& source) const;
     void SetValueColour(int row, QColor colour);
 
     void BeginLayout();
@@ -45,7 +62,9 @@ private:
         int span = 1;
         int leader = -1;
         QColor colour;
+        std::optional<TValueSource> source;
     };
+    void writeCell(int col, int row, const QString& text);
     std::vector<Row> rows_;
     bool inLayout_ = false;
 };

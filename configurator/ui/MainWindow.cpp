@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "GridView.h"
+#include "Lamp.h"
 
 #include "ChartWindows.h"
 #include "Form1.h"
@@ -38,15 +39,6 @@
 namespace tarvik {
 
 namespace {
-void paint(QLabel* label, const QColor& colour, QString& painted)
-{
-    const QString style = QStringLiteral("background-color: %1; border: 1px solid #404040; color: white;").arg(colour.name());
-    if (style != painted) {
-        painted = style;
-        label->setStyleSheet(style);
-    }
-}
-
 QWidgetAction* spinItem(QMenu* menu, const QString& caption, QSpinBox*& spin, int min, int max)
 {
     auto* action = new QWidgetAction(menu);
@@ -125,10 +117,13 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     setCentralWidget(central);
     central->installEventFilter(this);
 
+    // Fixed sizes: a new text (the cycle time, every monitoring cycle) repaints the panel alone
+    // instead of laying the status bar out again.
     panel0_ = new QLabel(this);
-    panel0_->setFixedWidth(200);
+    panel0_->setFixedSize(200, panel0_->sizeHint().height());
     panel1_ = new QLabel(this);
-    panel1_->setFixedWidth(80);
+    panel1_->setFixedSize(80, panel1_->sizeHint().height());
+    panel1_->setAutoFillBackground(true);   // opaque: its repaint stops at its own rectangle
     panel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     progress_ = new QProgressBar(this);
     progress_->setFixedWidth(50);
@@ -249,12 +244,11 @@ void TMainWindow::buildLeftPanel()
     column->setSpacing(3);
 
     auto* leds = new QHBoxLayout;
-    commLed_ = new QLabel(left_);
+    commLed_ = new TLamp(QString(), left_);
     commLed_->setFixedSize(16, 16);
     leds->addWidget(commLed_);
     for (int k = 7; k >= 0; --k) {
-        alarm_[k] = new QLabel(QString::number(k), left_);
-        alarm_[k]->setAlignment(Qt::AlignCenter);
+        alarm_[k] = new TLamp(QString::number(k), left_);
         alarm_[k]->setFixedSize(16, 16);
         leds->addWidget(alarm_[k]);
     }
@@ -407,10 +401,10 @@ void TMainWindow::refresh()
     portButton_->setChecked(f.PortButtonDown);
     statusText_->setText(f.StatusText);
 
-    paint(commLed_, f.CommLedColour, painted_[8]);
+    commLed_->SetColour(f.CommLedColour);
     commLed_->setToolTip(f.CommLedHint);
     for (int k = 0; k < 8; ++k) {
-        paint(alarm_[k], f.Alarm[k].colour, painted_[k]);
+        alarm_[k]->SetColour(f.Alarm[k].colour);
         alarm_[k]->setVisible(f.Alarm[k].visible);
         alarm_[k]->setToolTip(f.Alarm[k].hint);
     }

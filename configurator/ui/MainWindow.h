@@ -19,6 +19,7 @@ class TChartWindows;
 class TForm1;
 class TMaintenance;
 class TGridView;
+class TLamp;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,8 +60,8 @@ private:
     QPushButton* portButton_ = nullptr;
     QLabel* statusText_ = nullptr;
     QFrame* left_ = nullptr;
-    QLabel* commLed_ = nullptr;
-    QLabel* alarm_[8] = {};
+    TLamp* commLed_ = nullptr;
+    TLamp* alarm_[8] = {};
     QLabel* p2Error_ = nullptr;
     QSpinBox* targetId_ = nullptr;
     QPushButton* autoUpdate_ = nullptr;
@@ -88,7 +89,6 @@ private:
     QStringList shownModels_;
     bool refreshing_ = false;
     bool refreshPending_ = false;
-    QString painted_[9];   // the style each indicator has, to set it only when it changes
     QPoint dragFrom_;
     bool dragging_ = false;
     bool shown_ = false;

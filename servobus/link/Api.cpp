@@ -117,11 +117,11 @@ int32_t setTimeOutOffset(uint64_t handle, int32_t milliseconds)
     });
 }
 
+// A port is registered only while it is open (opened before, closed after), so the question
+// needs no turn on the port: it answers at once while another thread's exchange is under way.
 int32_t active(uint64_t handle)
 {
-    return withPort(handle, nullptr, [](BusPort& p) {
-        return p.active() ? ErrorWord{} : ErrorWord::make(Failure::Port);
-    });
+    return find(handle) ? 1 : 0;
 }
 
 int32_t txPacket(uint64_t handle, uint8_t id, uint8_t inst, const uint8_t* params, int32_t count, uint16_t* err)

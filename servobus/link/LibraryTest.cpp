@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-
 #include <thread>
 
 namespace virelo::bus {
@@ -425,6 +425,26 @@ TEST_P(EachLibrary, ClosedHandlesAndLostLinesFailCleanly)
     EXPECT_FALSE(lib.Active(bus.handle));
     EXPECT_FALSE(lib.ClosePort(bus.handle));
     bus.handle = 0;
+}
+
+TEST_P(EachLibrary, ActiveAnswersWhileAnotherThreadWaitsForAReply)
+{
+    // A window asks whether its port is open while its monitoring thread waits for a reply;
+    // the answer must not wait for that exchange to end.
+    const Protocol p = GetParam();
+    Bus bus;
+    bus.add(deviceOption(p, 1, 1000000));
+    bus.open(libraryOf(p), 1000000, 3000);
+    std::atomic<bool> pinged{false};
+    std::thread exchange([&] {
+        uint16_t err = 0;
+        bus.lib->Ping(bus.handle, 9, &err);   // nobody answers: waits out the 3 s allowance
+        pinged = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // let it take the port
+    EXPECT_TRUE(bus.lib->Active(bus.handle));
+    EXPECT_FALSE(pinged) << "Active waited for the exchange";
+    exchange.join();
 }
 
 } // namespace

@@ -82,7 +82,7 @@ size_t Board::feed(std::span<const uint8_t> bytes, BoardClock::time_point now)
             const size_t n = upload_->feed(bytes.subspan(used), now);
             used += n;
             if (auto result = upload_->poll(now))
-                finishUpload(*result);
+                finishUpload(*result, now);
             else if (n == 0)
                 break;  // the upload's queue is full
             continue;
@@ -200,13 +200,17 @@ void Board::runBootCommand(std::string_view line, BoardClock::time_point now)
     prompt();
 }
 
-void Board::finishUpload(const UploadResult& result)
+void Board::finishUpload(const UploadResult& result, BoardClock::time_point now)
 {
+    // What came right behind a good upload is the next command; after a failed one it is more
+    // of the broken transfer.
+    const std::vector<uint8_t> unread = result.ok ? upload_->takeUnread() : std::vector<uint8_t>{};
     upload_.reset();
     afterCr_ = false;
     state_ = BoardState::BootPrompt;
     out_.write("\r\n" + result.text() + "\r\n");
     prompt();
+    feed(unread, now);
 }
 
 void Board::tick(BoardClock::time_point now)
@@ -216,7 +220,7 @@ void Board::tick(BoardClock::time_point now)
         prompt();
     } else if (state_ == BoardState::Upload) {
         if (auto result = upload_->poll(now))
-            finishUpload(*result);
+            finishUpload(*result, now);
     }
 }
 

@@ -67,7 +67,7 @@ private:
     void lineByte(uint8_t byte, BoardClock::time_point now);
     void runMonitorCommand(std::string_view line);
     void runBootCommand(std::string_view line, BoardClock::time_point now);
-    void finishUpload(const UploadResult& result);
+    void finishUpload(const UploadResult& result, BoardClock::time_point now);
     void prompt();
 
     BoardOptions options_;

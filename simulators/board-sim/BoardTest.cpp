@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,40 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
         EXPECT_EQ(answer, "\r\n" + row.result + "\r\nBOOT> ") << row.name;
         EXPECT_EQ(board->state(), BoardState::BootPrompt) << row.name;
     }
+}
+
+// A terminal may send its next command right behind the end of its upload: the engine reads it
+// with the end and hands it back, and the boot loader runs it.
+TEST_F(BoardFixture, ACommandRightBehindAnUploadIsRun)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("board-test-" + std::to_string(::getpid()));
+    BoardOptions options;
+    options.boot = true;
+    options.uploadFolder = folder.string();
+    start(options);
+    type("*");
+    // Everything the board sends, until `end` below (its engine answers from a thread of its own).
+    std::string got = type("load x\r");
+    EXPECT_TRUE(got.starts_with("load x\r\n")) << got;
+    auto until = [&](std::string_view end) {
+        for (int i = 0; i < 1000 && got.find(end) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(10ms);
+            board->tick(now);
+            got += sent();
+        }
+        return got.find(end) != std::string::npos;
+    };
+    ASSERT_TRUE(until("\x15")); // NAK: checksum blocks
+    std::string block = {'\x01', '\x01', '\xfe'};
+    block.append(128, 'A');
+    block.push_back(static_cast<char>(brisel::Checksum8(reinterpret_cast<const uint8_t*>(block.data()) + 3, 128)));
+    // The receiver answers a first EOT with NAK and takes the repeated one.
+    got += type(block + "\x04\x04go\r");
+    ASSERT_TRUE(until("Virelo board simulator\r\n> ")) << got;
+    EXPECT_NE(got.find("\r\nOK 128 "), std::string::npos) << got;
+    EXPECT_EQ(board->state(), BoardState::Monitor);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BoardFixture, RawUploadOfTheLargestFileIsTakenOneMoreIsRefused)

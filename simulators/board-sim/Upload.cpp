@@ -195,6 +195,8 @@ public:
 
     std::optional<BoardClock::time_point> deadline() const override { return std::nullopt; }
 
+    std::vector<uint8_t> takeUnread() override { return engine_->TakeUnreadBytes(); }
+
 private:
     std::vector<fs::path> receivedFiles() const
     {

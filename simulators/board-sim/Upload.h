@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace virelo::sim {
 
@@ -36,6 +37,9 @@ public:
     virtual std::optional<UploadResult> poll(BoardClock::time_point now) = 0;
     // When poll() must run next without input, if ever.
     virtual std::optional<BoardClock::time_point> deadline() const = 0;
+    // After the end: bytes taken by feed() that were not part of the upload (a command typed
+    // right after it).
+    virtual std::vector<uint8_t> takeUnread() { return {}; }
 };
 
 struct UploadSettings {

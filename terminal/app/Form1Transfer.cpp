@@ -150,6 +150,8 @@ void TForm1::createTransfer()
         PullTransferState();
         taskbar_->Clear();
     });
+    connect(&Front(), &TTransferFront::UnreadReceived, this,
+            [this](const QByteArray& data) { Comm1RxBuf(data.constData(), data.size()); });
     ActionTransmitCount->setEnabled(true);
 }
 

@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace brisel {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+// Bytes kept for the host after a transfer, up to the limit.
+void KeepUnread(std::vector<uint8_t>& kept, const uint8_t* data, size_t size)
+{
+    size_t room = TXfProtocol::kUnreadLimit - std::min(TXfProtocol::kUnreadLimit, kept.size());
+    kept.insert(kept.end(), data, data + std::min(size, room));
+}
+} // namespace
 
 // ---- component -------------------------------------------------------------------------------
 
@@ -40,8 +50,19 @@ size_t TXfProtocol::DataReceived(const uint8_t* data, size_t size)
 {
     if (!data || size == 0)
         return 0;
-    auto thread = CurrentThread();
-    return thread ? thread->Push(data, size) : size;
+    if (auto thread = CurrentThread())
+        return thread->Push(data, size);
+    std::lock_guard lock(mutex_);
+    if (keepUnread_)
+        KeepUnread(unread_, data, size);
+    return size;
+}
+
+std::vector<uint8_t> TXfProtocol::TakeUnreadBytes()
+{
+    std::lock_guard lock(mutex_);
+    keepUnread_ = false;
+    return std::exchange(unread_, {});
 }
 
 bool TXfProtocol::WaitForRoom(int timeoutMs)
@@ -57,6 +78,8 @@ void TXfProtocol::Execute()
         std::lock_guard lock(mutex_);
         if (thread_)
             throw EXfProtocolError("Transfer already in progress...");
+        unread_.clear();
+        keepUnread_ = false;
     }
     if (!Comm)
         throw std::logic_error("no port to transfer on");
@@ -158,6 +181,8 @@ void TXfProtocol::FinishTransfer()
             return;
         thread = std::move(thread_);
         exitCode_ = thread->ExitCode();
+        unread_ = thread->TakeUnread();
+        keepUnread_ = true;
         // The thread may be the caller; it is joined later by whoever comes next.
         retired_.push_back(thread);
     }
@@ -258,8 +283,12 @@ void TXfProtocolThread::ResetState()
 size_t TXfProtocolThread::Push(const uint8_t* data, size_t size)
 {
     std::lock_guard lock(queueMutex_);
-    if (ended_ || terminating_)
+    if (terminating_)
         return size;
+    if (ended_) {
+        KeepUnread(late_, data, size);
+        return size;
+    }
     size_t room = ring_.size() - count_;
     size_t n = std::min(room, size);
     size_t tail = (head_ + count_) % ring_.size();
@@ -271,6 +300,19 @@ size_t TXfProtocolThread::Push(const uint8_t* data, size_t size)
     if (n > 0 && dataWaiters_ > 0)
         dataCv_.notify_one();
     return n;
+}
+
+std::vector<uint8_t> TXfProtocolThread::TakeUnread()
+{
+    std::lock_guard lock(queueMutex_);
+    // Only the ended thread is asked: the local batch is no longer touched.
+    std::vector<uint8_t> unread(local_ + localPos_, local_ + localLen_);
+    localPos_ = localLen_;
+    for (; count_ > 0; --count_, head_ = (head_ + 1) % ring_.size())
+        unread.push_back(ring_[head_]);
+    unread.insert(unread.end(), late_.begin(), late_.end());
+    late_.clear();
+    return unread;
 }
 
 bool TXfProtocolThread::WaitForRoom(int timeoutMs)

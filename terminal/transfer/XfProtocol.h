@@ -97,6 +97,11 @@ public:
     virtual size_t DataReceived(const uint8_t* data, size_t size);
     // Waits until the queue has room, the transfer ends, or timeoutMs passes.
     bool WaitForRoom(int timeoutMs);
+    // The bytes the last transfer was handed but never read (what the peer sent after its end),
+    // followed by those offered since it ended; the host passes them on as ordinary input.
+    // Until this is called after a transfer, offered bytes are kept for it (up to kUnreadLimit).
+    std::vector<uint8_t> TakeUnreadBytes();
+    static constexpr size_t kUnreadLimit = 1 << 20;
 
     virtual void Execute();
     virtual void Cancel();
@@ -131,6 +136,8 @@ private:
     std::vector<std::shared_ptr<TXfProtocolThread>> retired_;
     int32_t exitCode_ = 0;
     bool destroying_ = false;
+    std::vector<uint8_t> unread_;
+    bool keepUnread_ = false;
     std::shared_ptr<TXfProtocol*> alive_ = std::make_shared<TXfProtocol*>(this);
 };
 
@@ -147,6 +154,8 @@ public:
     TXfProtocolThread& operator=(const TXfProtocolThread&) = delete;
 
     size_t Push(const uint8_t* data, size_t size);
+    // After the end: what was queued and not read, then what was pushed since.
+    std::vector<uint8_t> TakeUnread();
     bool WaitForRoom(int timeoutMs);
     void Abort();
     void Terminate();
@@ -228,6 +237,7 @@ private:
     uint8_t local_[16 * 1024];
     size_t localPos_ = 0;
     size_t localLen_ = 0;
+    std::vector<uint8_t> late_; // pushed after the end
 
     std::atomic<int32_t> errorCode_{0};
     std::atomic<int32_t> errorCount_{0};

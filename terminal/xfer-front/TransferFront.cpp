@@ -401,10 +401,13 @@ void TTransferFront::TransferEnd(int32_t exitCode)
         std::lock_guard lock(progressMutex_);
         progressPosted_ = false;
     }
-    // The line is the receive path's again before the feeder stops.
+    // The line is the receive path's again, then the feeder stops, so that nothing reaches the
+    // engine after its leftovers are taken.
     port_.SetTransferSink({});
-    feeder_.Stop();
+    std::vector<uint8_t> undelivered = feeder_.Stop();
     TXfProtocol* engine = active_;
+    std::vector<uint8_t> unread = engine ? engine->TakeUnreadBytes() : std::vector<uint8_t>{};
+    unread.insert(unread.end(), undelivered.begin(), undelivered.end());
     active_ = nullptr;
     transmitChecked_ = receiveChecked_ = false;
     transferMode_.Executing = false;
@@ -430,6 +433,9 @@ void TTransferFront::TransferEnd(int32_t exitCode)
         status_.RestartFileNameTimer(true);
     }
     emit TransferEnded(exitCode);
+    // After a failed or cancelled transfer the rest is more of the broken transfer, not text.
+    if (exitCode == xf::Success && !unread.empty())
+        emit UnreadReceived(QByteArray(reinterpret_cast<const char*>(unread.data()), static_cast<qsizetype>(unread.size())));
     status_.UpdateToolButton();
 }
 

@@ -3,6 +3,7 @@
 // the raw send on the window's port, follows their events into the status bar, cancels, keeps
 // the total transfer counter and the message field's blink. Lives on the window's thread; the
 // engines' events are carried there.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -84,6 +85,10 @@ signals:
     void ScriptTransferEnded(bool ok);
     // Any transfer has ended, with its exit code (0 for a raw send that completed).
     void TransferEnded(int exitCode);
+    // Right after TransferEnded of a transfer that completed: bytes that arrived during it but
+    // were not its own (the peer's text after its end). The receive path takes them as if just
+    // received.
+    void UnreadReceived(const QByteArray& data);
 
 private:
     class Link;

@@ -13,18 +13,20 @@ void TXfrFeeder::Start(TXfProtocol& engine)
     thread_ = std::thread([this] { Run(); });
 }
 
-void TXfrFeeder::Stop()
+std::vector<uint8_t> TXfrFeeder::Stop()
 {
     {
         std::lock_guard lock(mutex_);
         running_ = false;
-        pending_.clear();
-        offset_ = 0;
     }
     cv_.notify_all();
     if (thread_.joinable())
         thread_.join();
     engine_ = nullptr;
+    std::vector<uint8_t> rest(pending_.begin() + static_cast<std::ptrdiff_t>(offset_), pending_.end());
+    pending_.clear();
+    offset_ = 0;
+    return rest;
 }
 
 void TXfrFeeder::Push(const uint8_t* data, size_t size)

@@ -20,8 +20,8 @@ public:
     TXfrFeeder& operator=(const TXfrFeeder&) = delete;
 
     void Start(TXfProtocol& engine);
-    // Waits for the thread; bytes not delivered yet are dropped.
-    void Stop();
+    // Waits for the thread; returns the bytes not delivered yet.
+    std::vector<uint8_t> Stop();
     void Push(const uint8_t* data, size_t size);
     // For the port's reader thread, which can hold bytes back: gives the engine what it has room
     // for and returns the count taken (waiting a little when there is no room), so that a fast

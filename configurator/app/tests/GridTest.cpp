@@ -160,6 +160,39 @@ TEST_F(Grid, EditorStartsWithTheNumberAndHoldsTheBusLock)
     EXPECT_FALSE(f.CanEditCell(1, goal));
 }
 
+TEST_F(Grid, DisplayPassRedrawsWhatUnchangedBytesDoNotTell)
+{
+    // A pass skips the rows whose bytes are unchanged; a cell another path wrote, or an item whose
+    // decoding rule changed (as the control mode changes a goal's), is still drawn anew.
+    TForm1& f = create();
+    f.ModelMenuChosen("AX-12");
+    auto& image = f.CurrentDevice.CtrlTable.Byte;
+    const int length = f.CurrentDevice.DeviceInfo.MemMapInfoLength;
+    image[30] = 0x00;
+    image[31] = 0x02;
+    f.ShowRange(image.data(), 0, length, false, false);
+    const int goal = rowOf(30);
+    const QString shown = f.Grid.Cell(2, goal);
+    ASSERT_TRUE(shown.startsWith("512 (")) << shown.toStdString();
+    int writes = 0;
+    QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { ++writes; });
+    f.ShowRange(image.data(), 0, length, false, false);
+    EXPECT_EQ(writes, 0) << "an unchanged table rewrites no cell";
+
+    f.Grid.SetCell(2, goal, "512");   // what a refused edit shows
+    f.ShowRange(image.data(), 0, length, false, false);
+    EXPECT_EQ(f.Grid.Cell(2, goal), shown);
+
+    TMemMapInfo& item = f.CurrentDevice.DeviceInfo.MemMapInfo[30];
+    const TEditStype rule = item.EditType;
+    item.EditType = edHex;
+    f.ShowRange(image.data(), 0, length, false, false);
+    EXPECT_TRUE(f.Grid.Cell(2, goal).startsWith("0x0200")) << f.Grid.Cell(2, goal).toStdString();
+    item.EditType = rule;   // the catalogue row is shared
+    f.ShowRange(image.data(), 0, length, false, false);
+    EXPECT_EQ(f.Grid.Cell(2, goal), shown);
+}
+
 TEST_F(Grid, UnreadTableAsksOncePerClick)
 {
     ServoSim& s = sim({"AX-12:1:1:1000000"});

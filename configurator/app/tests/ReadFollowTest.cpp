@@ -78,7 +78,8 @@ TEST_F(Session, AnIdWrittenWhileMonitoringMovesTheTargetAndMonitoringGoesOn)
     EXPECT_EQ(f.TargetID, 5);
     EXPECT_EQ(f.Grid.Cell(2, idRow), "5");
     EXPECT_TRUE(f.DeviceList.empty());
-    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    // the lamp is yellow while a read is under way, lime once it has succeeded
+    EXPECT_TRUE(waitUntil([&] { return f.CommLedColour == colours::Lime; }));
     f.ActionAutoUpdateStopExecute();
 }
 

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Form1Transfer.h"
 #include "SerialComm.h"
@@ -99,6 +102,15 @@ TEST_P(WindowWithLrzsz, MovesTheFileFromTheCommandsWithTheStatusBarsTexts)
     std::string command = c.command;
     if (!c.send || command.rfind("rx", 0) == 0)
         command += " " + name;
+    // A receiver starts only once the transmit began: its start character would otherwise be
+    // purged with the line and the sender would wait for lrzsz's next one, ten seconds later.
+    const std::string gate = (dir / "peer" / "go").string();
+    if (c.send) {
+        ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+        const std::string script = "cat go >/dev/null && exec " + command + "\n";
+        WriteFile(dir / "peer" / "gated.sh", Bytes(script.begin(), script.end()));
+        command = "sh gated.sh";
+    }
     TLrzszPeer peer(command, dir / "peer");
 
     WriteIni("[DEFAULT]\nTRANS-COUNTER=7\n");
@@ -110,6 +122,9 @@ TEST_P(WindowWithLrzsz, MovesTheFileFromTheCommandsWithTheStatusBarsTexts)
     if (c.send) {
         tdesk.openAnswer = QString::fromStdString((dir / name).string());
         f.ActionFileTransmit->trigger();
+        int open = -1;
+        ASSERT_TRUE(WaitUntil([&] { return (open = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+        ::close(open);
         EXPECT_EQ(f.UploadFile.toStdString(), (dir / name).string());
         // A receive asked for while the transmit runs: an error beep, no dialog.
         const int errors = tdesk.Count(TSound::Error);
@@ -178,9 +193,6 @@ TEST_P(WindowToBootLoader, TheBoardTakesTheUpload)
     const fs::path file = home.filePath("up.bin").toStdString();
     WriteFile(file, RandomBytes(c.size, 9));
     TForm1& f = StartOn(QStringLiteral("COM%1").arg(com));
-    // The line is purged before the send, so the board's first start character is lost and the
-    // sender waits for its next one.
-    f.Front().EngineTimeout = 10000;
     ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("\n>"); }));
     EnterBootLoader(board);
     Type(QStringLiteral("load %1\r").arg(c.load));
@@ -197,19 +209,26 @@ TEST_P(WindowToBootLoader, TheBoardTakesTheUpload)
     EXPECT_EQ(f.TotalTransmitCounter, c.counted) << c.name;
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.at(0).at(0).toInt(), 0) << c.name;
-    if (c.protocol == tranpRAW) {
-        // The board checks the sum byte after a second of silence, when the line is the screen's.
-        ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("OK ") || ScreenText().contains("NG "); }, 20000))
-            << ScreenText().toStdString();
-        EXPECT_TRUE(ScreenText().contains(QStringLiteral("OK %1 ").arg(c.size))) << ScreenText().toStdString();
-    }
+    // The board reports right after the upload (raw: after a second of silence); the report
+    // reaches the screen even when the engine had read it ahead.
+    ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("OK ") || ScreenText().contains("NG "); }, 20000))
+        << ScreenText().toStdString();
+    EXPECT_TRUE(ScreenText().contains(QStringLiteral("OK %1 ").arg(c.size))) << ScreenText().toStdString();
     EXPECT_FALSE(ScreenText().contains("NG ")) << ScreenText().toStdString();
+    // The sender waited for the board without counting an error, and the end says so.
+    EXPECT_EQ(tdesk.Count(TSound::Error), 0) << c.name << ": " << f.MessageField().toStdString();
+    EXPECT_FALSE(f.MessageField().startsWith("FAIL!")) << f.MessageField().toStdString();
 }
 
+// Sizes in whole 1024-byte blocks: the X protocols keep the padding of the last block.
 INSTANTIATE_TEST_SUITE_P(
     Board, WindowToBootLoader,
-    ::testing::Values(TBoardRow{"XModemG", tranpXModemG, "xg", 5000, 1},
+    ::testing::Values(TBoardRow{"XModem", tranpXModem, "x", 5120, 1},
+                      TBoardRow{"XModem1K", tranpXModem1K, "x1k", 5120, 1},
+                      TBoardRow{"XModemG", tranpXModemG, "xg", 5120, 1},
+                      TBoardRow{"YModem", tranpYModem, "y", 5000, 1},
                       TBoardRow{"YModemG", tranpYModemG, "yg", 5000, 1},
+                      TBoardRow{"ZModem", tranpZModem, "z", 5000, 1},
                       TBoardRow{"RawNotCounted", tranpRAW, "raw", 1000, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -326,7 +345,6 @@ TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
     ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("\n>"); }));
     ASSERT_TRUE(f.ActionExecScript->isEnabled());
     EXPECT_TRUE(f.ActionExecScript->text().endsWith(" [boot-load]")) << f.ActionExecScript->text().toStdString();
-    f.Front().EngineTimeout = 10000;
     f.ActionExecScript->trigger();
     ASSERT_TRUE(f.ActionExecScript->isChecked());
     EXPECT_EQ(f.MessageIcon(), 3);
@@ -336,9 +354,9 @@ TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
     ASSERT_TRUE(WaitUntil([&] { return !f.ActionExecScript->isChecked(); }, 120000)) << f.MessageField().toStdString();
     EXPECT_EQ(f.MessageField(), "Script execution success");
     EXPECT_EQ(f.TotalTransmitCounter, 1);
-    // The board's report arrives while the transfer still owns the line; the result is the engine's.
     EXPECT_TRUE(f.Script().SCR_TransmitOK());
-    EXPECT_FALSE(ScreenText().contains("NG ")) << ScreenText().toStdString();
+    // The script waited for the board's report after the upload.
+    EXPECT_TRUE(ScreenText().contains("OK 40000 ")) << ScreenText().toStdString();
     EXPECT_TRUE(ScreenText().trimmed().endsWith(">")) << ScreenText().toStdString();
 }
 

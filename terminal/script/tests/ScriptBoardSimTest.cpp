@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray text = file.readAll();
         text.replace("load z", QByteArray("load ") + c.load);
-        text.replace("TRANS 500 ZMODEM", QByteArray("TRANS ") + c.delay + " " + c.protocol);
+        text.replace("TRANS 1000 ZMODEM", QByteArray("TRANS ") + c.delay + " " + c.protocol);
         return text;
     }
     void Control(const std::string& line)
@@ -62,9 +62,6 @@ TEST_P(BootLoader, TheSampleScriptLoadsTheUploadFileAndTheBoardComesBack)
 {
     const TBootCase& c = GetParam();
     TScriptRig rig(virelo::resolvePortName(com), &QtScriptClock());
-    // TRANS purges the line, so the board's first start character is gone and the sender waits
-    // for its next one: a short time-out would count errors while it waits.
-    rig.front->EngineTimeout = 10000;
     WriteFile(rig.uploadFile, RandomBytes(40000, 21));
     rig.Start(Script(c));
     ASSERT_TRUE(rig.Running());
@@ -74,7 +71,11 @@ TEST_P(BootLoader, TheSampleScriptLoadsTheUploadFileAndTheBoardComesBack)
     ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 120000)) << rig.status.message.toStdString();
     EXPECT_EQ(rig.status.message, "Script execution success") << c.name << "\n" << rig.screen.toStdString();
     EXPECT_EQ(rig.front->TotalTransmitCounter, 1);
-    EXPECT_FALSE(rig.screen.contains("NG ")) << rig.screen.toStdString();
+    // The script waited for the board's report, which came right after the upload.
+    EXPECT_TRUE(rig.screen.contains("\r\nOK ")) << rig.screen.toStdString();
+    // Nor did the sender count an error while it waited for the board to start.
+    for (const QString& message : rig.status.messages)
+        EXPECT_FALSE(message.startsWith("FAIL!")) << c.name << ": " << message.toStdString();
     EXPECT_TRUE(rig.screen.endsWith("Virelo board simulator\r\n> ")) << rig.screen.toStdString();
 }
 

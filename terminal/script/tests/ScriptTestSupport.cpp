@@ -142,6 +142,10 @@ TScriptRig::TScriptRig(const std::string& linePath, TScriptClock* realClock)
         screen += chunk;
         engine->CaptureReceived(bytes, static_cast<size_t>(chunk.size()));
     };
+    // As the window does: what a transfer did not use comes back as received.
+    QObject::connect(front.get(), &TTransferFront::UnreadReceived, [this](const QByteArray& chunk) {
+        port.port.OnReceived(chunk);
+    });
     uploadFile = dir / "upload.bin";
     WriteFile(uploadFile, RandomBytes(2000, 3));
 }

@@ -271,6 +271,26 @@ TEST(XModemSend, RepeatedStartCharactersAreNoReplies)
     EXPECT_TRUE(f.log.Get().empty());
 }
 
+// The peer's words after the last reply, and what comes until the host asks, are handed back
+// once; later bytes are the host's own again.
+TEST(XModemSend, BytesAfterTheEndAreHandedBackOnce)
+{
+    TXSendFixture f;
+    const Bytes words = {'\r', '\n', 'O', 'K', '\r', '\n'};
+    Feed(f.x, {NAK});
+    ASSERT_TRUE(f.link.WaitFor([&](const Bytes& w) { return Count(w, {SOH}) >= 1; }));
+    Feed(f.x, {ACK});
+    ASSERT_TRUE(f.link.WaitFor([&](const Bytes& w) { return Count(w, {SOH}) >= 2; }));
+    Feed(f.x, {ACK});
+    ASSERT_TRUE(f.link.WaitForBytes({EOT}));
+    Feed(f.x, Concat({{ACK}, words}));
+    EXPECT_EQ(f.end.Wait(), 0);
+    Feed(f.x, {'>'});
+    EXPECT_EQ(f.x.TakeUnreadBytes(), Concat({words, {'>'}}));
+    Feed(f.x, {'x'});
+    EXPECT_TRUE(f.x.TakeUnreadBytes().empty());
+}
+
 TEST(XModemSend, PeerCancelAndStrictRepliesEndTheTransfer)
 {
     struct TCase {

@@ -31,6 +31,11 @@ protected:
             else
                 routed += static_cast<size_t>(chunk.size());
         };
+        // As the window does: what the transfer did not use comes back as received.
+        QObject::connect(front.get(), &TTransferFront::UnreadReceived, [this](const QByteArray& chunk) {
+            ASSERT_FALSE(front->IsTransferring());
+            screen += chunk;
+        });
         QObject::connect(front.get(), &TTransferFront::TransferEnded, [this](int code) { ended.push_back(code); });
         QObject::connect(front.get(), &TTransferFront::ScriptTransferEnded,
                          [this](bool ok) { scriptEnded.push_back(ok); });
@@ -188,6 +193,33 @@ Bytes CrcBlock(uint8_t number, const Bytes& data)
     return block;
 }
 
+// A boot loader reports at once: its words arrive with the last reply of the upload, and the
+// engine has read them ahead. They belong to the screen.
+TEST_F(FrontOnPty, TheBoardsWordsRightAfterAnUploadReachTheScreen)
+{
+    const Bytes data = RandomBytes(1000, 6);
+    WriteFile(dir / "up.bin", data);
+    dialogs.upload = dir / "up.bin";
+    front->Protocol = tranpXModem1K;
+    front->ActionFileTransmitExecute();
+    board.Write(Bytes{'C'});
+    Bytes padded = data;
+    padded.resize(1024, 0);
+    Bytes block = CrcBlock(1, padded);
+    block[0] = xy::STX; // a 1024-byte block
+    ASSERT_EQ(ReadServing(3 + 1024 + 2), block);
+    board.Write(Bytes{xy::ACK});
+    ASSERT_EQ(ReadServing(1), Bytes{xy::EOT});
+    board.Write("\x06\r\nOK 1024 12345678\r\nBOOT> ");
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(ended[0], 0);
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("BOOT> "); })) << screen.toStdString();
+    EXPECT_EQ(screen, "\r\nOK 1024 12345678\r\nBOOT> ");
+    // What comes afterwards takes the usual road.
+    board.Write("go\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("go\r\n"); })) << screen.toStdString();
+}
+
 TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosenName)
 {
     dialogs.download = dir / "image.bin";
@@ -208,6 +240,30 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosen
     EXPECT_GE(sound.Count(TSoundKind::Error), 1);
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "P:1/128 byte"), status.messages.end());
     EXPECT_EQ(front->TotalTransmitCounter, 1);
+}
+
+// The sending side of the same fault: the board takes one block and goes quiet. The sender
+// gives up at the error limit, tells the board, says so, and the line is the screen's again.
+TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)
+{
+    WriteFile(dir / "up.bin", RandomBytes(3000, 7));
+    dialogs.upload = dir / "up.bin";
+    front->Protocol = tranpXModem1K;
+    front->EngineTimeout = 50;
+    front->ActionFileTransmitExecute();
+    board.Write(Bytes{'C'});
+    ASSERT_EQ(ReadServing(3 + 1024 + 2).size(), 3u + 1024 + 2);
+    board.Write(Bytes{xy::ACK});
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(ended[0], xf::ExitTooManyErrors);
+    EXPECT_EQ(status.message, "FAIL! (9)");
+    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(sound.Count(TSoundKind::Information), 0);
+    const Bytes tail = board.Drain(300);
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(Bytes(tail.end() - 2, tail.end()), (Bytes{xy::CAN, xy::CAN}));
+    board.Write("hello");
+    ASSERT_TRUE(WaitUntil([&] { return screen.endsWith("hello"); }));
 }
 
 TEST_F(FrontOnPty, ThePortClosingUnderAReceiveEndsItAsAFailure)
