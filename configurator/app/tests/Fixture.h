@@ -202,6 +202,16 @@ protected:
         ASSERT_TRUE(f.comactive());
     }
 
+    // Starts monitoring device `id` with the delay menu's item and waits for the first cycle time.
+    bool startMonitoring(int id, int delayItem = 1)
+    {
+        TForm1& f = *form;
+        f.TargetID = id;
+        f.SetAutoUpdateDelayMenu(delayItem);
+        f.AutoUpdateToggleClicked(true);
+        return waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); });
+    }
+
     QTemporaryDir root;
     QString settingsFile;
     ScriptedPlatform platform;

@@ -60,10 +60,7 @@ TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
-    f.SetAutoUpdateDelayMenu(1);
-    f.AutoUpdateToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    ASSERT_TRUE(startMonitoring(1));
     const int goal = rowOf(30);
     ASSERT_TRUE(f.CanEditCell(2, goal));
     int closed = 0;

@@ -51,10 +51,7 @@ TEST_F(Session, AnIdWrittenWhileMonitoringMovesTheTargetAndMonitoringGoesOn)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
-    f.SetAutoUpdateDelayMenu(1);
-    f.AutoUpdateToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    ASSERT_TRUE(startMonitoring(1));
 
     // the user writes a new ID into the ID register while the table updates (the read at the
     // start listed the device under its old ID)
@@ -88,10 +85,7 @@ TEST_F(Session, SelectingAnotherDeviceWhileMonitoringResumesOnIt)
     ServoSim& s = sim({"AX-12:1:1:1000000", "MX-28:1:3:57143"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
-    f.SetAutoUpdateDelayMenu(1);
-    f.AutoUpdateToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    ASSERT_TRUE(startMonitoring(1));
     f.DeviceList = {{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}};
 
     f.DeviceListSelect(1);
