@@ -177,9 +177,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
     }
+    // The next form's FTDI module reads the fixture sysfs below `sys` (adapters made by ftdiPort).
+    void useFixtureSysfs(const QString& sys) { fixtureFtdi = std::make_unique<virelo::TFtdi>(ftdiBackend, sys.toStdString()); }
     TForm1& create(bool expectLibrary = true)
     {
-        form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, ftdi, ftdiBackend, settingsFile});
+        virelo::TFtdi& moduleFtdi = fixtureFtdi ? *fixtureFtdi : ftdi;
+        form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, moduleFtdi, ftdiBackend, settingsFile});
         form->DesktopFolder = root.path() + "/desktop";
         EXPECT_EQ(form->FormCreate(), expectLibrary);
         if (expectLibrary)
@@ -218,6 +221,7 @@ protected:
     TSystemPortSource ports;
     FakeFtdi ftdiBackend;
     virelo::TFtdi ftdi{ftdiBackend, "/nonexistent-sysfs"};
+    std::unique_ptr<virelo::TFtdi> fixtureFtdi;   // outlives the form that uses it
     std::vector<std::unique_ptr<ServoSim>> sims;
     std::unique_ptr<TForm1> form;
 };

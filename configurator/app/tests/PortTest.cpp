@@ -160,8 +160,8 @@ TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
 {
     const QString sys = root.path() + "/sys";
     ftdiPort(sys, "ttyUSB30", 16);   // COM63 by the fixed port map
-    virelo::TFtdi fixtureFtdi(ftdiBackend, sys.toStdString());
-    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, fixtureFtdi, ftdiBackend, settingsFile});
+    useFixtureSysfs(sys);
+    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, *fixtureFtdi, ftdiBackend, settingsFile});
     ASSERT_TRUE(form->FormCreate());
     TForm1& f = *form;
     f.PortEntries = {{"COM63", "FTDI", 63}};

@@ -13,16 +13,9 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     ftdiPort(sys, "ttyUSB31", 1, 1, 5);
     ftdiPort(sys, "ttyUSB32", 1, 1, 6);
     ftdiBackend.devices = {{1, 4, "Z310"}, {1, 5, "Z420"}, {1, 6, "FT232R USB UART"}};
-    virelo::TFtdi fixtureFtdi(ftdiBackend, sys.toStdString());
+    useFixtureSysfs(sys);
     ServoSim& s = sim({"AX-12:1:1:57143"});
-    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, fixtureFtdi, ftdiBackend, settingsFile});
-    struct Ends {
-        std::unique_ptr<TForm1>& form;
-        ~Ends() { form.reset(); }   // before the fixture sysfs' TFtdi it uses
-    } ends{form};
-    ASSERT_TRUE(form->FormCreate());
-    form->FormShow();
-    TForm1& f = *form;
+    TForm1& f = create();
     EXPECT_TRUE(f.TerminatorAvailable);
 
     const struct {

@@ -156,15 +156,8 @@ TEST_F(Session, TerminatorItemOfThePopupMenuSwitchesTheBoard)
     ftdiPort(sys, "ttyUSB30", 1, 1, 4);   // COM63 by the fixed port map
     ftdiBackend.devices = {{1, 4, "Z310"}};
     ftdiBackend.pins = 0x00;
-    virelo::TFtdi fixtureFtdi(ftdiBackend, sys.toStdString());
-    form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, fixtureFtdi, ftdiBackend, settingsFile});
-    struct Ends {
-        std::unique_ptr<TForm1>& form;
-        ~Ends() { form.reset(); }   // before the fixture sysfs' TFtdi it uses
-    } ends{form};
-    ASSERT_TRUE(form->FormCreate());
-    form->FormShow();
-    TForm1& f = *form;
+    useFixtureSysfs(sys);
+    TForm1& f = create();
     TMainWindow window(f);
     f.PortEntries = {{"COM63", "FTDI", 63}};
     f.PortIndex = 0;
