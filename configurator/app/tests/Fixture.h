@@ -4,6 +4,7 @@
 #include "Form1.h"
 
 #include "ftdi/Ftdi.h"
+#include "testing/WaitUntil.h"
 #include "FtdiFixture.h"
 
 #include <QCoreApplication>
@@ -104,19 +105,8 @@ public:
     int number = 0;
 };
 
-// Runs the event loop until `done` holds or the (generous) deadline passes.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+// The simulator's answers on a loaded machine get a generous limit.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 60000) { return virelo::WaitUntil(done, ms); }
 
 // A USB serial port of the ftdi_sio driver in a fixture sysfs, as the FTDI module's tests build
 // it, on the USB device bus-address (the FTDI backend's devices name their boards by those).

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "testing/WaitUntil.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,19 +47,7 @@ struct TTestDesktop : TDesktop {
     }
 };
 
-// Runs the event loop until `done` holds; false after a generous limit (a hang, not a speed test).
-inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using virelo::WaitUntil;
 
 // Lets the event loop run for a while (for "nothing happens" checks).
 inline void Spin(int ms)

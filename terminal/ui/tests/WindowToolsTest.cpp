@@ -17,6 +17,7 @@
 #include "hexedit/TForm5.h"
 #include "lang/Language.h"
 #include "testing/QtEnvironment.h"
+#include "testing/WaitUntil.h"
 
 namespace brisel::test {
 namespace {
@@ -24,18 +25,7 @@ namespace {
 [[maybe_unused]] testing::Environment* const qtEnvironment =
     testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_ui_tools_test"));
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using virelo::WaitUntil;
 
 class WindowToolsTest : public ::testing::Test {
 protected:

@@ -84,16 +84,4 @@ void TRecordingStatus::ShowMessage(const QString& text, int newIcon)
         icon = newIcon;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 } // namespace brisel::test

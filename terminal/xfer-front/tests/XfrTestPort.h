@@ -18,6 +18,7 @@
 
 #include "XfrInterfaces.h"
 #include "serial/SerialPort.h"
+#include "testing/WaitUntil.h"
 
 namespace brisel::test {
 
@@ -103,6 +104,6 @@ public:
 };
 
 // Runs the main thread's events until `done` holds or timeoutMs passes; the result of `done`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+using virelo::WaitUntil;
 
 } // namespace brisel::test
