@@ -84,4 +84,9 @@ void TRecordingStatus::ShowMessage(const QString& text, int newIcon)
         icon = newIcon;
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return virelo::WaitUntil(done, timeoutMs);
+}
+
 } // namespace brisel::test

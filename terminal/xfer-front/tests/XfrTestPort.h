@@ -104,6 +104,7 @@ public:
 };
 
 // Runs the main thread's events until `done` holds or timeoutMs passes; the result of `done`.
-using virelo::WaitUntil;
+// Defined beside the test binary's application set-up, which it so links in.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 } // namespace brisel::test
