@@ -49,16 +49,18 @@ void TMMThreadAutoUpdate::Execute()
         const double now = nowSeconds(pcount);
         diftt = now - previous;
         previous = now;
-        Queue([this] {
-            refresh();
-            if (comact)
-                form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        });
+        Queue([this] { refresh(); });
         if (!comact)
             break;
         bool ok = false;
         {
             std::lock_guard lock(form_.BusLock);
+            // "Sending" only once the bus is ours: an open cell editor holds it, and meanwhile
+            // the indicator keeps the last exchange's result.
+            Queue([this] {
+                if (comact)
+                    form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            });
             uint16_t err = 0;
             ok = TotalByteNum > 0 && form_.Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID.load()), 0, image, TotalByteNum, &err) != 0;
             dxerr = err;

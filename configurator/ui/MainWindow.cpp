@@ -309,6 +309,12 @@ void TMainWindow::buildLeftPanel()
         if (!items.isEmpty())
             form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(items.first()));
     });
+    // A click on the row already selected (after a scan, the last device found) loads it as well.
+    connect(deviceList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item == pressedSelected_)
+            form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(item));
+        pressedSelected_ = nullptr;
+    });
     column->addWidget(deviceList_, 1);
 }
 
@@ -457,6 +463,7 @@ void TMainWindow::refresh()
 void TMainWindow::refreshDeviceList()
 {
     refreshing_ = true;   // the selection handler stays detached while the rows change
+    pressedSelected_ = nullptr;
     deviceList_->clear();
     for (const TDeviceListRow& row : form_.DeviceList)
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
@@ -509,6 +516,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         form_.DeviceListIndex = deviceList_->currentIndex().row();
         form_.DeviceListDeleteKey();
         return true;
+    } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        if (deviceList_->currentIndex().isValid())
+            form_.DeviceListSelect(deviceList_->currentIndex().row());
+        return true;
+    } else if (watched == deviceList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        QTreeWidgetItem* item = deviceList_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        pressedSelected_ = item && item->isSelected() ? item : nullptr;
     } else if (event->type() == QEvent::MouseButtonPress && (watched == left_ || watched == centralWidget() || watched->parent() == centralWidget())) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -10,6 +10,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QAction;
 class QFrame;
 
@@ -87,6 +88,7 @@ private:
     QAction* fixBaudrate_ = nullptr;
     QAction* saveToFile_ = nullptr;
     QStringList shownModels_;
+    QTreeWidgetItem* pressedSelected_ = nullptr;   // the selected row a press on the list hit
     bool refreshing_ = false;
     bool refreshPending_ = false;
     QPoint dragFrom_;

@@ -58,6 +58,16 @@ protected:
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centreOf(cellOf(address)));
         ASSERT_EQ(grid()->currentIndex(), cellOf(address));
     }
+    // The events a window system delivers for a double click (QTest's double click alone is
+    // one event, with no press before it).
+    void doubleClick(const QModelIndex& index)
+    {
+        const QPoint at = centreOf(index);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, {}, at);
+    }
     // Each key goes to the widget holding the focus, as the keyboard sends it.
     void type(const QString& keys)
     {
@@ -74,9 +84,23 @@ protected:
         QTest::keyClick(focused, k, modifiers);
     }
     bool insideGrid(QWidget* w) const { return w && (w == grid() || grid()->isAncestorOf(w)); }
+    // The item's bytes as the simulated device holds them, unsigned.
     qint64 held(ServoSim& s, const QString& device, int address)
     {
-        return s.control(QString("get %1 %2").arg(device).arg(address)).section(' ', 1, 1).toLongLong();
+        const int width = form->CurrentDevice.DeviceInfo.MemMapInfo[address].MargeNext + 1;
+        qint64 value = 0;
+        for (int k = width - 1; k >= 0; --k)
+            value = value << 8 | s.control(QString("get %1 %2").arg(device).arg(address + k)).section(' ', 1, 1).toLongLong();
+        return value;
+    }
+    // The open editor of the grid (a closed one may wait for its deletion).
+    template <typename Editor>
+    Editor* editor() const
+    {
+        for (Editor* e : grid()->findChildren<Editor*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
     }
     QPushButton* button(const QString& text) const
     {
@@ -127,7 +151,7 @@ TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)
             ASSERT_TRUE(waitUntil([&] { return !f.EditorOpen(); }, 5000));
             EXPECT_EQ(held(s, c.device, c.address), c.held < 0 ? c.held & 0xFFFFFFFF : c.held);   // the bytes as unsigned
             EXPECT_EQ(platform.count(TSound::Beep), c.beeps);
-            EXPECT_TRUE(f.Grid.Cell(2, rowOf(c.address)).startsWith(QString::number(c.held) + " "))
+            EXPECT_EQ(f.Grid.Cell(2, rowOf(c.address)).section(' ', 0, 0), QString::number(c.held))
                 << f.Grid.Cell(2, rowOf(c.address)).toStdString();
         }
         window.reset();
@@ -158,7 +182,7 @@ TEST_F(Road, ListEditorsOfferOnlyTheValuesTheModelAllows)
         SCOPED_TRACE(c.address);
         goTo(c.address);
         key(Qt::Key_F2);
-        auto* box = grid()->findChild<QComboBox*>();
+        auto* box = editor<QComboBox>();
         ASSERT_NE(box, nullptr);
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -196,7 +220,7 @@ TEST_F(Road, ValueEditorOpensOnDoubleClickF2EnterOrATypedDigitNotOnASingleClick)
         const char* how;
         std::function<void()> open;
     } openers[] = {
-        {"double click", [&] { QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centreOf(goal)); }},
+        {"double click", [&] { doubleClick(goal); }},
         {"F2", [&] { key(Qt::Key_F2); }},
         {"Enter", [&] { key(Qt::Key_Return); }},
         {"a digit", [&] { type("3"); }},
@@ -206,7 +230,7 @@ TEST_F(Road, ValueEditorOpensOnDoubleClickF2EnterOrATypedDigitNotOnASingleClick)
         grid()->setFocus();
         o.open();
         ASSERT_TRUE(f.EditorOpen());
-        EXPECT_NE(grid()->findChild<QSpinBox*>(), nullptr);
+        EXPECT_NE(editor<QSpinBox>(), nullptr);
         key(Qt::Key_Escape);
         EXPECT_FALSE(f.EditorOpen());
         EXPECT_TRUE(QApplication::focusWidget() == grid());
@@ -221,7 +245,7 @@ TEST_F(Road, OpenEditorPausesMonitoringWithoutTheLampClaimingTraffic)
     f.SetAutoUpdateDelayMenu(1);
     QTest::mouseClick(button("&Auto Update"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }, 5000)) << f.CommLedHint.toStdString();
-    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centreOf(cellOf(30)));
+    doubleClick(cellOf(30));
     ASSERT_TRUE(f.EditorOpen());
     // monitoring cycles every millisecond; while the editor holds the bus none may light "Sending"
     QTest::qWait(300);
@@ -268,7 +292,7 @@ TEST_F(Road, TabLeavesTheGridAndCaptionClicksMakeTheValueCurrent)
         EXPECT_FALSE(f.EditorOpen());
     }
     // a double click on the caption of a merged item's second row edits the item
-    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centreOf(cellOf(31, 1)));
+    doubleClick(cellOf(31, 1));
     ASSERT_TRUE(f.EditorOpen());
     type("640");
     key(Qt::Key_Return);
