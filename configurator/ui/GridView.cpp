@@ -28,7 +28,7 @@ protected:
         const QString t = text.trimmed();
         if (t.size() > 20 || !number.match(t).hasMatch())
             return QValidator::Invalid;
-        return t.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? QValidator::Acceptable : QValidator::Intermediate;
+        return !t.isEmpty() && t.back().isDigit() ? QValidator::Acceptable : QValidator::Intermediate;
     }
     void fixup(QString&) const override {}
     void keyPressEvent(QKeyEvent* event) override
@@ -218,7 +218,7 @@ void TGridView::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
     // the press selects the item's value, whichever of its cells was hit
     const QModelIndex value = valueCellOf(indexAt(event->position().toPoint()));
-    if (value.isValid() && event->button() == Qt::LeftButton)
+    if (value.isValid())
         setCurrentIndex(value);
 }
 
