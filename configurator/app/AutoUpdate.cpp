@@ -74,6 +74,7 @@ void TMMThreadAutoUpdate::Execute()
                     // (No list row is added here, so no other signal is held back.)
                     const QSignalBlocker oneChange(form_);
                     form_.DoEdit = true;
+                    form_.valuesCurrent();
                     form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(),
                         0, total, status, true, true, false);
                 }
@@ -87,9 +88,15 @@ void TMMThreadAutoUpdate::Execute()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(AutoUpdateInterval.load()));
     } while (!Terminated() && AutoUpdateErrCount <= 20);
-    Synchronize([this] {
+    // Ended by itself: what the grid shows is no longer current, and the user must see that.
+    const bool byItself = !Terminated();
+    const bool failures = AutoUpdateErrCount > 20;
+    Synchronize([this, byItself, failures] {
         form_.StatusPanel[1].clear();
         form_.AutoUpdateDown = false;
+        if (byItself)
+            form_.ValuesStale(failures ? QStringLiteral("Auto Update stopped: 21 failed reads")
+                                       : QStringLiteral("Auto Update stopped: port lost"));
         emit form_.Changed();
     });
     Terminate();
