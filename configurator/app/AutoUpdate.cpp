@@ -94,9 +94,13 @@ void TMMThreadAutoUpdate::Execute()
     Synchronize([this, byItself, failures] {
         form_.StatusPanel[1].clear();
         form_.AutoUpdateDown = false;
-        if (byItself)
-            form_.ValuesStale(failures ? QStringLiteral("Auto Update stopped: 21 failed reads")
-                                       : QStringLiteral("Auto Update stopped: port lost"));
+        if (byItself) {
+            const QString why = failures ? QStringLiteral("21 failed reads") : QStringLiteral("port lost");
+            form_.ValuesStale("Auto Update: " + why,
+                QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
+                               "Read All or Auto Update reads them again.")
+                    .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
+        }
         emit form_.Changed();
     });
     Terminate();

@@ -74,6 +74,7 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
     connect(&refusalHold_, &QTimer::timeout, this, [this] {
         heldStatus_ = 0;
         refusalText_.clear();
+        refusalHint_.clear();
         showAlarms();
         updateStatusMessage();
         emit Changed();
@@ -247,6 +248,7 @@ bool TForm1::SelectProtocol(int version)
     refusalHold_.stop();
     heldStatus_ = 0;
     refusalText_.clear();
+    refusalHint_.clear();
     updateStatusMessage();
     ShowDeviceStatus(0);
     // Clearing the indicators is no exchange: no port is open now, and the lamp says so.
@@ -326,8 +328,9 @@ void TForm1::showAlarms()
 void TForm1::holdRefusal(int address, uint16_t status)
 {
     heldStatus_ = status;
+    const bool lost = status >= 256;   // the exchange failed: the device may not have heard it
     QString why;
-    if (status >= 256)
+    if (lost)
         why = QStringLiteral("no answer");
     else if (NORVAN_VER == 2)
         why = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(status) ? status & 0x7F : 0]);
@@ -335,17 +338,19 @@ void TForm1::holdRefusal(int address, uint16_t status)
         for (int k = 0; k < 7; ++k)
             if ((status >> k) & 1)
                 why += (why.isEmpty() ? "" : ", ") + QString::fromLatin1(kAlarmHints[k]);
-    refusalText_ = QString("Write to %1 refused").arg(address) + (why.isEmpty() ? QString() : ": " + why);
+    refusalText_ = QString(lost ? "Write to %1 failed" : "Write to %1 refused").arg(address);
+    refusalHint_ = QString(lost ? "The write to address %1 failed" : "The write to address %1 was refused").arg(address)
+        + (why.isEmpty() ? QString() : ": " + why) + ". The item is then read back from the device.";
     refusalHold_.start();
     showAlarms();
     updateStatusMessage();
     emit Changed();
 }
 
-void TForm1::ValuesStale(const QString& why)
+void TForm1::ValuesStale(const QString& text, const QString& hint)
 {
-    staleText_ = why;
-    staleHint_ = why + ". The values shown are those of the last good read until the next read.";
+    staleText_ = text;
+    staleHint_ = hint;
     Grid.SetStale(true);
     updateStatusMessage();
     emit Changed();
@@ -365,7 +370,7 @@ void TForm1::valuesCurrent()
 void TForm1::updateStatusMessage()
 {
     StatusMessage = !refusalText_.isEmpty() ? refusalText_ : staleText_;
-    StatusMessageHint = !refusalText_.isEmpty() ? refusalText_ : staleHint_;
+    StatusMessageHint = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
 }
 
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)

@@ -155,9 +155,9 @@ public:
     void ActionAutoUpdateStartExecute();
     void ActionAutoUpdateStopExecute();
     void SaveToFile();
-    // The values shown no longer follow the device: greyed, and `why` in the status bar until
-    // the next read.
-    void ValuesStale(const QString& why);
+    // The values shown no longer follow the device: greyed, and `text` in the status bar (`hint`
+    // its hint) until the next read.
+    void ValuesStale(const QString& text, const QString& hint);
 
     // ---- state (main thread)
     int32_t NORVAN_VER = -1;
@@ -272,7 +272,7 @@ private:
     QTimer refusalHold_;
     uint16_t heldStatus_ = 0;
     uint16_t lastStatus_ = 0;
-    QString refusalText_, staleText_, staleHint_;
+    QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     bool closed_ = false;
     bool created_ = false;

@@ -98,7 +98,7 @@ TEST_F(Notice, MonitoringThatEndsByItselfGreysTheValuesAndSaysSo)
         EXPECT_EQ(goal.data(Qt::ForegroundRole), QVariant(TGridModel::kStaleText)) << "the last values are greyed";
         EXPECT_FALSE(goal.data(Qt::DisplayRole).toString().isEmpty()) << "and still shown";
         EXPECT_TRUE(statusMessage(window)->isVisible());
-        EXPECT_TRUE(statusMessage(window)->text().startsWith("Auto Update stopped")) << statusMessage(window)->text().toStdString();
+        EXPECT_TRUE(statusMessage(window)->text().startsWith("Auto Update: ")) << statusMessage(window)->text().toStdString();
         EXPECT_TRUE(statusMessage(window)->toolTip().contains("last good read"));
 
         if (*c.cure) {
@@ -154,8 +154,9 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         ASSERT_EQ(s.control(QString("refuse %1:1").arg(c.protocol)), "ok");
         typeInto(window.Grid(), c.address, c.typed);
         ASSERT_TRUE(waitUntil([&] { return refusalShown(); }));
-        EXPECT_TRUE(statusMessage(window)->text().startsWith(QString("Write to %1 refused").arg(c.address)))
-            << statusMessage(window)->text().toStdString();
+        EXPECT_EQ(statusMessage(window)->text(), QString("Write to %1 refused").arg(c.address));
+        EXPECT_TRUE(statusMessage(window)->toolTip().contains(c.alarm ? "Range" : c.p2Error))
+            << statusMessage(window)->toolTip().toStdString();
 
         // several monitoring cycles later it is still there
         int cycles = 0;
