@@ -21,6 +21,17 @@ double nowSeconds(int64_t pcount)
         std::chrono::steady_clock::now().time_since_epoch()).count();
     return static_cast<double>(ticks) / static_cast<double>(pcount);
 }
+
+
+// Monitoring ended without the user: the grid keeps the last values, greyed, and says why.
+void staleAfterAutoUpdate(TForm1& form, bool failures)
+{
+    const QString why = failures ? QStringLiteral("21 failed reads") : QStringLiteral("port lost");
+    form.ValuesStale("Auto Update: " + why,
+        QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
+                       "Read All or Auto Update reads them again.")
+            .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
+}
 } // namespace
 
 TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
@@ -94,13 +105,8 @@ void TMMThreadAutoUpdate::Execute()
     Synchronize([this, byItself, failures] {
         form_.StatusPanel[1].clear();
         form_.AutoUpdateDown = false;
-        if (byItself) {
-            const QString why = failures ? QStringLiteral("21 failed reads") : QStringLiteral("port lost");
-            form_.ValuesStale("Auto Update: " + why,
-                QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
-                               "Read All or Auto Update reads them again.")
-                    .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
-        }
+        if (byItself)
+            staleAfterAutoUpdate(form_, failures);
         emit form_.Changed();
     });
     Terminate();
@@ -146,6 +152,7 @@ void TForm1::ActionAutoUpdateStopExecute()
 {
     if (!MMThreadAutoUpdate)
         return;
+    const bool running = !MMThreadAutoUpdate->Terminated();
     // An open editor holds the bus lock the thread may be waiting for.
     ReleaseEditorLock();
     MMThreadAutoUpdate->Terminate();
@@ -153,6 +160,9 @@ void TForm1::ActionAutoUpdateStopExecute()
     delete MMThreadAutoUpdate;
     MMThreadAutoUpdate = nullptr;
     AutoUpdateDown = false;
+    // stopped because its adapter went away
+    if (running && devid != 0 && !PortStillPresent())
+        staleAfterAutoUpdate(*this, false);
     emit Changed();
 }
 

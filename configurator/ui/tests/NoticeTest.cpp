@@ -69,21 +69,23 @@ protected:
     }
 };
 
-TEST_F(Notice, MonitoringThatEndsByItselfGreysTheValuesAndSaysSo)
+TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
 {
     const struct {
         const char* fault;
+        bool noticed;       // the system reports the adapter gone, and the port closes
         const char* cure;   // brings the device back; empty: the port is gone
-    } cases[] = {{"silence 1:1", "revive 1:1"}, {"unplug", ""}};
+    } cases[] = {{"silence 1:1", false, "revive 1:1"}, {"unplug", false, ""}, {"unplug", true, ""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(std::string(c.fault) + (c.noticed ? ", noticed" : ""));
         ServoSim& s = sim({"AX-12:1:1:1000000"});
         TForm1& f = create();
         TMainWindow window(f);
         window.show();
         open(s, 1000000);
         f.TargetID = 1;
-        f.SetAutoUpdateDelayMenu(1);
+        // noticed: the port closes long before 21 slow cycles could fail
+        f.SetAutoUpdateDelayMenu(c.noticed ? 1000 : 1);
         QApplication::processEvents();   // the left panel enables on the open port
         QPushButton* autoUpdate = button(window, "&Auto Update");
         QTest::mouseClick(autoUpdate, Qt::LeftButton);
@@ -93,6 +95,10 @@ TEST_F(Notice, MonitoringThatEndsByItselfGreysTheValuesAndSaysSo)
         EXPECT_TRUE(statusMessage(window)->text().isEmpty());
 
         ASSERT_EQ(s.control(c.fault), "ok");
+        if (c.noticed) {
+            f.DeviceChangeNotification();
+            ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
+        }
         ASSERT_TRUE(waitUntil([&] { return !autoUpdate->isChecked(); }));
         QApplication::processEvents();
         EXPECT_EQ(goal.data(Qt::ForegroundRole), QVariant(TGridModel::kStaleText)) << "the last values are greyed";
