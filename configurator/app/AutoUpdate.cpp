@@ -22,7 +22,6 @@ double nowSeconds(int64_t pcount)
     return static_cast<double>(ticks) / static_cast<double>(pcount);
 }
 
-
 // Monitoring ended without the user: the grid keeps the last values, greyed, and says why.
 void staleAfterAutoUpdate(TForm1& form, bool failures)
 {

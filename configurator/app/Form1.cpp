@@ -72,11 +72,8 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
     refusalHold_.setSingleShot(true);
     refusalHold_.setInterval(kRefusalHoldMs);
     connect(&refusalHold_, &QTimer::timeout, this, [this] {
-        heldStatus_ = 0;
-        refusalText_.clear();
-        refusalHint_.clear();
+        endRefusalHold();
         showAlarms();
-        updateStatusMessage();
         emit Changed();
     });
     Grid.SetRowCount(1);
@@ -245,11 +242,7 @@ bool TForm1::SelectProtocol(int version)
     }
     const bool v2 = version == 2;
     setProtocolControls(v2 ? 2 : 1);
-    refusalHold_.stop();
-    heldStatus_ = 0;
-    refusalText_.clear();
-    refusalHint_.clear();
-    updateStatusMessage();
+    endRefusalHold();
     ShowDeviceStatus(0);
     // Clearing the indicators is no exchange: no port is open now, and the lamp says so.
     SetCommLed(QString(), colours::Green);
@@ -345,6 +338,15 @@ void TForm1::holdRefusal(int address, uint16_t status)
     showAlarms();
     updateStatusMessage();
     emit Changed();
+}
+
+void TForm1::endRefusalHold()
+{
+    refusalHold_.stop();
+    heldStatus_ = 0;
+    refusalText_.clear();
+    refusalHint_.clear();
+    updateStatusMessage();
 }
 
 void TForm1::ValuesStale(const QString& text, const QString& hint)

@@ -256,6 +256,7 @@ private:
     void valuesCurrent();
     void showAlarms();
     void holdRefusal(int address, uint16_t status);
+    void endRefusalHold();
     void updateStatusMessage();
     void scanThreadEnded();
     void startCancelTimer();
