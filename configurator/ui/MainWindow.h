@@ -34,6 +34,7 @@ public:
     TGridView* Grid() const { return grid_; }
     QTreeWidget* DeviceList() const { return deviceList_; }
     QMenu* LeftPanelMenu() const { return leftMenu_; }
+    QMenu* ModelMenu() const { return modelMenu_; }
     QFrame* LeftPanel() const { return left_; }
 
     void RestorePlacement();
@@ -77,6 +78,7 @@ private:
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* statusMessage_ = nullptr;
     QMenu* leftMenu_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     QMenu* modelMenu_ = nullptr;
