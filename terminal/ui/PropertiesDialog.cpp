@@ -11,12 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
-#include <QTreeView>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "DesktopQt.h"
+#include "PortCombo.h"
 #include "Form1.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
@@ -48,13 +46,7 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     setWindowTitle(QStringLiteral("Property"));
     ComboPortNum = new QComboBox;
     ComboPortNum->setObjectName("ComboPortNum");
-    // Two columns: the port name and the device behind it.
-    auto* portModel = new QStandardItemModel(0, 2, ComboPortNum);
-    ComboPortNum->setModel(portModel);
-    auto* portView = new QTreeView;
-    portView->setRootIsDecorated(false);
-    portView->header()->hide();
-    ComboPortNum->setView(portView);
+    MakePortCombo(*ComboPortNum);
     ComboBaudrate = FixedList(BaudrateTexts());
     ComboBaudrate->setEditable(true);
     ComboDatabits = FixedList(DatabitsTexts());
@@ -179,23 +171,15 @@ void TForm2::ComboUpdate()
     SpinColumns->setValue(form_.Screen().Columns());
     SpinMaxColumns->setValue(prop.MaxColCount);
     CheckBothUpdate->setChecked(prop.BothUpdate);
-    const bool idle = !form_.Comm1().Connected() && !form_.ActionTelnetDisconnect->isEnabled();
+    const bool idle = form_.PortChoiceOpen();
     for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
         w->setEnabled(idle);
 
-    auto* model = static_cast<QStandardItemModel*>(ComboPortNum->model());
-    model->removeRows(0, model->rowCount());
-    QFont bold = font();
-    bold.setBold(true);
-    for (const virelo::TPortRow& row : form_.PortList().rows) {
-        auto* name = new QStandardItem(row.name);
-        auto* device = new QStandardItem(row.device);
-        device->setFont(bold);
-        device->setBackground(QColor(255, 255, 224));
-        model->appendRow({name, device});
+    FillPortCombo(*ComboPortNum, form_.PortList(), PortRowName(prop));
+    if (QWidget* owner = parentWidget()) {
+        adjustSize();
+        CentreAndKeepInside(*owner, *this, 10);
     }
-    QString selected = prop.PortNum == kTelnetPortNum ? QStringLiteral("TELNET") : QStringLiteral("COM%1").arg(prop.PortNum);
-    ComboPortNum->setCurrentIndex(virelo::IndexOfPort(form_.PortList(), selected));
 
     ComboBaudrate->setCurrentText(QString::number(prop.Baudrate));
     ComboDatabits->setCurrentIndex(prop.Databits < 5 ? prop.Databits : -1);

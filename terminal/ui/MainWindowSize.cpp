@@ -1,0 +1,112 @@
+// The window's size follows the screen: a resize by the user snaps to whole cells and gives the
+// screen new columns and rows, a toolbar shown or hidden keeps them and refits the window, and
+// Ctrl with the mouse wheel steps the font size. Files dropped on the window become the upload file.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "MainWindow.h"
+#include "screen-widget/TMJWcrt.h"
+
+namespace brisel {
+
+namespace {
+
+// The first local file of a drag, empty when it carries none.
+QString FirstDroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+} // namespace
+
+void TMainWindow::setUpWindowSize()
+{
+    // The panel takes whatever room the window leaves it; the screen inside keeps its exact size.
+    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    panel_->setMinimumSize(1, 1);
+    panel_->installEventFilter(this);
+    fitTimer_ = new QTimer(this);
+    fitTimer_->setSingleShot(true);
+    fitTimer_->setInterval(1);
+    connect(fitTimer_, &QTimer::timeout, this, [this] {
+        FitWindowToScreen();
+        UpdateSG();
+    });
+    connect(screen_, &TMJWcrt::OnMouseWheel, this, [this](QWheelEvent* e) {
+        const int delta = e->angleDelta().y();
+        if ((e->modifiers() & Qt::ControlModifier) && delta != 0)
+            form_->MJWcrt1MouseWheel(delta > 0);
+    });
+    setAcceptDrops(true);
+}
+
+void TMainWindow::FitWindowToScreen()
+{
+    fitting_ = true;
+    const QSize content = screen_->size();
+    // Two passes: the bars may take another height at the new width.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (QLayout* l = layout()) {
+            l->activate();
+            l->setGeometry(rect());
+        }
+        const QSize area = panel_->size();
+        if (area == content)
+            break;
+        resize(size() + content - area);
+    }
+    fitting_ = false;
+    fittedSize_ = size();
+    // Window managers that honour the hints snap an interactive resize to whole cells themselves.
+    setSizeIncrement(screen_->CharSize());
+    setBaseSize(size() - content);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (fitting_ || !form_->Shown || size() == fittedSize_)
+        return;
+    // The layout has already given the panel the room this size leaves.
+    if (form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize())))
+        UpdateSG();
+    fitTimer_->start();
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel changed size while the window kept its own: the toolbar dock grew or shrank.
+    if (watched == panel_ && event->type() == QEvent::Resize && !fitting_ && form_->Shown && size() == fittedSize_
+        && panel_->size() != screen_->size())
+        fitTimer_->start();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FirstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainWindow::dropEvent(QDropEvent* event)
+{
+    const QString file = FirstDroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    form_->FilesDropped({file});
+    event->acceptProposedAction();
+}
+
+} // namespace brisel
