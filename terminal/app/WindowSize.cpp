@@ -31,6 +31,20 @@ bool TWheelDebounce::Accept(bool up, uint64_t nowMs)
     return !burst;
 }
 
+std::vector<bool> ToolbarRowStarts(const std::vector<int>& widths, int available)
+{
+    std::vector<bool> starts(widths.size(), false);
+    int row = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (row > 0 && row + widths[i] > available) {
+            starts[i] = true;
+            row = 0;
+        }
+        row += widths[i];
+    }
+    return starts;
+}
+
 QRect KeepInsideRect(QRect form, const QRect& screen, int margin)
 {
     if (form.left() < screen.left() + margin)

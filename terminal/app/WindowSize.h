@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <vector>
 
 namespace brisel {
 
@@ -38,6 +39,10 @@ public:
 private:
     uint64_t last_[2];
 };
+
+// The toolbars of the dock wrap like words: given each shown bar's width in order, whether it starts
+// a new row because the row so far has no room for it within `available` pixels (never the first).
+std::vector<bool> ToolbarRowStarts(const std::vector<int>& widths, int available);
 
 // `form` moved, not resized, so that it keeps `margin` pixels from every edge of `screen`; left
 // before right and top before bottom, so a form larger than the screen keeps its right and

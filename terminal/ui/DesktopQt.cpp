@@ -31,8 +31,16 @@ void KeepInside(QWidget& form, int margin)
 void CentreAndKeepInside(const QWidget& owner, QWidget& form, int margin)
 {
     const QRect screen = VirtualScreen();
-    if (!screen.isEmpty())
-        form.move(CentreAndKeepInside(owner.frameGeometry(), form.frameGeometry(), screen, margin).topLeft());
+    if (screen.isEmpty())
+        return;
+    QRect outer = form.frameGeometry();
+    if (!form.isVisible()) {
+        // No frame yet: the owner's frame is the best guess of the one it will get.
+        const QRect of = owner.frameGeometry(), og = owner.geometry();
+        outer = form.geometry().adjusted(of.left() - og.left(), of.top() - og.top(), of.right() - og.right(),
+            of.bottom() - og.bottom());
+    }
+    form.move(CentreAndKeepInside(owner.frameGeometry(), outer, screen, margin).topLeft());
 }
 
 void TDesktopQt::Beep(TSound) { QApplication::beep(); }

@@ -198,7 +198,7 @@ void TMainWindow::buildMenus()
     QToolBar* barMonitor = makeToolBar("ToolBarMonitor", QStringLiteral("モニタ"), {});
     for (const char* led : {"CTS", "DSR", "RING", "RLSD"})
         barMonitor->addWidget(new QLabel(QString::fromLatin1(led)));
-    addToolBarBreak();
+    // Rows are the window's choice: the bars wrap where it is too narrow (MainWindowSize.cpp).
     QToolBar* barBaud = makeToolBar("ToolBarBaud", QStringLiteral("ボーレート"), {});
     comboPort_ = new QComboBox;
     comboPort_->setObjectName("ComboPortNum2");

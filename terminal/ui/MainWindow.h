@@ -61,6 +61,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -74,6 +75,8 @@ private:
     void setUpWindowSize();  // MainWindowSize.cpp
     void setUpHelp();        // MainWindowHelp.cpp
     void updatePortBox();
+    // Fixed bars wrap to further rows where the window is too narrow for them.
+    void wrapToolBars(int width);
 
     TDesktopQt desktop_;
     TMJWcrt* screen_;
@@ -96,6 +99,7 @@ private:
     // The window's size as last fitted to the screen; a resize to another size is the user's.
     QSize fittedSize_;
     bool fitting_ = false;
+    bool keepInsideOnShow_ = false;
     QTimer* fitTimer_ = nullptr;
     QWidget* helpViewer_ = nullptr;
 };

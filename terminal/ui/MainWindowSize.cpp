@@ -7,7 +7,9 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include "MainWindow.h"
@@ -44,6 +46,16 @@ void TMainWindow::setUpWindowSize()
         FitWindowToScreen();
         UpdateSG();
     });
+    // A bar shown or hidden may need its rows rewrapped even when the dock keeps its height.
+    for (QToolBar* bar : toolBars_)
+        connect(bar, &QToolBar::visibilityChanged, fitTimer_, [this] {
+            if (form_->Shown)
+                fitTimer_->start();
+        });
+    connect(form_->ActionFixToolbar, &QAction::toggled, fitTimer_, [this](bool fixed) {
+        if (fixed)
+            fitTimer_->start();
+    });
     connect(screen_, &TMJWcrt::OnMouseWheel, this, [this](QWheelEvent* e) {
         const int delta = e->angleDelta().y();
         if ((e->modifiers() & Qt::ControlModifier) && delta != 0)
@@ -52,15 +64,45 @@ void TMainWindow::setUpWindowSize()
     setAcceptDrops(true);
 }
 
+void TMainWindow::wrapToolBars(int width)
+{
+    // Bars the user has unfixed stay where the user puts them.
+    if (!form_->ActionFixToolbar->isChecked())
+        return;
+    std::vector<QToolBar*> bars;
+    std::vector<int> widths;
+    const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing) + 4;
+    for (QToolBar* bar : toolBars_) {
+        if (bar->isHidden() || toolBarArea(bar) != Qt::TopToolBarArea) {
+            if (toolBarBreak(bar))
+                removeToolBarBreak(bar);
+            continue;
+        }
+        bars.push_back(bar);
+        widths.push_back(bar->sizeHint().width() + spacing);
+    }
+    const std::vector<bool> starts = ToolbarRowStarts(widths, width);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (toolBarBreak(bars[i]) == starts[i])
+            continue;
+        if (starts[i])
+            insertToolBarBreak(bars[i]);
+        else
+            removeToolBarBreak(bars[i]);
+    }
+}
+
 void TMainWindow::FitWindowToScreen()
 {
     fitting_ = true;
     const QSize content = screen_->size();
+    wrapToolBars(content.width() + width() - panel_->width());
     // Two passes: the bars may take another height at the new width.
     for (int pass = 0; pass < 2; ++pass) {
+        // Lays the bars out for the current size now, even while the window is hidden.
         if (QLayout* l = layout()) {
+            l->invalidate();
             l->activate();
-            l->setGeometry(rect());
         }
         const QSize area = panel_->size();
         if (area == content)
@@ -72,6 +114,14 @@ void TMainWindow::FitWindowToScreen()
     // Window managers that honour the hints snap an interactive resize to whole cells themselves.
     setSizeIncrement(screen_->CharSize());
     setBaseSize(size() - content);
+}
+
+void TMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A position saved on another desktop layout may hang off this one; the frame is known once shown.
+    if (std::exchange(keepInsideOnShow_, false))
+        QTimer::singleShot(0, this, [this] { KeepInside(*this, 5); });
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event)

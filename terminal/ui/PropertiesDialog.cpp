@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -30,10 +32,18 @@ QComboBox* FixedList(const QStringList& items)
     return box;
 }
 
+// The colour as a swatch icon: a style sheet's background would be shaded by the style.
 void PaintColorButton(QPushButton* button, uint32_t color)
 {
-    QColor c(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-    button->setStyleSheet(QStringLiteral("background-color: %1; min-width: 48px").arg(c.name()));
+    const QSize size(48, 14);
+    QPixmap swatch(size);
+    swatch.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    QPainter edge(&swatch);
+    edge.setPen(QColor(Qt::darkGray));
+    edge.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    edge.end();
+    button->setIconSize(size);
+    button->setIcon(QIcon(swatch));
 }
 
 } // namespace
@@ -176,10 +186,6 @@ void TForm2::ComboUpdate()
         w->setEnabled(idle);
 
     FillPortCombo(*ComboPortNum, form_.PortList(), PortRowName(prop));
-    if (QWidget* owner = parentWidget()) {
-        adjustSize();
-        CentreAndKeepInside(*owner, *this, 10);
-    }
 
     ComboBaudrate->setCurrentText(QString::number(prop.Baudrate));
     ComboDatabits->setCurrentIndex(prop.Databits < 5 ? prop.Databits : -1);
@@ -200,6 +206,11 @@ void TForm2::ComboUpdate()
     ComboPort->addItems(prop.TelnetPL);
     ComboPort->setCurrentText(prop.TelnetPP);
     ComboPortNumChange();
+    // Placed once its fields are shown or hidden, since they decide its size.
+    if (QWidget* owner = parentWidget()) {
+        adjustSize();
+        CentreAndKeepInside(*owner, *this, 10);
+    }
 }
 
 void TForm2::ComboPortNumChange()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,20 +162,32 @@ TEST_F(WindowBarsTest, TheColourButtonsShowTheExactColours)
     }
 }
 
-TEST_F(WindowBarsTest, WithEveryToolbarShownCancelTransferStaysInView)
+TEST_F(WindowBarsTest, WithEveryToolbarShownNoButtonGoesBehindAChevron)
 {
     TMainWindow& w = Show();
     ShowToolbar("ActionViewToolbarBaudrate");
     ShowToolbar("ActionViewToolbarMonitor");
     ASSERT_TRUE(WaitUntil([&] { return w.findChild<QToolBar*>("ToolBarMonitor")->isVisible(); }));
-    QApplication::processEvents();
-    auto* trans = w.findChild<QToolBar*>("ToolBarTrans");
-    ASSERT_NE(trans, nullptr);
-    for (QAction* a : trans->actions()) {
-        QWidget* button = trans->widgetForAction(a);
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString() << " went behind the chevron";
-    }
+    auto allInView = [&](std::string& hidden) {
+        QApplication::processEvents();
+        hidden.clear();
+        for (QToolBar* bar : w.findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                QWidget* button = bar->widgetForAction(a);
+                if (button && !button->isVisible())
+                    hidden += bar->objectName().toStdString() + ":" + a->objectName().toStdString() + " ";
+            }
+        }
+        return hidden.empty();
+    };
+    std::string hidden;
+    EXPECT_TRUE(WaitUntil([&] { return allInView(hidden); }, 5000)) << "behind the chevron: " << hidden;
+    // The narrowest screen the window allows.
+    const QSize cell = w.Screen().CharSize();
+    w.resize(60 * cell.width(), w.height());
+    ASSERT_TRUE(WaitUntil([&] { return w.Screen().Columns() == 60; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return allInView(hidden); }, 5000)) << "behind the chevron at 60 columns: " << hidden;
+    EXPECT_EQ(w.Screen().Rows(), 24);
 }
 
 TEST_F(WindowBarsTest, F1OnTheScreenOpensTheUserGuide)

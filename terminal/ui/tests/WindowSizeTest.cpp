@@ -1,6 +1,7 @@
 // The window's size rules, then the shown window: resized by the user, a toolbar shown,
 // Ctrl with the mouse wheel, files dropped on it, and where it and the properties dialog stand.
 #include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QStackedWidget>
@@ -29,7 +30,7 @@ namespace {
 
 using virelo::WaitUntil;
 
-QRect VirtualScreen()
+QRect AllScreens()
 {
     QRect all;
     for (QScreen* s : QGuiApplication::screens())
@@ -118,6 +119,25 @@ TEST(WindowSizeRules, AWindowIsKeptInsideTheScreenWithItsMargin)
     EXPECT_EQ(CentreAndKeepInside({-300, 700, 600, 400}, {0, 0, 300, 200}, screen, 10), QRect(10, 790, 300, 200));
 }
 
+TEST(WindowSizeRules, ToolbarsWrapToANewRowWhereTheRowHasNoRoomLeft)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        int available;
+        std::vector<bool> starts;
+    };
+    const Case cases[] = {
+        {"all fit", {100, 100, 100}, 300, {false, false, false}},
+        {"the third wraps", {100, 100, 101}, 300, {false, false, true}},
+        {"each row fills again", {200, 150, 100, 250, 300}, 400, {false, false, true, false, true}},
+        {"a bar wider than the window still gets a row", {500, 100}, 300, {false, true}},
+        {"none shown", {}, 300, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolbarRowStarts(c.widths, c.available), c.starts) << c.what;
+}
+
 class ShownWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,7 +195,6 @@ TEST_F(ShownWindowTest, ResizingTheWindowGivesTheScreenWholeCellsAndSnapsToThem)
     ASSERT_EQ(s.Columns(), 80);
     ASSERT_EQ(s.Rows(), 24);
     const QSize cell = s.CharSize();
-    const QSize chrome = w.size() - s.size();
     struct Case {
         const char* what;
         double columns, rows;
@@ -190,11 +209,13 @@ TEST_F(ShownWindowTest, ResizingTheWindowGivesTheScreenWholeCellsAndSnapsToThem)
         // A selection would point at other text once the cells move.
         w.Form().ScreenSelect({1, 1}, {5, 1});
         ASSERT_TRUE(w.Form().ActionCopy->isEnabled());
+        // Menu, toolbars and status bar as they stand when the user drags the frame.
+        const QSize chrome = w.size() - s.size();
         w.resize(chrome + QSize(static_cast<int>(c.columns * cell.width()), static_cast<int>(c.rows * cell.height())));
         EXPECT_TRUE(WaitUntil([&] { return s.Columns() == c.expectColumns && s.Rows() == c.expectRows && Snapped(); }, 5000))
             << c.what << ": " << s.Columns() << "x" << s.Rows() << ", screen " << s.width() << "x" << s.height()
             << ", panel " << Panel().width() << "x" << Panel().height();
-        EXPECT_EQ(w.size(), chrome + QSize(c.expectColumns * cell.width(), c.expectRows * cell.height())) << c.what;
+        EXPECT_EQ(w.width(), c.expectColumns * cell.width()) << c.what;
         EXPECT_FALSE(w.Form().ActionCopy->isEnabled()) << c.what;
         EXPECT_TRUE(w.MessageField()->text().isEmpty()) << c.what;
     }
@@ -211,12 +232,14 @@ TEST_F(ShownWindowTest, ShowingAToolbarKeepsTheColumnsAndRowsAndRefitsTheWindow)
     TMainWindow& w = Show();
     ASSERT_TRUE(WaitUntil([&] { return Snapped(); }));
     const QSize before = w.size();
+    const int dockBefore = Panel().y();
     auto* bar = w.findChild<QToolBar*>("ToolBarBaud");
     ASSERT_NE(bar, nullptr);
     w.findChild<QAction*>("ActionViewToolbarBaudrate")->trigger();
     ASSERT_TRUE(bar->isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return w.height() > before.height() && Snapped(); }, 5000))
-        << w.height() << " " << before.height();
+    // The window grows or shrinks by what the dock did, no more.
+    EXPECT_TRUE(WaitUntil([&] { return Snapped() && w.height() - before.height() == Panel().y() - dockBefore; }, 5000))
+        << w.height() << " " << before.height() << " " << Panel().y() << " " << dockBefore;
     EXPECT_EQ(w.Screen().Columns(), 80);
     EXPECT_EQ(w.Screen().Rows(), 24);
     w.findChild<QAction*>("ActionViewToolbarBaudrate")->trigger();
@@ -230,7 +253,7 @@ TEST_F(ShownWindowTest, CtrlWithTheWheelOverTheScreenStepsTheFontAndRefitsTheWin
     ASSERT_TRUE(WaitUntil([&] { return Snapped(); }));
     TForm1& f = w.Form();
     ASSERT_EQ(f.Prop.FontSize, 9);
-    const int width9 = w.Screen().width();
+    const QSize size9 = w.Screen().size();
 
     PastTheWheelPause();
     Wheel(true, Qt::NoModifier);
@@ -239,7 +262,7 @@ TEST_F(ShownWindowTest, CtrlWithTheWheelOverTheScreenStepsTheFontAndRefitsTheWin
     Wheel(true, Qt::ControlModifier);
     EXPECT_EQ(f.Prop.FontSize, 10);
     EXPECT_EQ(w.Screen().font().pointSize(), 10);
-    EXPECT_TRUE(WaitUntil([&] { return Snapped() && w.Screen().width() > width9; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Snapped() && w.Screen().height() > size9.height(); }, 5000));
     EXPECT_EQ(w.Screen().Columns(), 80);
 
     for (int i = 0; i < 15; ++i) {
@@ -252,7 +275,7 @@ TEST_F(ShownWindowTest, CtrlWithTheWheelOverTheScreenStepsTheFontAndRefitsTheWin
         Wheel(false, Qt::ControlModifier);
     }
     EXPECT_EQ(f.Prop.FontSize, 7);
-    EXPECT_TRUE(WaitUntil([&] { return Snapped() && w.Screen().width() < width9; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Snapped() && w.Screen().height() < size9.height(); }, 5000));
     EXPECT_EQ(w.Screen().Columns(), 80);
     EXPECT_EQ(w.Screen().Rows(), 24);
 }
@@ -290,24 +313,25 @@ TEST_F(ShownWindowTest, TheFirstFileDroppedOnTheWindowBecomesTheUploadFile)
 TEST_F(ShownWindowTest, AWindowLeftHangingOffTheScreenStartsInsideIt)
 {
     TMainWindow& w = Show();
-    const QRect screen = VirtualScreen();
+    const QRect screen = AllScreens();
     ASSERT_FALSE(screen.isEmpty());
     w.move(screen.right() - 100, screen.top() + 40);
     QApplication::processEvents();
     ASSERT_GT(w.frameGeometry().right(), screen.right());
+    const int top = w.frameGeometry().top();
     w.close();
     window.reset();
 
     TMainWindow& again = Show();
-    const QRect placed = again.frameGeometry();
-    EXPECT_EQ(placed.right(), screen.right() - 5) << placed.x();
-    EXPECT_EQ(placed.top(), screen.top() + 40);
+    EXPECT_TRUE(WaitUntil([&] { return again.frameGeometry().right() == screen.right() - 5; }, 5000))
+        << again.frameGeometry().right();
+    EXPECT_EQ(again.frameGeometry().top(), top);
 }
 
 TEST_F(ShownWindowTest, ThePropertiesDialogOpensCentredOnTheWindowAndInsideTheScreen)
 {
     TMainWindow& w = Show();
-    const QRect screen = VirtualScreen();
+    const QRect screen = AllScreens();
     // The user drags the window partly off the left edge.
     w.move(screen.left() - 250, screen.top() + 60);
     QApplication::processEvents();
