@@ -39,6 +39,7 @@ void TMainWindow::ActionHelpExecute()
         viewer->setOpenExternalLinks(true);
         viewer->setMarkdown(GuideText());
         viewer->resize(720, 640);
+        CentreAndKeepInside(*this, *viewer, 10);
         helpViewer_ = viewer;
     }
     helpViewer_->showNormal();
