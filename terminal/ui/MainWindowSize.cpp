@@ -95,8 +95,16 @@ void TMainWindow::wrapToolBars(int width)
 void TMainWindow::FitWindowToScreen()
 {
     fitting_ = true;
+    // A maximised or full-screen window keeps the size the desktop gives it; the screen takes
+    // the cells that fit instead.
+    const bool sizeFixedByDesktop = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    wrapToolBars(sizeFixedByDesktop ? width() : screen_->width() + width() - panel_->width());
+    if (sizeFixedByDesktop && layout()) {
+        layout()->invalidate();
+        layout()->activate();
+        form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize()));
+    }
     const QSize content = screen_->size();
-    wrapToolBars(content.width() + width() - panel_->width());
     // Two passes: the bars may take another height at the new width.
     for (int pass = 0; pass < 2; ++pass) {
         // Lays the bars out for the current size now, even while the window is hidden.
@@ -105,7 +113,7 @@ void TMainWindow::FitWindowToScreen()
             l->activate();
         }
         const QSize area = panel_->size();
-        if (area == content)
+        if (area == content || sizeFixedByDesktop)
             break;
         resize(size() + content - area);
     }

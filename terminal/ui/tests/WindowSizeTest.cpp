@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -245,6 +248,31 @@ TEST_F(ShownWindowTest, ShowingAToolbarKeepsTheColumnsAndRowsAndRefitsTheWindow)
     w.findChild<QAction*>("ActionViewToolbarBaudrate")->trigger();
     EXPECT_TRUE(WaitUntil([&] { return w.size() == before && Snapped(); }, 5000));
     EXPECT_EQ(w.Screen().Rows(), 24);
+}
+
+TEST_F(ShownWindowTest, TheDialogsWindowSizeAndFontSnapTheWindowToTheNewScreen)
+{
+    TMainWindow& w = Show();
+    ASSERT_TRUE(WaitUntil([&] { return Snapped(); }));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        TForm2& d = w.Properties();
+        d.SpinColumns->setValue(100);
+        d.SpinRows->setValue(30);
+        d.ComboFontSize->setCurrentText("12");
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == "&OK")
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    });
+    w.Form().ActionSetProperty->trigger();
+    TMJWcrt& s = w.Screen();
+    EXPECT_EQ(s.Columns(), 100);
+    EXPECT_EQ(s.Rows(), 30);
+    EXPECT_EQ(s.font().pointSize(), 12);
+    EXPECT_TRUE(WaitUntil([&] { return Snapped(); }, 5000)) << "screen " << s.width() << "x" << s.height() << ", panel "
+                                                            << Panel().width() << "x" << Panel().height();
+    EXPECT_EQ(w.width(), 100 * s.CharSize().width());
 }
 
 TEST_F(ShownWindowTest, CtrlWithTheWheelOverTheScreenStepsTheFontAndRefitsTheWindow)
