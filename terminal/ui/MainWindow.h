@@ -98,6 +98,8 @@ private:
     bool closed_ = false;
     // The window's size as last fitted to the screen; a resize to another size is the user's.
     QSize fittedSize_;
+    // Menu, toolbars and status bar around the screen at that size.
+    QSize chrome_;
     bool fitting_ = false;
     bool keepInsideOnShow_ = false;
     QTimer* fitTimer_ = nullptr;

@@ -95,33 +95,34 @@ void TMainWindow::wrapToolBars(int width)
 void TMainWindow::FitWindowToScreen()
 {
     fitting_ = true;
-    // A maximised or full-screen window keeps the size the desktop gives it; the screen takes
-    // the cells that fit instead.
-    const bool sizeFixedByDesktop = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    wrapToolBars(sizeFixedByDesktop ? width() : screen_->width() + width() - panel_->width());
-    if (sizeFixedByDesktop && layout()) {
-        layout()->invalidate();
-        layout()->activate();
-        form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize()));
-    }
-    const QSize content = screen_->size();
-    // Two passes: the bars may take another height at the new width.
-    for (int pass = 0; pass < 2; ++pass) {
-        // Lays the bars out for the current size now, even while the window is hidden.
+    // Lays the bars out for the current size now, even while the window is hidden.
+    auto layOut = [this] {
         if (QLayout* l = layout()) {
             l->invalidate();
             l->activate();
         }
-        const QSize area = panel_->size();
-        if (area == content || sizeFixedByDesktop)
-            break;
-        resize(size() + content - area);
-    }
+    };
+    // A maximised or full-screen window keeps the size the desktop gives it; the screen takes
+    // the cells that fit instead.
+    const bool sizeFixedByDesktop = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    auto fit = [&] {
+        layOut();
+        if (sizeFixedByDesktop)
+            form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize()));
+        else if (panel_->size() != screen_->size())
+            resize(size() + screen_->size() - panel_->size());
+    };
+    fit();
+    // The top dock is as wide as the window: its rows are known once the width is.
+    wrapToolBars(width());
+    fit();
+    layOut();
     fitting_ = false;
     fittedSize_ = size();
+    chrome_ = size() - panel_->size();
     // Window managers that honour the hints snap an interactive resize to whole cells themselves.
     setSizeIncrement(screen_->CharSize());
-    setBaseSize(size() - content);
+    setBaseSize(chrome_);
 }
 
 void TMainWindow::showEvent(QShowEvent* event)
@@ -137,8 +138,9 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (fitting_ || !form_->Shown || size() == fittedSize_)
         return;
-    // The layout has already given the panel the room this size leaves.
-    if (form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize())))
+    // The bars keep their rows until the window is fitted again, so the screen gets what they
+    // leave; below the bars' own least size too, where the layout gives no true panel size.
+    if (form_->ResizeScreen(CellsForArea(size() - chrome_, screen_->CharSize())))
         UpdateSG();
     fitTimer_->start();
 }

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
@@ -228,6 +229,18 @@ TEST_F(ShownWindowTest, ResizingTheWindowGivesTheScreenWholeCellsAndSnapsToThem)
     TMainWindow& again = Show();
     EXPECT_EQ(again.Screen().Columns(), 73);
     EXPECT_EQ(again.Screen().Rows(), 19);
+}
+
+TEST_F(ShownWindowTest, AWindowForcedBelowTheBarsLeastSizeGetsTheLeastScreen)
+{
+    TMainWindow& w = Show();
+    ASSERT_TRUE(WaitUntil([&] { return Snapped(); }));
+    // A desktop without a window manager takes any size, the widgets' least sizes notwithstanding.
+    w.windowHandle()->resize(100, 100);
+    TMJWcrt& s = w.Screen();
+    EXPECT_TRUE(WaitUntil([&] { return s.Columns() == 60 && s.Rows() == 10 && Snapped(); }, 5000))
+        << s.Columns() << "x" << s.Rows() << ", window " << w.width() << "x" << w.height();
+    EXPECT_EQ(w.width(), 60 * s.CharSize().width());
 }
 
 TEST_F(ShownWindowTest, ShowingAToolbarKeepsTheColumnsAndRowsAndRefitsTheWindow)
