@@ -41,8 +41,8 @@ void TForm1::FilesDropped(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
+    // The transfer commands and the script take it from here when they start.
     SetUploadFile(paths.first());
-    PushTransferState();
 }
 
 bool TForm1::PortChoiceOpen() const { return !Connected() && !ActionTelnetConnect->isChecked(); }
