@@ -38,7 +38,7 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     ASSERT_EQ(s.control("unplug"), "ok");
     ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown && f.MMThreadScan == nullptr && !user.up(); }));
     QApplication::processEvents();
-    EXPECT_EQ(user.seen, QStringList{kScanQuestion}) << "a pulled adapter is no refused speed";
+    EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a pulled adapter is no refused speed";
     EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_FALSE(f.ScanButtonDown);
     ASSERT_NE(button("Port &Open"), nullptr);
@@ -83,9 +83,9 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
     FreezeGuard guard("the window froze with the scan's warning up and the adapter pulled", simPids());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return closedUnderTheBox && !user.up(); }))
-        << user.seen.join('|').toStdString();
+        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress;
     QApplication::processEvents();
-    EXPECT_EQ(user.seen, (QStringList{kScanQuestion, "Cannot change baudrate to 3500000[bps]."}));
+    EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString() + " | Cannot change baudrate to 3500000[bps].");
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_FALSE(f.comactive());
 
@@ -131,7 +131,7 @@ TEST_F(ScanWindow, EveryBusCommandWaitsForTheScanToEnd)
         QTest::mouseClick(button(c), Qt::LeftButton);
     }
     QApplication::processEvents();
-    EXPECT_EQ(user.seen, QStringList{kScanQuestion}) << "a command ran beside the scan";
+    EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a command ran beside the scan";
     EXPECT_NE(f.MMThreadScan, nullptr);
     EXPECT_EQ(f.DeviceList.size(), 1u);
 

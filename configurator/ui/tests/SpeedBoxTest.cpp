@@ -82,12 +82,12 @@ TEST_F(SpeedBox, ATypedSpeedIsAppliedOrRefusedHoweverTheBoxIsLeft)
         const bool readable = QString(c.typed).toUInt() != 0;
         if (c.applied) {
             EXPECT_EQ(form->COMUserBaudrate, QString(c.typed).toUInt());
-            EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join('|').toStdString();
+            EXPECT_EQ(user.seen.join(" | ").toStdString(), "");
         } else {
             EXPECT_EQ(form->COMUserBaudrate, 1000000u);
             EXPECT_TRUE(lineAt1000000(c.protocol)) << "the line keeps its speed";
-            const QStringList warned = readable ? QStringList{QString("Cannot change baudrate to %1[bps].").arg(c.typed)} : QStringList{};
-            EXPECT_EQ(user.seen, warned);
+            const QString warned = readable ? QString("Cannot change baudrate to %1[bps].").arg(c.typed) : QString();
+            EXPECT_EQ(user.seen.join(" | ").toStdString(), warned.toStdString());
         }
         EXPECT_TRUE(showsLineSpeed(box)) << box->currentText().toStdString();
     }
@@ -99,7 +99,7 @@ TEST_F(SpeedBox, TheListShowsTheLineSpeedAndAnUnusableChoiceIsRefused)
     writeSettings("[SYS]\nOVER3M=1\n");
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     QComboBox* box = openAt1000000(s, 1);
-    ASSERT_EQ(box->itemText(0), "4000000");
+    ASSERT_EQ(box->itemText(0).toStdString(), "4000000");
     BoxUser user;
     const auto highlighted = [&] {
         QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
@@ -107,17 +107,17 @@ TEST_F(SpeedBox, TheListShowsTheLineSpeedAndAnUnusableChoiceIsRefused)
         EXPECT_TRUE(waitUntil([&] { return box->view()->isVisible(); }, 5000));
         return box->view()->currentIndex().data().toString();
     };
-    EXPECT_EQ(highlighted(), "1000000");
+    EXPECT_EQ(highlighted().toStdString(), "1000000");
 
     QTest::keyClick(box->view(), Qt::Key_Home);
     QTest::keyClick(box->view(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 5000));
-    EXPECT_EQ(user.seen, QStringList{"Cannot change baudrate to 4000000[bps]."});
+    EXPECT_EQ(user.seen.join(" | ").toStdString(), "Cannot change baudrate to 4000000[bps].");
     EXPECT_EQ(form->COMUserBaudrate, 1000000u);
     uint16_t status = 0;
     EXPECT_NE(form->Bus.Ping(form->devid, 1, &status), 0) << "the line keeps its speed";
     EXPECT_TRUE(showsLineSpeed(box)) << box->currentText().toStdString();
-    EXPECT_EQ(highlighted(), "1000000");
+    EXPECT_EQ(highlighted().toStdString(), "1000000");
     box->hidePopup();
 }
 
