@@ -389,6 +389,12 @@ TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKin
     }
 }
 
+void TForm1::showWarningLater(const QString& text)
+{
+    // a posted call, not a main-thread step: no wait for a worker ever runs it
+    QTimer::singleShot(0, this, [this, text] { ShowWarning(text); });
+}
+
 void TForm1::ShowInformation(const QString& text)
 {
     messageBox(text, QStringLiteral("INFORMATION"), TMsgKind::Information, TMsgButtons::Ok);

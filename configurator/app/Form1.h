@@ -53,6 +53,9 @@ struct TDeviceListRow {
     bool operator==(const TDeviceListRow&) const = default;
 };
 
+// How a line speed change ended: a port whose line has gone is not a refused speed.
+enum class TSpeedChange { Applied, Refused, PortGone };
+
 struct TIndicator {
     QColor colour = colours::Maroon;
     bool visible = true;
@@ -93,6 +96,7 @@ public:
     // ---- operations other parts call
     bool comactive() const;
     bool changecombaud(uint32_t speed);
+    TSpeedChange ChangeSpeed(uint32_t speed);   // changecombaud, telling a refusal from a lost line
     void SetCommLed(const QString& text, QColor colour);
     void ShowDeviceStatus(uint16_t status);
     void ShowInformation(const QString& text);
@@ -202,7 +206,7 @@ public:
     bool ScanButtonDown = false;
     bool AutoUpdateDown = false;
     bool ReadAllEnabled = true, AutoUpdateEnabled = true, ResetEnabled = true, RebootEnabled = true;
-    bool ScanEnabled = true, SysWriteVisible = false, RebootVisible = false;
+    bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
     std::vector<TDeviceListRow> DeviceList;
     int DeviceListIndex = -1;
     QString StatusPanel[2];
@@ -261,6 +265,7 @@ private:
     void scanThreadEnded();
     void startCancelTimer();
     TMsgResult messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons);
+    void showWarningLater(const QString& text);
 
     Parts parts_;
     virelo::TIniGT ini_;

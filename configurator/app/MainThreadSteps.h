@@ -21,6 +21,8 @@ public:
     explicit TMainThreadSteps(QObject* parent = nullptr) : QObject(parent) {}
     ~TMainThreadSteps() override;
 
+    // A step must end without the user: no modal box, no nested event loop. The main thread may
+    // wait for the worker's end while the worker waits here, and that wait runs the step.
     void Synchronize(const std::function<void()>& step);
     void Queue(std::function<void()> step);
     // Main thread: runs every pending step.

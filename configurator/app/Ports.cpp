@@ -157,22 +157,30 @@ void TForm1::PortToggleClicked()
     PortClose();
 }
 
-bool TForm1::changecombaud(uint32_t speed)
+bool TForm1::changecombaud(uint32_t speed) { return ChangeSpeed(speed) == TSpeedChange::Applied; }
+
+TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
 {
     uint32_t b = COMUserBaudrate;
-    bool result = false;
-    if (speed == b) {
-        result = true;
-    } else {
+    TSpeedChange result = TSpeedChange::Applied;
+    if (speed != b) {
+        bool applied = false;
         try {
-            result = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
+            applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
         } catch (...) {
-            result = false;
+            applied = false;
         }
-        if (result)
+        if (applied) {
             b = speed;
-        else if (comactive())
-            Bus.SetBaudrate(devid, b);
+        } else {
+            // A line that cannot take back its old speed has gone (the adapter was pulled).
+            bool restored = false;
+            try {
+                restored = comactive() && Bus.SetBaudrate(devid, b) != 0;
+            } catch (...) {
+            }
+            result = restored ? TSpeedChange::Refused : TSpeedChange::PortGone;
+        }
     }
     COMUserBaudrate = b;
     SpeedText = QString::number(b);
@@ -193,11 +201,16 @@ void TForm1::SpeedBoxExit()
         emit Changed();
         return;
     }
-    if (changecombaud(speed)) {
+    switch (ChangeSpeed(speed)) {
+    case TSpeedChange::Applied:
         ClearTableValues();
         DoEdit = false;
-    } else {
+        break;
+    case TSpeedChange::Refused:
         ShowWarning("Cannot change baudrate to " + QString::number(speed) + "[bps].");
+        break;
+    case TSpeedChange::PortGone:
+        break;   // the device-change step closes the port and says so
     }
 }
 

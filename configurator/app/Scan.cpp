@@ -58,16 +58,26 @@ void TMMThreadScan::nextSpeed()
             return;
         }
         const uint32_t entry = (*pbrarray)[static_cast<size_t>(pingind)];
-        if (form_.changecombaud(entry)) {
+        switch (form_.ChangeSpeed(entry)) {
+        case TSpeedChange::Applied:
             form_.Progress = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
             cntinu = true;
             ++pingind;
-            emit form_.Changed();
-        } else {
+            break;
+        case TSpeedChange::Refused:
             form_.ScanButtonDown = false;
-            form_.ShowWarning("Cannot change baudrate to " + QString::number(entry) + "[bps].");
+            // Shown once this step is over: the thread never waits for the user, or a port
+            // close that waits for the thread would wait for the box too.
+            form_.showWarningLater("Cannot change baudrate to " + QString::number(entry) + "[bps].");
             cntinu = false;
+            break;
+        case TSpeedChange::PortGone:
+            // the adapter was pulled: the device-change step closes the port and says so
+            form_.ScanButtonDown = false;
+            cntinu = false;
+            break;
         }
+        emit form_.Changed();
     });
 }
 
@@ -139,6 +149,7 @@ void TMMThreadScan::Execute()
         Synchronize([this] {
             form_.ScanButtonCaption = QStringLiteral("Scan Stop");
             form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
+            form_.SysWriteEnabled = false;
             form_.DevicelistColumnClear();
             form_.SpeedBoxEnabled = false;
             form_.ClearTableValues();
@@ -189,14 +200,20 @@ void TForm1::ActionScanStartExecute()
     if (MMThreadScan)
         return;
     const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
-    if (answer == TMsgResult::Yes) {
-        changecombaud(SysMaxBaudrate);
-    } else if (answer != TMsgResult::No) {
+    if (answer != TMsgResult::Yes && answer != TMsgResult::No) {
         parts_.platform.Sound(TSound::Hand);
         ScanButtonDown = false;
         emit Changed();
         return;
     }
+    // the port may have gone while the question was up
+    if (!comactive() || !ScanButtonDown) {
+        ScanButtonDown = false;
+        emit Changed();
+        return;
+    }
+    if (answer == TMsgResult::Yes)
+        changecombaud(SysMaxBaudrate);
     ClearTableValues();
     ClearCurrentDevice();
     BuildGrid(0);
@@ -224,7 +241,7 @@ void TForm1::ActionScanStopExecute()
 
 void TForm1::applyActionsAfterScan()
 {
-    ReadAllEnabled = AutoUpdateEnabled = RebootEnabled = true;
+    ReadAllEnabled = AutoUpdateEnabled = RebootEnabled = SysWriteEnabled = true;
     ResetEnabled = Bus.Reset != nullptr;
     ScanEnabled = Bus.Ping != nullptr;
 }

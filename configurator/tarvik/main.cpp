@@ -1,4 +1,5 @@
 // tarvik: the servo-bus configurator.
+#include "CloseOnSignals.h"
 #include "MainWindow.h"
 #include "WidgetPlatform.h"
 
@@ -9,24 +10,10 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tarvik;
-
-namespace {
-int gSignalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,17 +45,7 @@ int main(int argc, char** argv)
     QObject::connect(&watcher, &virelo::TDeviceWatcher::DeviceEvent, &form, [&form] { form.DeviceChangeNotification(); });
 
     // SIGTERM, SIGINT and the end of the desktop session all close the window: one shutdown road.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGHUP, onSignal);
-    }
-    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &window, [&window] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[0], &c, 1);
-        window.close();
-    });
+    TCloseOnSignals signalClose(window);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) { window.close(); });
 
     window.RestorePlacement();

@@ -227,13 +227,19 @@ void TMainWindow::buildTopBar(QWidget* bar)
     row->addWidget(portBox_);
     speedBox_ = new QComboBox(bar);
     speedBox_->setEditable(true);
+    // A typed speed is applied or refused as typed: never completed to a listed one, never listed.
+    speedBox_->setInsertPolicy(QComboBox::NoInsert);
+    speedBox_->setCompleter(nullptr);
     speedBox_->setMinimumWidth(100);
-    speedBox_->lineEdit()->installEventFilter(this);
+    // the box, not its line edit, has the focus and sees it leave
+    speedBox_->installEventFilter(this);
     connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SpeedText = text; });
     connect(speedBox_, &QComboBox::textActivated, this, [this](const QString& text) {
         form_.SpeedText = text;
         form_.SpeedBoxExit();
     });
+    // Enter on a listed speed has already been handled as a choice; SpeedText then matches.
+    connect(speedBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] { form_.SpeedBoxExit(); });
     row->addWidget(speedBox_);
     portButton_ = new QPushButton(bar);
     portButton_->setCheckable(true);
@@ -415,7 +421,12 @@ void TMainWindow::refresh()
             speedBox_->addItems(f.SpeedList);
         }
     }
-    if (speedBox_->currentText() != f.SpeedText && !speedBox_->lineEdit()->hasFocus())
+    // The list highlights the speed shown; an unlisted one clears the highlight, though not while
+    // it is being typed (that would clear the text).
+    if (const int listed = speedBox_->findText(f.SpeedText); listed != speedBox_->currentIndex()
+        && (listed >= 0 || !speedBox_->hasFocus()))
+        speedBox_->setCurrentIndex(listed);
+    if (speedBox_->currentText() != f.SpeedText)
         speedBox_->setEditText(f.SpeedText);
     speedBox_->setEnabled(f.SpeedBoxEnabled);
     portButton_->setText(f.PortButtonCaption);
@@ -448,6 +459,7 @@ void TMainWindow::refresh()
     reset_->setEnabled(panel && f.ResetEnabled);
     reboot_->setEnabled(panel && f.RebootEnabled);
     reboot_->setVisible(f.RebootVisible);
+    sysWrite_->setEnabled(panel && f.SysWriteEnabled);
     sysWrite_->setVisible(f.SysWriteVisible);
     advPing_->setChecked(f.AdvPing);
 
@@ -531,9 +543,13 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     if (watched == deviceList_->viewport() && event->type() == QEvent::Resize) {
         sizeDeviceListColumns();
-    } else if (watched == speedBox_->lineEdit() && event->type() == QEvent::FocusOut) {
-        form_.SpeedText = speedBox_->currentText();
-        form_.SpeedBoxExit();
+    } else if (watched == speedBox_ && event->type() == QEvent::FocusOut) {
+        // leaving it for another control; not its own list opening, nor another window's box
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            form_.SpeedText = speedBox_->currentText();
+            form_.SpeedBoxExit();
+        }
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         form_.DeviceListIndex = deviceList_->currentIndex().row();

@@ -172,7 +172,8 @@ protected:
     TForm1& create(bool expectLibrary = true)
     {
         virelo::TFtdi& moduleFtdi = fixtureFtdi ? *fixtureFtdi : ftdi;
-        form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, moduleFtdi, ftdiBackend, settingsFile});
+        TPlatform& boxes = windowPlatform ? *windowPlatform : platform;
+        form = std::make_unique<TForm1>(TForm1::Parts{boxes, ports, moduleFtdi, ftdiBackend, settingsFile});
         form->DesktopFolder = root.path() + "/desktop";
         EXPECT_EQ(form->FormCreate(), expectLibrary);
         if (expectLibrary)
@@ -208,6 +209,7 @@ protected:
     QTemporaryDir root;
     QString settingsFile;
     ScriptedPlatform platform;
+    TPlatform* windowPlatform = nullptr;   // set before create(): the desktop's real boxes instead
     TSystemPortSource ports;
     FakeFtdi ftdiBackend;
     virelo::TFtdi ftdi{ftdiBackend, "/nonexistent-sysfs"};

@@ -1,0 +1,153 @@
+#pragma once
+// The real window on the desktop's own message boxes: a user at the keyboard answers each box
+// as it appears (or leaves it up a while), and a main thread that freezes fails the test.
+#include "Fixture.h"
+#include "MainWindow.h"
+#include "WidgetPlatform.h"
+
+#include "ports/DeviceWatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace tarvik::testing {
+
+// Looks for the active modal box every few milliseconds, also inside a box's own event loop,
+// and clicks what `answer` says (NoButton leaves the box up for now).
+class BoxUser : public QObject {
+public:
+    BoxUser()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, &BoxUser::look);
+        timer_.start();
+    }
+    std::function<QMessageBox::StandardButton(QMessageBox&)> answer = [](QMessageBox&) { return QMessageBox::Ok; };
+    QStringList seen;   // the text of every box that came up, in order
+    bool up() const { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            current_ = nullptr;
+            return;
+        }
+        if (box != current_) {
+            current_ = box;
+            seen << box->text();
+        }
+        const QMessageBox::StandardButton choice = answer(*box);
+        if (choice == QMessageBox::NoButton)
+            return;
+        if (QAbstractButton* button = box->button(choice)) {
+            current_ = nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    QTimer timer_;
+    QMessageBox* current_ = nullptr;
+};
+
+// A main thread that does not come back within the limit has frozen: the simulators are
+// stopped and the test binary ends with a message instead of hanging.
+class FreezeGuard {
+public:
+    FreezeGuard(const char* what, std::vector<qint64> children, int seconds = 120)
+    {
+        thread_ = std::thread([this, what, children, seconds] {
+            std::unique_lock lock(mutex_);
+            if (released_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; }))
+                return;
+            std::fprintf(stderr, "FROZEN: %s\n", what);
+            for (const qint64 pid : children)
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+            std::abort();
+        });
+    }
+    ~FreezeGuard()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        released_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool done_ = false;
+};
+
+class WindowSession : public Session {
+protected:
+    // The window as the program builds it: real boxes owned by it, device events from the ports
+    // folder's watch.
+    TMainWindow& showWindow(TForm1& f)
+    {
+        window = std::make_unique<TMainWindow>(f);
+        widgetPlatform.SetOwner(window.get());
+        watcher = std::make_unique<virelo::TDeviceWatcher>();   // the fixture's ports folder
+        QObject::connect(watcher.get(), &virelo::TDeviceWatcher::DeviceEvent, &f, [&f] { f.DeviceChangeNotification(); });
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+    void SetUp() override
+    {
+        Session::SetUp();
+        windowPlatform = &widgetPlatform;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        watcher.reset();
+        Session::TearDown();
+    }
+    QPushButton* button(const QString& text)
+    {
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    QComboBox* speedBox()
+    {
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->isEditable())
+                return box;
+        return nullptr;
+    }
+    std::vector<qint64> simPids() const
+    {
+        std::vector<qint64> pids;
+        for (const auto& s : sims)
+            pids.push_back(s->process.processId());
+        return pids;
+    }
+
+    TWidgetPlatform widgetPlatform;
+    std::unique_ptr<virelo::TDeviceWatcher> watcher;
+    std::unique_ptr<TMainWindow> window;
+};
+
+} // namespace tarvik::testing
