@@ -243,6 +243,8 @@ private:
     bool SerialOpen() const;
     bool Connected() const;
     bool ApplyLineSettings();
+    // The reason the port did not open (or took no settings) goes to the message field.
+    void ShowPortFailure();
     void AttachReceive();
     QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
     bool SamePort(const QString& name) const;
@@ -255,7 +257,7 @@ private:
     // The receive path's transfer step: true when the bytes belong to a transfer.
     bool RouteToTransfer(const char* data, qsizetype size);
     void CaptureReceived(const char* data, qsizetype size);
-    void TransferPortClosed();
+    void TransferPortClosed(bool keepMessage);
     void UpdateTransferCommands(bool serialConnected, bool scriptExists);
     bool FtdiBound() const;
 

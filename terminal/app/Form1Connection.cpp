@@ -64,6 +64,12 @@ void TForm1::ApplyFlowControl(int kind)
 
 bool TForm1::ApplyLineSettings() { return comm_->Apply(LineSettingsOf(Prop)); }
 
+void TForm1::ShowPortFailure()
+{
+    // A beep alone says nothing on a desktop without sound.
+    SetMessage(PortName() + ": " + comm_->LastError(), 1);
+}
+
 void TForm1::AnnouncePort(int32_t kind)
 {
     if (comSharing_->HasReceiver() || comSharing_->CreateReceiver())
@@ -81,6 +87,8 @@ bool TForm1::OpenPort(bool announce)
     const QString path = QString::fromStdString(virelo::comDevicePath(static_cast<int>(Prop.PortNum)));
     if (Prop.PortNum == kTelnetPortNum || !comm_->Open(path, LineSettingsOf(Prop), Prop.DtrControl != 0)) {
         desktop_.Beep(TSound::Error);
+        if (Prop.PortNum != kTelnetPortNum)
+            ShowPortFailure();
         return false;
     }
     OldPortOpen = true;
@@ -149,11 +157,12 @@ void TForm1::Comm1Close()
     connectionField_.clear();
     emit ConnectionTextChanged(QString());
     // A close the user did not ask for keeps its reason in the message field.
-    if (!keepMessageOnClose_)
+    const bool keepMessage = keepMessageOnClose_;
+    if (!keepMessage)
         SetMessage(QString(), -1);
     keepMessageOnClose_ = false;
     emit ProgressChanged(0);
-    TransferPortClosed();
+    TransferPortClosed(keepMessage);
     TransferExecuting = false;
     ComboUpdate();
     UpdateToolButton();
@@ -209,6 +218,7 @@ void TForm1::ApplyProperties(bool ok, const TProp& before)
         if (SerialOpen()) {
             emit FocusRequested();
             if (!ApplyLineSettings()) {
+                ShowPortFailure();
                 Prop = before;
                 ApplyLineSettings();
                 desktop_.Beep(TSound::Error);

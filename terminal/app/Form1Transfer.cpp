@@ -188,11 +188,11 @@ bool TForm1::RouteToTransfer(const char* data, qsizetype size)
     return Front().RouteReceived(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size));
 }
 
-void TForm1::TransferPortClosed()
+void TForm1::TransferPortClosed(bool keepMessage)
 {
     if (!bridge_)
         return;
-    Front().PortClosed();
+    Front().PortClosed(keepMessage);
     PullTransferState();
     taskbar_->Clear();
 }

@@ -67,8 +67,10 @@ public:
     // The script's TRANS: false when nothing could be started.
     bool StartScriptTransfer(int32_t errorLimit, int protocolIndex);
 
-    // The port has closed under us: every component is cancelled, the line is free again.
-    void PortClosed();
+    // The port has closed under us: every component is cancelled, the line is free again. With
+    // `keepMessage` the message field holds the close's reason ("[Device]COM5 Force Close"),
+    // which the ending transfer leaves in place.
+    void PortClosed(bool keepMessage = false);
 
     // The message field's blink after a new upload file arrived.
     void StartBlink();
@@ -125,7 +127,7 @@ private:
     bool receiveChecked_ = false;
     bool scriptChecked_ = false;
     bool scriptTransfer_ = false;
-    int32_t lastErrorCount_ = 0;
+    bool keepMessage_ = false; // the port closed with a reason in the message field
     std::string lastDownload_;
 
     // The engines' progress, shown as often as a user can follow it: a block-by-block protocol

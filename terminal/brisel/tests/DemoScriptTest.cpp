@@ -72,19 +72,23 @@ protected:
     // The demo's exit status; -1 when it did not end by itself.
     int Wait()
     {
-        for (int i = 0; i < 600; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
+                if (WIFSIGNALED(status))
+                    output += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
+            // Once the last process on the terminal has closed it, reads fail at once.
             pollfd p{master, POLLIN, 0};
             char buffer[512];
-            if (poll(&p, 1, 100) > 0) {
-                const ssize_t n = read(master, buffer, sizeof buffer);
-                if (n > 0)
-                    output.append(buffer, static_cast<size_t>(n));
-            }
+            ssize_t n = poll(&p, 1, 20) > 0 ? read(master, buffer, sizeof buffer) : 0;
+            if (n > 0)
+                output.append(buffer, static_cast<size_t>(n));
+            else
+                usleep(20000);
         }
         return -1;
     }
