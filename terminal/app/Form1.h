@@ -245,6 +245,9 @@ private:
     bool ApplyLineSettings();
     // The reason the port did not open (or took no settings) goes to the message field.
     void ShowPortFailure();
+    // The message field is about to say why the port closes: the close and a running transfer
+    // leave it there.
+    void KeepMessageOverClose();
     void AttachReceive();
     QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
     bool SamePort(const QString& name) const;
@@ -257,7 +260,7 @@ private:
     // The receive path's transfer step: true when the bytes belong to a transfer.
     bool RouteToTransfer(const char* data, qsizetype size);
     void CaptureReceived(const char* data, qsizetype size);
-    void TransferPortClosed(bool keepMessage);
+    void TransferPortClosed();
     void UpdateTransferCommands(bool serialConnected, bool scriptExists);
     bool FtdiBound() const;
 

@@ -1,6 +1,7 @@
 // Connection control: opening and closing the serial port and the Telnet session, the port
 // hand-over with the configurator, the device watcher and the command states.
 #include "Form1.h"
+#include "Form1Transfer.h"
 
 #include <QFileInfo>
 
@@ -64,9 +65,18 @@ void TForm1::ApplyFlowControl(int kind)
 
 bool TForm1::ApplyLineSettings() { return comm_->Apply(LineSettingsOf(Prop)); }
 
+void TForm1::KeepMessageOverClose()
+{
+    keepMessageOnClose_ = true;
+    if (bridge_)
+        Front().HoldMessage();
+}
+
 void TForm1::ShowPortFailure()
 {
-    // A beep alone says nothing on a desktop without sound.
+    // A beep alone says nothing on a desktop without sound; the reason stays until something
+    // new happens (the upload file's name does not come back over it).
+    RestartFileNameTimer(false);
     SetMessage(PortName() + ": " + comm_->LastError(), 1);
 }
 
@@ -157,12 +167,11 @@ void TForm1::Comm1Close()
     connectionField_.clear();
     emit ConnectionTextChanged(QString());
     // A close the user did not ask for keeps its reason in the message field.
-    const bool keepMessage = keepMessageOnClose_;
-    if (!keepMessage)
+    if (!keepMessageOnClose_)
         SetMessage(QString(), -1);
     keepMessageOnClose_ = false;
     emit ProgressChanged(0);
-    TransferPortClosed(keepMessage);
+    TransferPortClosed();
     TransferExecuting = false;
     ComboUpdate();
     UpdateToolButton();
@@ -182,7 +191,7 @@ void TForm1::OnComSharing()
     if (comSharing_->DataKind == virelo::kPortOpenRequest) {
         OldPortOpen = SerialOpen();
         if (SamePort(name) && SerialOpen()) {
-            keepMessageOnClose_ = true;
+            KeepMessageOverClose();
             RemoteClose();
             SetMessage("[Remote]" + PortName() + " Close", 0);
         }
@@ -199,8 +208,9 @@ void TForm1::DeviceCheck()
     ComboUpdate();
     const bool available = CheckComAvailable();
     if (SerialOpen() && !available) {
-        keepMessageOnClose_ = true;
+        KeepMessageOverClose();
         ActionDisconnectExecute();
+        RestartFileNameTimer(false);
         SetMessage("[Device]" + PortName() + " Force Close", 1);
         DeviceForceDisconnected = true;
     } else if (available && !SerialOpen() && DeviceForceDisconnected) {

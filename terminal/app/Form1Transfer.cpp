@@ -70,7 +70,7 @@ bool TForm1Bridge::SetRts(bool on)
 
 void TForm1Bridge::CloseForReset()
 {
-    form_.keepMessageOnClose_ = true;
+    form_.KeepMessageOverClose();
     form_.comm_->Close();
 }
 
@@ -188,11 +188,11 @@ bool TForm1::RouteToTransfer(const char* data, qsizetype size)
     return Front().RouteReceived(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size));
 }
 
-void TForm1::TransferPortClosed(bool keepMessage)
+void TForm1::TransferPortClosed()
 {
     if (!bridge_)
         return;
-    Front().PortClosed(keepMessage);
+    Front().PortClosed();
     PullTransferState();
     taskbar_->Clear();
 }

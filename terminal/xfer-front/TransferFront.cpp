@@ -376,7 +376,8 @@ void TTransferFront::ShowProgress()
 
 void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
 {
-    if (!active_)
+    // Counts still on their way after the port closed with a reason leave that reason alone.
+    if (!active_ || keepMessage_)
         return;
     std::optional<TXfrProgress> progress =
         ProgressFor(KindOf(active_), transferMode_.Mode == 1, packet, bytes, fileSize_);
@@ -449,11 +450,15 @@ void TTransferFront::TransferEnd(int32_t exitCode)
     status_.UpdateToolButton();
 }
 
-void TTransferFront::PortClosed(bool keepMessage)
+void TTransferFront::HoldMessage()
 {
     // Until its end event has run, a transfer may still write to the message field.
     if (active_)
-        keepMessage_ = keepMessage;
+        keepMessage_ = true;
+}
+
+void TTransferFront::PortClosed()
+{
     ActionFileTransCancelExecute();
     transferMode_.Executing = false;
     status_.SetProgress(0);

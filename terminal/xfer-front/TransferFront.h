@@ -67,10 +67,11 @@ public:
     // The script's TRANS: false when nothing could be started.
     bool StartScriptTransfer(int32_t errorLimit, int protocolIndex);
 
-    // The port has closed under us: every component is cancelled, the line is free again. With
-    // `keepMessage` the message field holds the close's reason ("[Device]COM5 Force Close"),
-    // which the ending transfer leaves in place.
-    void PortClosed(bool keepMessage = false);
+    // The port has closed under us: every component is cancelled, the line is free again.
+    void PortClosed();
+    // The message field is about to hold why the port goes ("[Device]COM5 Force Close"): the
+    // running transfer's progress and end leave it in place.
+    void HoldMessage();
 
     // The message field's blink after a new upload file arrived.
     void StartBlink();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "MainWindow.h"
+#include "SerialComm.h"
 #include "UiTestSupport.h"
 #include "lang/Language.h"
 #include "testing/WaitUntil.h"

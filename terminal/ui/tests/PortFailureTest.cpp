@@ -86,7 +86,7 @@ TEST_F(PortFailure, APortThatDoesNotOpenShowsWhyInTheMessageField)
             ClickConnect();
             ASSERT_TRUE(f.Comm1().Connected());
             ASSERT_EQ(board.control("unplug"), "ok");
-            ASSERT_TRUE(WaitUntil([&] { return w.MessageField()->text().endsWith("Force Close"); }));
+            ASSERT_TRUE(WaitUntil([&] { return !f.Comm1().Connected() && w.MessageField()->text().endsWith("Force Close"); }));
         }
         ClickConnect();
         EXPECT_FALSE(f.Comm1().Connected());
@@ -134,8 +134,9 @@ TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
         EXPECT_EQ(item(d.ComboStopbits, "1.5")->isEnabled(), row.oneAndHalf);
         EXPECT_EQ(item(d.ComboStopbits, "2")->isEnabled(), row.two);
         EXPECT_TRUE(item(d.ComboStopbits, "1")->isEnabled());
-        if (!row.oneAndHalf)
+        if (!row.oneAndHalf) {
             EXPECT_EQ(item(d.ComboStopbits, "1.5")->toolTip(), "1.5 stop bits exist only with 5 data bits");
+        }
     }
     // What OK writes is a line the port takes.
     EXPECT_TRUE(d.Button1Click());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "Form1Transfer.h"
 #include "MainWindow.h"
 #include "SerialComm.h"
 #include "UiTestSupport.h"
@@ -61,7 +63,7 @@ protected:
         bool answered = false;
         QTimer poll;
         QElapsedTimer shown;
-        connect(&poll, &QTimer::timeout, [&] {
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
                 shown.invalidate();
@@ -72,8 +74,11 @@ protected:
             if (shown.elapsed() < thinkMs)
                 return;
             EXPECT_EQ(dialog->windowTitle(), "SELECT UPLOAD FILE");
-            dialog->selectFile(file);
-            dialog->accept();
+            // Typed into the name field, as a user would.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(file);
+            QMetaObject::invokeMethod(dialog, "accept");
             answered = true;
             poll.stop();
         });
@@ -132,8 +137,8 @@ TEST_F(TransferFailure, ATransferEndedByCancelOrAPulledAdapterSaysSoAndTheBarRes
         TForm1& f = w.Form();
         QTest::keyClicks(&w.Screen(), "load z\r");
         ASSERT_TRUE(WaitUntil([&] { return ScreenText(w.Screen()).contains("load z"); }));
-        Transmit(WriteFile("fw.bin", 3'000'000));
-        ASSERT_TRUE(WaitUntil([&] { return w.ProgressBar()->value() >= 5; })) << Message().toStdString();
+        Transmit(WriteFile("fw.bin", 8'000'000));
+        ASSERT_TRUE(WaitUntil([&] { return w.ProgressBar()->value() >= 2; })) << Message().toStdString();
         if (row.unplug)
             ASSERT_EQ(board.control("unplug"), "ok");
         else
