@@ -21,6 +21,16 @@ double nowSeconds(int64_t pcount)
         std::chrono::steady_clock::now().time_since_epoch()).count();
     return static_cast<double>(ticks) / static_cast<double>(pcount);
 }
+
+// Monitoring ended without the user: the grid keeps the last values, greyed, and says why.
+void staleAfterAutoUpdate(TForm1& form, bool failures)
+{
+    const QString why = failures ? QStringLiteral("21 failed reads") : QStringLiteral("port lost");
+    form.ValuesStale("Auto Update: " + why,
+        QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
+                       "Read All or Auto Update reads them again.")
+            .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
+}
 } // namespace
 
 TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
@@ -49,16 +59,18 @@ void TMMThreadAutoUpdate::Execute()
         const double now = nowSeconds(pcount);
         diftt = now - previous;
         previous = now;
-        Queue([this] {
-            refresh();
-            if (comact)
-                form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        });
+        Queue([this] { refresh(); });
         if (!comact)
             break;
         bool ok = false;
         {
             std::lock_guard lock(form_.BusLock);
+            // "Sending" only once the bus is ours: an open cell editor holds it, and meanwhile
+            // the indicator keeps the last exchange's result.
+            Queue([this] {
+                if (comact)
+                    form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            });
             uint16_t err = 0;
             ok = TotalByteNum > 0 && form_.Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID.load()), 0, image, TotalByteNum, &err) != 0;
             dxerr = err;
@@ -74,6 +86,7 @@ void TMMThreadAutoUpdate::Execute()
                     // (No list row is added here, so no other signal is held back.)
                     const QSignalBlocker oneChange(form_);
                     form_.DoEdit = true;
+                    form_.valuesCurrent();
                     form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(),
                         0, total, status, true, true, false);
                 }
@@ -87,9 +100,14 @@ void TMMThreadAutoUpdate::Execute()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(AutoUpdateInterval.load()));
     } while (!Terminated() && AutoUpdateErrCount <= 20);
-    Synchronize([this] {
+    // Ended by itself: what the grid shows is no longer current, and the user must see that.
+    const bool byItself = !Terminated();
+    const bool failures = AutoUpdateErrCount > 20;
+    Synchronize([this, byItself, failures] {
         form_.StatusPanel[1].clear();
         form_.AutoUpdateDown = false;
+        if (byItself)
+            staleAfterAutoUpdate(form_, failures);
         emit form_.Changed();
     });
     Terminate();
@@ -135,6 +153,7 @@ void TForm1::ActionAutoUpdateStopExecute()
 {
     if (!MMThreadAutoUpdate)
         return;
+    const bool running = !MMThreadAutoUpdate->Terminated();
     // An open editor holds the bus lock the thread may be waiting for.
     ReleaseEditorLock();
     MMThreadAutoUpdate->Terminate();
@@ -142,6 +161,9 @@ void TForm1::ActionAutoUpdateStopExecute()
     delete MMThreadAutoUpdate;
     MMThreadAutoUpdate = nullptr;
     AutoUpdateDown = false;
+    // stopped because its adapter went away
+    if (running && devid != 0 && !PortStillPresent())
+        staleAfterAutoUpdate(*this, false);
     emit Changed();
 }
 

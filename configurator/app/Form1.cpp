@@ -1,6 +1,7 @@
 // Start-up, settings, protocol switch, indicators, message boxes and shutdown.
 #include "Form1.h"
 #include "AutoUpdate.h"
+#include "ModelMenu.h"
 #include "Scan.h"
 
 #include "catalogue/ModelTable.h"
@@ -67,6 +68,13 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
     connect(&cancelTimer_, &QTimer::timeout, this, [this] {
         cancelTimer_.stop();
         CancelCnt = 0;
+    });
+    refusalHold_.setSingleShot(true);
+    refusalHold_.setInterval(kRefusalHoldMs);
+    connect(&refusalHold_, &QTimer::timeout, this, [this] {
+        endRefusalHold();
+        showAlarms();
+        emit Changed();
     });
     Grid.SetRowCount(1);
 }
@@ -234,7 +242,10 @@ bool TForm1::SelectProtocol(int version)
     }
     const bool v2 = version == 2;
     setProtocolControls(v2 ? 2 : 1);
+    endRefusalHold();
     ShowDeviceStatus(0);
+    // Clearing the indicators is no exchange: no port is open now, and the lamp says so.
+    SetCommLed(QString(), colours::Green);
     NORVAN_VER = v2 ? 2 : 1;
     const bool loaded = v2 ? Bus.LoadBusLibrary("telvar", "TLV_") : Bus.LoadBusLibrary("norvan", "NRV_");
     if (loaded) {
@@ -258,11 +269,9 @@ bool TForm1::SelectProtocol(int version)
     }
     ClearCurrentDevice();
     BuildGrid(0);
+    valuesCurrent();   // nothing of the other protocol's device is shown any more
     DevicelistColumnClear();
-    ModelMenu.clear();
-    for (const TDXDeviceInfo& row : DXDeviceInfoTable())
-        if (row.protocol == NORVAN_VER)
-            ModelMenu << QString::fromStdString(row.name);
+    ModelMenu = ModelMenuNames(NORVAN_VER);
     emit Changed();
     return true;
 }
@@ -282,19 +291,88 @@ void TForm1::SetCommLed(const QString& text, QColor colour)
     emit Changed();
 }
 
+namespace {
+const char* const kP2ErrorTexts[] = {"-", "Result Fail", "Instruction Eror", "CRC Error", "Data Range Error",
+    "Data Length Error", "Data Limit Error", "Accrss Error"};
+bool p2ErrorNumber(uint16_t status) { return (status & 0x7F) >= 1 && (status & 0x7F) <= 7; }
+} // namespace
+
 void TForm1::ShowDeviceStatus(uint16_t status)
 {
-    for (int k = 0; k < 8; ++k)
-        Alarm[k].colour = (status >> k) & 1 ? colours::Red : colours::Maroon;
+    lastStatus_ = status;
+    showAlarms();
     if (status < 256)
         SetCommLed(QStringLiteral("OK"), colours::Lime);
     else
         SetCommLed(QStringLiteral("FAIL"), colours::Red);
-    static const char* const texts[] = {"-", "Result Fail", "Instruction Eror", "CRC Error", "Data Range Error",
-        "Data Length Error", "Data Limit Error", "Accrss Error"};
-    const int number = status & 0x7F;
-    P2ErrorText = QString::fromLatin1(number >= 1 && number <= 7 ? texts[number] : texts[0]);
     emit Changed();
+}
+
+// The last exchange's status, plus a refused write's while it is held.
+void TForm1::showAlarms()
+{
+    const uint16_t bits = lastStatus_ | heldStatus_;
+    for (int k = 0; k < 8; ++k)
+        Alarm[k].colour = (bits >> k) & 1 ? colours::Red : colours::Maroon;
+    const uint16_t shown = p2ErrorNumber(lastStatus_) ? lastStatus_ : heldStatus_;
+    P2ErrorText = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(shown) ? shown & 0x7F : 0]);
+}
+
+void TForm1::holdRefusal(int address, uint16_t status)
+{
+    heldStatus_ = status;
+    const bool lost = status >= 256;   // the exchange failed: the device may not have heard it
+    QString why;
+    if (lost)
+        why = QStringLiteral("no answer");
+    else if (NORVAN_VER == 2)
+        why = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(status) ? status & 0x7F : 0]);
+    else
+        for (int k = 0; k < 7; ++k)
+            if ((status >> k) & 1)
+                why += (why.isEmpty() ? "" : ", ") + QString::fromLatin1(kAlarmHints[k]);
+    refusalText_ = QString(lost ? "Write to %1 failed" : "Write to %1 refused").arg(address);
+    refusalHint_ = QString(lost ? "The write to address %1 failed" : "The write to address %1 was refused").arg(address)
+        + (why.isEmpty() ? QString() : ": " + why) + ". The item is then read back from the device.";
+    refusalHold_.start();
+    showAlarms();
+    updateStatusMessage();
+    emit Changed();
+}
+
+void TForm1::endRefusalHold()
+{
+    refusalHold_.stop();
+    heldStatus_ = 0;
+    refusalText_.clear();
+    refusalHint_.clear();
+    updateStatusMessage();
+}
+
+void TForm1::ValuesStale(const QString& text, const QString& hint)
+{
+    staleText_ = text;
+    staleHint_ = hint;
+    Grid.SetStale(true);
+    updateStatusMessage();
+    emit Changed();
+}
+
+void TForm1::valuesCurrent()
+{
+    if (!Grid.Stale() && staleText_.isEmpty())
+        return;
+    Grid.SetStale(false);
+    staleText_.clear();
+    staleHint_.clear();
+    updateStatusMessage();
+}
+
+// A held refusal is the newer news; stale values are said again when it ends.
+void TForm1::updateStatusMessage()
+{
+    StatusMessage = !refusalText_.isEmpty() ? refusalText_ : staleText_;
+    StatusMessageHint = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
 }
 
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)

@@ -155,6 +155,9 @@ public:
     void ActionAutoUpdateStartExecute();
     void ActionAutoUpdateStopExecute();
     void SaveToFile();
+    // The values shown no longer follow the device: greyed, and `text` in the status bar (`hint`
+    // its hint) until the next read.
+    void ValuesStale(const QString& text, const QString& hint);
 
     // ---- state (main thread)
     int32_t NORVAN_VER = -1;
@@ -203,13 +206,15 @@ public:
     std::vector<TDeviceListRow> DeviceList;
     int DeviceListIndex = -1;
     QString StatusPanel[2];
+    QString StatusMessage;        // the status bar's message: stale values, a refused write
+    QString StatusMessageHint;    // its full explanation
     int Progress = 0;
     int TimeOutOffset = 50;
     int AutoUpdateDelay = 50;
     bool TerminatorEnabled = false, TerminatorVisible = false, TerminatorChecked = false, TerminatorAvailable = false;
     QString TerminatorCaption;
     bool FixBaudrate = false;
-    QStringList ModelMenu;
+    QStringList ModelMenu;        // each name once; ModelMenuGroups() groups them by family
     QString Caption;
     TGridModel Grid;
     int GridTopRow = 1, GridVisibleRows = 25;
@@ -220,6 +225,8 @@ public:
     virelo::TSendData* Channel() { return channel_.get(); }
     virelo::TIniGT& Settings() { return ini_; }
     TPlatform& Platform() { return parts_.platform; }
+
+    static constexpr int kRefusalHoldMs = 3000;
 
     // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
     double diftt = 0;
@@ -246,6 +253,11 @@ private:
     void writeItem(int address, const uint8_t* bytes, int width);
     const TMemMapInfo* itemAt(int address) const;
     int valueSpan(int row) const;
+    void valuesCurrent();
+    void showAlarms();
+    void holdRefusal(int address, uint16_t status);
+    void endRefusalHold();
+    void updateStatusMessage();
     void scanThreadEnded();
     void startCancelTimer();
     TMsgResult messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons);
@@ -256,6 +268,12 @@ private:
     QTimer deviceTimer_;
     QTimer scanStopTimer_;
     QTimer cancelTimer_;
+    // A refused write stays on the indicators and in the status bar for a while, however many
+    // monitoring cycles report since.
+    QTimer refusalHold_;
+    uint16_t heldStatus_ = 0;
+    uint16_t lastStatus_ = 0;
+    QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     bool closed_ = false;
     bool created_ = false;

@@ -102,6 +102,7 @@ void TForm1::ClearTableValues()
             Grid.SetCell(2, r, QString());
     CanEditCnt = 0;
     CancelCnt = 0;
+    valuesCurrent();
 }
 
 void TForm1::SetGridWindow(int topRow, int visibleRows)
@@ -194,6 +195,7 @@ bool TForm1::rangeError(uint16_t status) const
 void TForm1::finishReadAll(uint16_t status)
 {
     DoEdit = true;
+    valuesCurrent();
     AcceptReceived(static_cast<uint8_t>(TargetID), CurrentDevice.CtrlTable.Byte.data(), 0,
         CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
     DeviceListColumnAdd(CurrentDevice.CtrlTable);
@@ -446,6 +448,7 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
         AcceptReceived(id, back.data(), address, w, status2, false, false, true);
     }
     ShowDeviceStatus(status);
+    holdRefusal(address, status);
 }
 
 void TForm1::TargetIdChanged(int id)

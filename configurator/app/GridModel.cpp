@@ -1,5 +1,7 @@
 #include "GridModel.h"
 
+#include <QFont>
+
 namespace tarvik {
 
 int TGridModel::rowCount(const QModelIndex& parent) const
@@ -28,6 +30,17 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (index.column() == 2 && r.colour.isValid())
             return r.colour;
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == 2 && stale_)
+            return kStaleText;
+        return {};
+    case Qt::FontRole:
+        if (index.column() == 2 && stale_) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
         return {};
     default:
         return {};
@@ -161,6 +174,15 @@ void TGridModel::EndLayout()
     inLayout_ = false;
     endResetModel();
     emit LayoutDone();
+}
+
+void TGridModel::SetStale(bool stale)
+{
+    if (stale == stale_)
+        return;
+    stale_ = stale;
+    if (!inLayout_ && RowCount() > 1)
+        emit dataChanged(index(0, 2), index(RowCount() - 2, 2), {Qt::ForegroundRole, Qt::FontRole});
 }
 
 } // namespace tarvik

@@ -49,6 +49,10 @@ public:
     // Whether the value cell of `row` holds the text decoded from `source`.
     bool ShowsValue(int row, const TValueSource& source) const;
     void SetValueColour(int row, QColor colour);
+    // Stale values (no longer read from the device) are shown greyed until the next read.
+    void SetStale(bool stale);
+    bool Stale() const { return stale_; }
+    static inline const QColor kStaleText{128, 128, 128};
 
     void BeginLayout();
     void EndLayout();
@@ -67,6 +71,7 @@ private:
     void writeCell(int col, int row, const QString& text);
     std::vector<Row> rows_;
     bool inLayout_ = false;
+    bool stale_ = false;
 };
 
 } // namespace tarvik

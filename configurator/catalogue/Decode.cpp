@@ -308,10 +308,18 @@ TEditorSetup EditorFor(const TMemMapInfo& item)
         break;
     case edList:
         editor.kind = TEditorKind::DropDown;
+        // A list may name more values than the model takes (one speed list serves every X-series
+        // model); only the values the item allows are offered.
         if (item.DataList) {
             const auto lines = DataListLines(*item.DataList);
-            for (size_t n = 0; n < lines.size(); ++n)
+            const int64_t lo = std::min(item.MinValue, item.MaxValue);
+            const int64_t hi = std::max(item.MinValue, item.MaxValue);
+            for (size_t n = 0; n < lines.size(); ++n) {
+                const auto v = static_cast<int64_t>(n);
+                if (v < lo || v > hi || (item.SetConcrete.any() && (n > 255 || !item.SetConcrete.test(n))))
+                    continue;
                 editor.entries.push_back(std::to_string(n) + " (" + std::string(lines[n]) + ")");
+            }
         }
         break;
     case edFloat32:

@@ -190,9 +190,37 @@ TEST(EditorFor, ChoosesTheEditorByTypeAndRefusesReadOnlyItems)
     EXPECT_EQ(EditorFor(item(edHex, 2)).maxLength, 6);
     TMemMapInfo list = item(edList, 1);
     list.DataList = &names;
+    list.MaxValue = 1;
     e = EditorFor(list);
     EXPECT_EQ(e.kind, TEditorKind::DropDown);
     EXPECT_EQ(e.entries, (std::vector<std::string>{"0 (off)", "1 (on)"}));
+}
+
+TEST(EditorFor, DropDownOffersOnlyTheValuesTheItemAllows)
+{
+    static const std::string names = "a\nb\nc\nd\ne\nf";
+    const struct {
+        const char* what;
+        int64_t min, max;
+        std::vector<size_t> set;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"whole list", 0, 5, {}, {"0 (a)", "1 (b)", "2 (c)", "3 (d)", "4 (e)", "5 (f)"}},
+        {"range shorter than the list", 0, 3, {}, {"0 (a)", "1 (b)", "2 (c)", "3 (d)"}},
+        {"range not from 0", 1, 2, {}, {"1 (b)", "2 (c)"}},
+        {"bounds in either order", 4, 2, {}, {"2 (c)", "3 (d)", "4 (e)"}},
+        {"allowed set", 0, 5, {0, 2, 5}, {"0 (a)", "2 (c)", "5 (f)"}},
+        {"range longer than the list", 0, 254, {}, {"0 (a)", "1 (b)", "2 (c)", "3 (d)", "4 (e)", "5 (f)"}},
+    };
+    for (const auto& c : cases) {
+        TMemMapInfo list = item(edList, 1);
+        list.DataList = &names;
+        list.MinValue = c.min;
+        list.MaxValue = c.max;
+        for (const size_t v : c.set)
+            list.SetConcrete.set(v);
+        EXPECT_EQ(EditorFor(list).entries, c.entries) << c.what;
+    }
 }
 
 TEST(CellColour, FollowsTheArea)

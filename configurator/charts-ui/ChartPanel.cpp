@@ -1,6 +1,7 @@
 #include "ChartPanel.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -14,7 +15,16 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace tarvik {
+
+namespace {
+// Ten colours told apart at a glance, on white and from each other.
+const std::array<QColor, 10> kSeriesColours = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+    QColor(214, 39, 40), QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+    QColor(188, 189, 34), QColor(23, 190, 207)};
+} // namespace
 
 TChartPanel::TChartPanel(int seriesCount, double yMin, double yMax, QWidget* parent)
     : QWidget(parent), chart_(new QChart), axisX_(new QValueAxis), axisY_(new QValueAxis)
@@ -37,6 +47,8 @@ TChartPanel::TChartPanel(int seriesCount, double yMin, double yMax, QWidget* par
     for (int i = 0; i < seriesCount; ++i) {
         auto* line = new QLineSeries;
         chart_->addSeries(line);
+        // the theme's palette repeats after five colours; the trend shows seven series
+        line->setColor(kSeriesColours[static_cast<size_t>(i) % kSeriesColours.size()]);
         line->attachAxis(axisX_);
         line->attachAxis(axisY_);
         lines_.push_back(line);

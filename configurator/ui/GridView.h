@@ -3,6 +3,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <utility>
+
 namespace tarvik {
 
 class TForm1;
@@ -33,15 +35,20 @@ public:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void reportWindow();
+    QModelIndex valueCellOf(const QModelIndex& index) const;
 
     TForm1& form_;
     TGridDelegate* delegate_;
+    // The device whose table is laid out (target ID, model number): another one starts at the top.
+    std::pair<int, int> shownDevice_{-1, -1};
 };
 
 } // namespace tarvik

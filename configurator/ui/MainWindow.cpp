@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "ElidedTips.h"
 #include "GridView.h"
 #include "Lamp.h"
 
@@ -6,6 +7,7 @@
 #include "Form1.h"
 #include "JogForm.h"
 #include "Maintenance.h"
+#include "ModelMenu.h"
 #include "TrendForm.h"
 
 #include "catalogue/ModelTable.h"
@@ -113,6 +115,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     buildLeftPanel();
     body->addWidget(left_);
     grid_ = new TGridView(form, central);
+    TElidedTips::Install(grid_);
     body->addWidget(grid_, 1);
     setCentralWidget(central);
     central->installEventFilter(this);
@@ -132,6 +135,14 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     statusBar()->addWidget(panel0_);
     statusBar()->addWidget(panel1_);
     statusBar()->addWidget(progress_);
+    // what the user must notice: stale values, a refused write
+    statusMessage_ = new QLabel(this);
+    statusMessage_->setObjectName(QStringLiteral("StatusMessage"));
+    statusMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette alert = statusMessage_->palette();
+    alert.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    statusMessage_->setPalette(alert);
+    statusBar()->addWidget(statusMessage_, 1);
 
     buildMenus();
 
@@ -275,6 +286,9 @@ void TMainWindow::buildLeftPanel()
         return b;
     };
     autoUpdate_ = button(QStringLiteral("&Auto Update"), true);
+    // Pressed, it must be plain to see that monitoring runs.
+    autoUpdate_->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: rgb(0, 110, 0); color: white;"
+                                              " font-weight: bold; border: 2px solid rgb(0, 60, 0); border-radius: 3px; }"));
     connect(autoUpdate_, &QPushButton::clicked, this, [this](bool down) { form_.AutoUpdateToggleClicked(down); });
     scan_ = button(QStringLiteral("Scan Start"), true);
     connect(scan_, &QPushButton::clicked, this, [this](bool down) { form_.ScanToggleClicked(down); });
@@ -302,12 +316,19 @@ void TMainWindow::buildLeftPanel()
     deviceList_->setRootIsDecorated(false);
     deviceList_->installEventFilter(this);
     deviceList_->viewport()->installEventFilter(this);
+    TElidedTips::Install(deviceList_);
     connect(deviceList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (refreshing_)
             return;
         const auto items = deviceList_->selectedItems();
         if (!items.isEmpty())
             form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(items.first()));
+    });
+    // A click on the row already selected (after a scan, the last device found) loads it as well.
+    connect(deviceList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item == pressedSelected_)
+            form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(item));
+        pressedSelected_ = nullptr;
     });
     column->addWidget(deviceList_, 1);
 }
@@ -433,6 +454,8 @@ void TMainWindow::refresh()
     panel0_->setText(f.StatusPanel[0]);
     panel1_->setText(f.StatusPanel[1]);
     progress_->setValue(f.Progress);
+    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(f.StatusMessage, Qt::ElideRight, statusMessage_->width()));
+    statusMessage_->setToolTip(f.StatusMessageHint);
 
     if (offsetSpin_->value() != f.TimeOutOffset)
         offsetSpin_->setValue(f.TimeOutOffset);
@@ -447,9 +470,15 @@ void TMainWindow::refresh()
     fixBaudrate_->setChecked(f.FixBaudrate);
     if (shownModels_ != f.ModelMenu) {
         shownModels_ = f.ModelMenu;
+        for (QAction* a : modelMenu_->actions())
+            if (a->menu())
+                a->menu()->deleteLater();
         modelMenu_->clear();
-        for (const QString& name : shownModels_)
-            modelMenu_->addAction(name, this, [this, name] { form_.ModelMenuChosen(name); });
+        for (const TModelMenuGroup& group : ModelMenuGroups(shownModels_, f.NORVAN_VER)) {
+            QMenu* menu = group.family.isEmpty() ? modelMenu_ : modelMenu_->addMenu(group.family);
+            for (const QString& name : group.names)
+                menu->addAction(name, this, [this, name] { form_.ModelMenuChosen(name); });
+        }
     }
     refreshing_ = false;
 }
@@ -457,6 +486,7 @@ void TMainWindow::refresh()
 void TMainWindow::refreshDeviceList()
 {
     refreshing_ = true;   // the selection handler stays detached while the rows change
+    pressedSelected_ = nullptr;
     deviceList_->clear();
     for (const TDeviceListRow& row : form_.DeviceList)
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
@@ -509,6 +539,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         form_.DeviceListIndex = deviceList_->currentIndex().row();
         form_.DeviceListDeleteKey();
         return true;
+    } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        if (deviceList_->currentIndex().isValid())
+            form_.DeviceListSelect(deviceList_->currentIndex().row());
+        return true;
+    } else if (watched == deviceList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        QTreeWidgetItem* item = deviceList_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        pressedSelected_ = item && item->isSelected() ? item : nullptr;
     } else if (event->type() == QEvent::MouseButtonPress && (watched == left_ || watched == centralWidget() || watched->parent() == centralWidget())) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -10,6 +10,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QAction;
 class QFrame;
 
@@ -33,6 +34,7 @@ public:
     TGridView* Grid() const { return grid_; }
     QTreeWidget* DeviceList() const { return deviceList_; }
     QMenu* LeftPanelMenu() const { return leftMenu_; }
+    QMenu* ModelMenu() const { return modelMenu_; }
     QFrame* LeftPanel() const { return left_; }
 
     void RestorePlacement();
@@ -76,6 +78,7 @@ private:
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* statusMessage_ = nullptr;
     QMenu* leftMenu_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     QMenu* modelMenu_ = nullptr;
@@ -87,6 +90,7 @@ private:
     QAction* fixBaudrate_ = nullptr;
     QAction* saveToFile_ = nullptr;
     QStringList shownModels_;
+    QTreeWidgetItem* pressedSelected_ = nullptr;   // the selected row a press on the list hit
     bool refreshing_ = false;
     bool refreshPending_ = false;
     QPoint dragFrom_;

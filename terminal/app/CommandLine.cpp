@@ -7,6 +7,29 @@
 
 namespace brisel {
 
+bool AsksForUsage(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
+}
+
+QString UsageText(const QString& guidePath)
+{
+    return QStringLiteral(
+               "Usage: brisel [-C<port>] [-B<baud>] [-P<profile>] [-S<script>] [-D1] [upload file]\n"
+               "A serial and Telnet terminal with XMODEM, YMODEM, ZMODEM and download scripts.\n"
+               "\n"
+               "  -C<port>     serial port: COM1 to COM255, or a device path (-C/dev/ttyUSB0)\n"
+               "  -B<baud>     baud rate, e.g. -B115200\n"
+               "  -P<profile>  settings profile (a section of BRISEL.INI), e.g. -Pbench\n"
+               "  -S<script>   download script file\n"
+               "  -D1          hand the file, script and baud rate to a running Brisel of the same profile\n"
+               "  upload file  the file that transfers and scripts send\n"
+               "  -h, --help   this text\n"
+               "\n"
+               "User guide: press F1 in Brisel, or read %1\n")
+        .arg(guidePath);
+}
+
 QString LongPath(const QString& path)
 {
     QString full = QFileInfo(path).absoluteFilePath();

@@ -23,6 +23,11 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList& arguments, const std::function<bool(const QString&)>& portListed,
     const QString& programDir);
 
+// Whether the arguments ask for the usage text (--help or -h) instead of the window.
+bool AsksForUsage(const QStringList& arguments);
+// The usage text; `guidePath` is where the user guide lies beside the program.
+QString UsageText(const QString& guidePath);
+
 // The existing part of a path as stored on disk, the rest appended unchanged.
 QString LongPath(const QString& path);
 

@@ -18,6 +18,7 @@
 #include "HexModel.h"
 #include "Prop.h"
 #include "Settings.h"
+#include "WindowSize.h"
 #include "channel/DualBootMess.h"
 #include "ports/PortList.h"
 
@@ -188,6 +189,19 @@ public:
     // The screen takes LineBreak, FontSize and the colours and is cleared.
     void ApplyScreenSettings();
 
+    // --- the window's size, drops and the toolbar's port list (Form1Window.cpp)
+    // The screen takes the columns and rows the resized window leaves room for; a change removes
+    // the selection and clears the message field. False when nothing changed.
+    bool ResizeScreen(TCellCount cells);
+    // Ctrl with the mouse wheel over the screen: one font size step; true when the size changed.
+    bool MJWcrt1MouseWheel(bool up);
+    // Files dropped on the window: the first becomes the upload file.
+    void FilesDropped(const QStringList& paths);
+    // The ports can be chosen only while nothing is connected or connecting.
+    bool PortChoiceOpen() const;
+    // A row of the Baudrate toolbar's port list chosen ("COM3", "TELNET").
+    void PortRowChosen(const QString& name);
+
     // --- transfers and scripts (Form1Transfer.cpp, Form1Script.cpp)
     TTransferFront& Front();
     TScriptEngine& Script();
@@ -222,6 +236,8 @@ signals:
     void ConnectionModeChanged(int mode);
     // The message field's text greys during the blink.
     void MessageGreyChanged(bool grey);
+    // UpdateToolButton has run: the command states may have changed.
+    void CommandStatesChanged();
 
 private:
     void createActions();
@@ -285,6 +301,7 @@ private:
     QTimer dualBootTimer_;
     QTimer deviceTimer_;
     bool keyDownConsumed_ = false;
+    TWheelDebounce wheel_{getms()};
     bool remoteClose_ = false;
     bool keepMessageOnClose_ = false;
     // The taskbar's progress follows the progress bar's position at the points transfers say.

@@ -70,6 +70,11 @@ virelo::LineSettings LineSettingsOf(const TProp& prop)
     return s;
 }
 
+QString PortRowName(const TProp& prop)
+{
+    return prop.PortNum == kTelnetPortNum ? QStringLiteral("TELNET") : QStringLiteral("COM%1").arg(prop.PortNum);
+}
+
 QString ConnectionText(const TProp& prop)
 {
     if (prop.PortNum == kTelnetPortNum)

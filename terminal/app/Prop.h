@@ -50,6 +50,9 @@ QString ListText(const QStringList& list, int index);
 // The serial line the settings describe.
 virelo::LineSettings LineSettingsOf(const TProp& prop);
 
+// The port list's row of the chosen connection: "COM3", or "TELNET".
+QString PortRowName(const TProp& prop);
+
 // "COM3 57600bps 8-Non-1", "Telnet:host:port".
 QString ConnectionText(const TProp& prop);
 

@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "CommandLine.h"
 #include "MainWindow.h"
 
 namespace {
@@ -21,6 +23,15 @@ void onSignal(int)
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Usage needs no display.
+    if (brisel::AsksForUsage(arguments)) {
+        QCoreApplication core(argc, argv);
+        std::fputs(qPrintable(brisel::UsageText(QCoreApplication::applicationDirPath() + "/brisel-guide.md")), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisel"));
     QApplication::setApplicationVersion(QStringLiteral(VIRELO_VERSION));

@@ -102,10 +102,12 @@ QString FontconfigFamily(const QString& pattern)
 
 bool HasFixedCells(const QFont& font)
 {
+    // Narrow, wide and digit glyphs alike; the face's average width is not asked, since a
+    // monospaced face may state one a pixel off its glyphs' advance.
     const QFontMetrics metrics(font);
-    const int width = metrics.averageCharWidth();
+    const int width = metrics.horizontalAdvance(QLatin1Char('W'));
     return width > 0 && metrics.horizontalAdvance(QLatin1Char('i')) == width &&
-           metrics.horizontalAdvance(QLatin1Char('W')) == width;
+           metrics.horizontalAdvance(QLatin1Char('m')) == width && metrics.horizontalAdvance(QLatin1Char('0')) == width;
 }
 
 QFont LanguageUiFont(const QString& name, int charset, int pointSize)

@@ -86,7 +86,9 @@ void TMJWcrt::Set132Mode()
 void TMJWcrt::FontChanged()
 {
     const QFontMetrics fm(font());
-    charSize_ = {std::max(1, fm.averageCharWidth()), std::max(1, fm.height() + std::max(0, fm.leading()))};
+    // The glyphs' own advance: a monospaced face's average width (its OS/2 figure) can differ
+    // from it by a pixel at some sizes, and the text would then drift from its cells.
+    charSize_ = {std::max(1, fm.horizontalAdvance(QLatin1Char('W'))), std::max(1, fm.height() + std::max(0, fm.leading()))};
     ascent_ = fm.ascent();
     cells_.Reset(font(), charSize_, ascent_);
     const bool caret = focused_ && caretShown_;

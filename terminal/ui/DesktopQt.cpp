@@ -7,28 +7,40 @@
 #include <QScreen>
 #include <cmath>
 
+#include "WindowSize.h"
+
 namespace brisel {
 
 int RoundHalfAway(double value) { return static_cast<int>(std::round(value)); }
 
-void KeepInside(QWidget& form, int margin)
+QRect VirtualScreen()
 {
     QRect screen;
     for (QScreen* s : QGuiApplication::screens())
         screen = screen.united(s->geometry());
+    return screen;
+}
+
+void KeepInside(QWidget& form, int margin)
+{
+    const QRect screen = VirtualScreen();
+    if (!screen.isEmpty())
+        form.move(KeepInsideRect(form.frameGeometry(), screen, margin).topLeft());
+}
+
+void CentreAndKeepInside(const QWidget& owner, QWidget& form, int margin)
+{
+    const QRect screen = VirtualScreen();
     if (screen.isEmpty())
         return;
-    QRect r = form.frameGeometry();
-    int x = r.x(), y = r.y();
-    if (x < screen.left() + margin)
-        x = screen.left() + margin;
-    if (x + r.width() > screen.right() + 1 - margin)
-        x = screen.right() + 1 - margin - r.width();
-    if (y < screen.top() + margin)
-        y = screen.top() + margin;
-    if (y + r.height() > screen.bottom() + 1 - margin)
-        y = screen.bottom() + 1 - margin - r.height();
-    form.move(x, y);
+    QRect outer = form.frameGeometry();
+    if (!form.isVisible()) {
+        // No frame yet: the owner's frame is the best guess of the one it will get.
+        const QRect of = owner.frameGeometry(), og = owner.geometry();
+        outer = form.geometry().adjusted(of.left() - og.left(), of.top() - og.top(), of.right() - og.right(),
+            of.bottom() - og.bottom());
+    }
+    form.move(CentreAndKeepInside(owner.frameGeometry(), outer, screen, margin).topLeft());
 }
 
 void TDesktopQt::Beep(TSound) { QApplication::beep(); }

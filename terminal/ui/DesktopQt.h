@@ -24,7 +24,11 @@ private:
 
 // Rounds halves away from zero.
 int RoundHalfAway(double value);
+// The bounding rectangle of all monitors.
+QRect VirtualScreen();
 // Moves a window so that it keeps `margin` pixels from every edge of the virtual screen.
 void KeepInside(QWidget& form, int margin);
+// Centres a window on `owner`, then keeps it inside the virtual screen.
+void CentreAndKeepInside(const QWidget& owner, QWidget& form, int margin);
 
 } // namespace brisel

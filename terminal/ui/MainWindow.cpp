@@ -17,6 +17,7 @@
 
 #include "EditKeys.h"
 #include "HexView.h"
+#include "PortCombo.h"
 #include "PropertiesDialog.h"
 #include "TForm4.h"
 #include "lang/Language.h"
@@ -145,6 +146,8 @@ TMainWindow::TMainWindow(QWidget* parent)
     f.FormPlacement = placement_.get();
     setUpTools();
     setUpLanguage();
+    setUpWindowSize();
+    setUpHelp();
 }
 
 TMainWindow::~TMainWindow()
@@ -203,11 +206,11 @@ void TMainWindow::buildMenus()
     QToolBar* barMonitor = makeToolBar("ToolBarMonitor", QStringLiteral("モニタ"), {});
     for (const char* led : {"CTS", "DSR", "RING", "RLSD"})
         barMonitor->addWidget(new QLabel(QString::fromLatin1(led)));
-    addToolBarBreak();
+    // Rows are the window's choice: the bars wrap where it is too narrow (MainWindowSize.cpp).
     QToolBar* barBaud = makeToolBar("ToolBarBaud", QStringLiteral("ボーレート"), {});
     comboPort_ = new QComboBox;
     comboPort_->setObjectName("ComboPortNum2");
-    comboPort_->setEnabled(false);
+    MakePortCombo(*comboPort_);
     comboBaudrate_ = new QComboBox;
     comboBaudrate_->setObjectName("ComboBaudrate");
     comboBaudrate_->setEditable(true);
@@ -220,6 +223,8 @@ void TMainWindow::buildMenus()
         [this] { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
     connect(comboBaudrate_, &QComboBox::activated, this,
         [this](int) { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
+    connect(comboPort_, &QComboBox::activated, this, [this](int) { form_->PortRowChosen(comboPort_->currentText()); });
+    connect(&f, &TForm1::CommandStatesChanged, this, &TMainWindow::updatePortBox);
 
     struct Item {
         const char* name;
@@ -255,15 +260,17 @@ void TMainWindow::buildMenus()
 
 void TMainWindow::fillPortBox()
 {
-    comboPort_->clear();
-    for (const virelo::TPortRow& row : form_->PortList().rows)
-        comboPort_->addItem(row.name + "  " + row.device);
+    FillPortCombo(*comboPort_, form_->PortList(), PortRowName(form_->Prop));
+    updatePortBox();
 }
 
-void TMainWindow::FitWindowToScreen()
+// The toolbar's list shows the chosen port and is open to a change only while nothing is connected.
+void TMainWindow::updatePortBox()
 {
-    panel_->setFixedSize(panel_->currentIndex() == 0 ? screen_->size() : screen_->size());
-    adjustSize();
+    comboPort_->setEnabled(form_->PortChoiceOpen());
+    const int row = virelo::IndexOfPort(form_->PortList(), PortRowName(form_->Prop));
+    if (comboPort_->currentIndex() != row)
+        comboPort_->setCurrentIndex(row);
 }
 
 void TMainWindow::UpdateSG()

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
+class QTimer;
 class QToolBar;
 
 namespace virelo {
@@ -53,8 +54,17 @@ public:
     void FitWindowToScreen();
     void UpdateSG();
 
+    // The user guide in its viewer (F1).
+    void ActionHelpExecute();
+    QWidget* HelpViewer() const { return helpViewer_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();
@@ -62,6 +72,11 @@ private:
     void fillPortBox();
     void setUpTools();     // MainWindowTools.cpp: reset-wait window, hex editor, transfer status
     void setUpLanguage();  // MainWindowLanguage.cpp
+    void setUpWindowSize();  // MainWindowSize.cpp
+    void setUpHelp();        // MainWindowHelp.cpp
+    void updatePortBox();
+    // Fixed bars wrap to further rows where the window is too narrow for them.
+    void wrapToolBars(int width);
 
     TDesktopQt desktop_;
     TMJWcrt* screen_;
@@ -81,6 +96,14 @@ private:
     std::unique_ptr<TLanguage> language_;
     std::unique_ptr<virelo::WidgetPlacement> placement_;
     bool closed_ = false;
+    // The window's size as last fitted to the screen; a resize to another size is the user's.
+    QSize fittedSize_;
+    // Menu, toolbars and status bar around the screen at that size.
+    QSize chrome_;
+    bool fitting_ = false;
+    bool keepInsideOnShow_ = false;
+    QTimer* fitTimer_ = nullptr;
+    QWidget* helpViewer_ = nullptr;
 };
 
 } // namespace brisel

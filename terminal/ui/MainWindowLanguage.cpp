@@ -38,6 +38,7 @@ void TMainWindow::FormShow(const QStringList& arguments)
     language_->ListLanguageFiles();
     form_->FormShow(arguments);
     language_->LoadAtStartUp();
+    keepInsideOnShow_ = true;
 }
 
 } // namespace brisel

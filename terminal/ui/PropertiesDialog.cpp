@@ -9,14 +9,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
-#include <QTreeView>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "DesktopQt.h"
+#include "PortCombo.h"
 #include "Form1.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
@@ -32,10 +32,18 @@ QComboBox* FixedList(const QStringList& items)
     return box;
 }
 
+// The colour as a swatch icon: a style sheet's background would be shaded by the style.
 void PaintColorButton(QPushButton* button, uint32_t color)
 {
-    QColor c(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-    button->setStyleSheet(QStringLiteral("background-color: %1; min-width: 48px").arg(c.name()));
+    const QSize size(48, 14);
+    QPixmap swatch(size);
+    swatch.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    QPainter edge(&swatch);
+    edge.setPen(QColor(Qt::darkGray));
+    edge.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    edge.end();
+    button->setIconSize(size);
+    button->setIcon(QIcon(swatch));
 }
 
 } // namespace
@@ -48,13 +56,7 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     setWindowTitle(QStringLiteral("Property"));
     ComboPortNum = new QComboBox;
     ComboPortNum->setObjectName("ComboPortNum");
-    // Two columns: the port name and the device behind it.
-    auto* portModel = new QStandardItemModel(0, 2, ComboPortNum);
-    ComboPortNum->setModel(portModel);
-    auto* portView = new QTreeView;
-    portView->setRootIsDecorated(false);
-    portView->header()->hide();
-    ComboPortNum->setView(portView);
+    MakePortCombo(*ComboPortNum);
     ComboBaudrate = FixedList(BaudrateTexts());
     ComboBaudrate->setEditable(true);
     ComboDatabits = FixedList(DatabitsTexts());
@@ -180,23 +182,11 @@ void TForm2::ComboUpdate()
     SpinColumns->setValue(form_.Screen().Columns());
     SpinMaxColumns->setValue(prop.MaxColCount);
     CheckBothUpdate->setChecked(prop.BothUpdate);
-    const bool idle = !form_.Comm1().Connected() && !form_.ActionTelnetDisconnect->isEnabled();
+    const bool idle = form_.PortChoiceOpen();
     for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
         w->setEnabled(idle);
 
-    auto* model = static_cast<QStandardItemModel*>(ComboPortNum->model());
-    model->removeRows(0, model->rowCount());
-    QFont bold = font();
-    bold.setBold(true);
-    for (const virelo::TPortRow& row : form_.PortList().rows) {
-        auto* name = new QStandardItem(row.name);
-        auto* device = new QStandardItem(row.device);
-        device->setFont(bold);
-        device->setBackground(QColor(255, 255, 224));
-        model->appendRow({name, device});
-    }
-    QString selected = prop.PortNum == kTelnetPortNum ? QStringLiteral("TELNET") : QStringLiteral("COM%1").arg(prop.PortNum);
-    ComboPortNum->setCurrentIndex(virelo::IndexOfPort(form_.PortList(), selected));
+    FillPortCombo(*ComboPortNum, form_.PortList(), PortRowName(prop));
 
     ComboBaudrate->setCurrentText(QString::number(prop.Baudrate));
     ComboDatabits->setCurrentIndex(prop.Databits < 5 ? prop.Databits : -1);
@@ -218,6 +208,11 @@ void TForm2::ComboUpdate()
     ComboPort->setCurrentText(prop.TelnetPP);
     ComboPortNumChange();
     MarkLineChoices(false);
+    // Placed once its fields are shown or hidden, since they decide its size.
+    if (QWidget* owner = parentWidget()) {
+        adjustSize();
+        CentreAndKeepInside(*owner, *this, 10);
+    }
 }
 
 void TForm2::MarkLineChoices(bool dataBitsChanged)

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include <set>
+
 namespace tarvik::testing {
 namespace {
 
@@ -108,6 +110,22 @@ TEST_F(ChartForms, ARepaintDrawsTheLast200PointsWithTheirTitles)
     trend.hide();
     EXPECT_EQ(trend.Logic.xaxis, 0);
     EXPECT_EQ(light->count(), 0) << "hiding clears the chart";
+}
+
+TEST_F(ChartForms, EverySeriesOfTheTrendHasItsOwnColourInTheLegend)
+{
+    TForm1& f = create();
+    QWidget main;
+    TChartWindows windows(f, &main);
+    TChartPanel* chart = windows.Trend()->Chart();
+    std::set<QRgb> colours;
+    for (int i = 0; i < 7; ++i) {
+        const QColor line = chart->Line(i)->color();
+        colours.insert(line.rgb());
+        const QImage swatch = chart->LegendBox(i)->icon().pixmap(12, 12).toImage();
+        EXPECT_EQ(swatch.pixelColor(6, 6).rgb(), line.rgb()) << "legend entry " << i;
+    }
+    EXPECT_EQ(colours.size(), 7u);
 }
 
 TEST(WindowDrag, AMovedWindowStaysTenPixelsInsideTheScreen)
