@@ -121,8 +121,12 @@ bool SerialPort::apply(const LineSettings& settings)
         return fail("port not open");
     }
     struct termios2 tio {};
-    if (ioctl(fd_, TCGETS2, &tio) != 0)
-        return fail("cannot read line settings");
+    if (ioctl(fd_, TCGETS2, &tio) != 0) {
+        if (errno != ENOTTY)
+            return fail("cannot read line settings");
+        error_ = path_ + " is not a serial port";
+        return false;
+    }
     tio.c_iflag = IGNBRK;
     tio.c_oflag = 0;
     tio.c_lflag = 0;

@@ -18,7 +18,8 @@ constexpr std::string_view kMonitorHelp =
     "echo-on         echo again\r\n";
 
 constexpr std::string_view kBootHelp =
-    "load x|x1k|xg|y|yg|z|raw   receive one upload (raw: the bytes, then their 8-bit sum)\r\n"
+    "load x|x1k|xg|y|yg|z|raw   receive one upload (raw: the bytes, then their 8-bit sum;\r\n"
+    "                          it waits 30 s for the first byte, then 1 s of silence ends it)\r\n"
     "go                        back to the monitor\r\n";
 
 // A screen test: colours, bold, backgrounds, and the cursor moved about.
@@ -188,7 +189,10 @@ void Board::runBootCommand(std::string_view line, BoardClock::time_point now)
         return;
     }
     if (words.size() == 2 && words[0] == "load" && isUploadProtocol(words[1])) {
-        const UploadSettings settings{options_.rawSize, options_.rawSilence, options_.uploadFolder};
+        const UploadSettings settings{.rawSize = options_.rawSize,
+                                      .rawStartWait = options_.rawStartWait,
+                                      .rawSilence = options_.rawSilence,
+                                      .folder = options_.uploadFolder};
         upload_ = startUpload(words[1], settings, out_, now);
         state_ = BoardState::Upload;
         return;

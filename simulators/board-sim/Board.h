@@ -21,6 +21,7 @@ struct BoardOptions {
     uint8_t bootChar = '*';
     std::optional<uint64_t> rawSize;  // expected size of a raw upload; else it ends on silence
     std::chrono::milliseconds bootWindow{3000};
+    std::chrono::milliseconds rawStartWait{30000};  // for the first byte of a raw upload
     std::chrono::milliseconds rawSilence{1000};
     std::string uploadFolder;  // where protocol uploads are received (and deleted again)
 };

@@ -158,15 +158,16 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
         const char* name;
         std::optional<uint64_t> rawSize;
         std::string upload;
+        std::chrono::milliseconds startsAfter;  // the sender picks its file first
         std::string result;
     };
     const Row rows[] = {
-        {"good, ended by silence", std::nullopt, withSum(sum), std::string("OK 1000 ") + crc},
-        {"good, known size", 1000, withSum(sum), std::string("OK 1000 ") + crc},
-        {"bad sum", std::nullopt, withSum(static_cast<uint8_t>(sum + 1)), "NG sum"},
-        {"short", 1000, withSum(sum).substr(0, 600), "NG short: 600 of 1001 bytes"},
-        {"long", 999, withSum(sum), "NG too long"},
-        {"empty", std::nullopt, "", "NG no data"},
+        {"good, ended by silence", std::nullopt, withSum(sum), 0ms, std::string("OK 1000 ") + crc},
+        {"good, known size", 1000, withSum(sum), 0ms, std::string("OK 1000 ") + crc},
+        {"good, begun after 29 s", std::nullopt, withSum(sum), 29s, std::string("OK 1000 ") + crc},
+        {"bad sum", std::nullopt, withSum(static_cast<uint8_t>(sum + 1)), 0ms, "NG sum"},
+        {"short", 1000, withSum(sum).substr(0, 600), 0ms, "NG short: 600 of 1001 bytes"},
+        {"long", 999, withSum(sum), 0ms, "NG too long"},
     };
     for (const Row& row : rows) {
         BoardOptions options;
@@ -176,6 +177,9 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
         type("*");
         EXPECT_EQ(type("load raw\r"), "load raw\r\n");
         EXPECT_EQ(board->state(), BoardState::Upload);
+        now += row.startsAfter;
+        board->tick(now);
+        EXPECT_EQ(sent(), "") << row.name;
         std::string answer = type(row.upload);
         if (answer.empty()) {
             board->tick(now + 999ms);
@@ -186,6 +190,16 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
         EXPECT_EQ(answer, "\r\n" + row.result + "\r\nBOOT> ") << row.name;
         EXPECT_EQ(board->state(), BoardState::BootPrompt) << row.name;
     }
+
+    // Nothing at all: the boot loader gives up 30 s after the command.
+    start(BoardOptions{.boot = true});
+    type("*load raw\r");
+    EXPECT_EQ(board->deadline(), now + 30s);
+    board->tick(now + 29999ms);
+    EXPECT_EQ(sent(), "");
+    board->tick(now + 30s);
+    EXPECT_EQ(sent(), "\r\nNG no data\r\nBOOT> ");
+    EXPECT_NE(type("help\r").find("waits 30 s for the first byte"), std::string::npos);
 }
 
 // A terminal may send its next command right behind the end of its upload: the engine reads it

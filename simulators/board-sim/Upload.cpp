@@ -42,11 +42,11 @@ bool isUploadProtocol(std::string_view name)
 namespace {
 
 // The file's bytes, then one byte: their sum modulo 256. The end is the expected size plus the
-// sum byte, or else a silence on the line.
+// sum byte, or else a silence on the line once the bytes have begun.
 class RawUpload : public Upload {
 public:
     RawUpload(const UploadSettings& settings, BoardClock::time_point now)
-        : expected_(settings.rawSize), silence_(settings.rawSilence), last_(now)
+        : expected_(settings.rawSize), silence_(settings.rawSilence), startWait_(settings.rawStartWait), last_(now)
     {
     }
 
@@ -69,7 +69,7 @@ public:
     std::optional<UploadResult> poll(BoardClock::time_point now) override
     {
         const bool complete = expected_ && data_.size() == *expected_ + 1 && excess_ == 0;
-        if (!complete && now < last_ + silence_)
+        if (!complete && now < endTime())
             return std::nullopt;
         if (data_.empty())
             return UploadResult{.reason = "no data"};
@@ -83,11 +83,14 @@ public:
         return UploadResult{.ok = true, .bytes = size, .crc32 = crc32Of(std::span(data_).first(size))};
     }
 
-    std::optional<BoardClock::time_point> deadline() const override { return last_ + silence_; }
+    std::optional<BoardClock::time_point> deadline() const override { return endTime(); }
 
 private:
+    BoardClock::time_point endTime() const { return last_ + (data_.empty() ? startWait_ : silence_); }
+
     std::optional<uint64_t> expected_;
     std::chrono::milliseconds silence_;
+    std::chrono::milliseconds startWait_;
     BoardClock::time_point last_;
     std::vector<uint8_t> data_;
     uint64_t excess_ = 0;

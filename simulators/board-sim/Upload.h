@@ -44,6 +44,9 @@ public:
 
 struct UploadSettings {
     std::optional<uint64_t> rawSize;
+    // A raw upload waits this long for its first byte (the sender picks its file first), then
+    // ends on a silence of rawSilence.
+    std::chrono::milliseconds rawStartWait{30000};
     std::chrono::milliseconds rawSilence{1000};
     std::string folder;  // a private folder for received files
 };

@@ -42,8 +42,9 @@ watches for the boot character; on it, it prints "BOOT> " (repeated boot charact
 start of a line are ignored) and accepts:
   load x|x1k|xg|y|yg|z|raw   receive one upload: XMODEM (checksum or CRC, as the sender
                              chooses), XMODEM-1K, XMODEM-G, YMODEM, YMODEM-G, ZMODEM, or raw:
-                             the file's bytes followed by their sum modulo 256, sent right after
-                             the command line's CR or LF
+                             the file's bytes followed by their sum modulo 256; it waits 30 s
+                             for the first byte (time to pick the file), then 1 s of silence
+                             (or the --raw-size) ends the upload
   go                         back to the monitor (banner and prompt)
 After an upload it prints "OK <bytes> <crc32>" (the CRC-32 of zlib as 8 lower-case hex
 digits; X/XMODEM-1K/G count the padded last block) or "NG <reason>", then "BOOT> ".
@@ -54,7 +55,7 @@ digits; X/XMODEM-1K/G count the padded last block) or "NG <reason>", then "BOOT>
   --boot           every reset, the first start included, opens the boot window
   --boot-char C    the boot character (default '*'); one character or 0x.. hex
   --raw-size N     the size of a raw upload (then N + 1 bytes end it; default: 1 s of
-                   silence ends it); at most 524288
+                   silence after the first byte ends it); at most 524288
   --help           show this text
 
 Standard output: "COM<n> <pty path>", then "ready". From then on board-sim reads run-time

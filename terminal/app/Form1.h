@@ -259,6 +259,11 @@ private:
     bool SerialOpen() const;
     bool Connected() const;
     bool ApplyLineSettings();
+    // The reason the port did not open (or took no settings) goes to the message field.
+    void ShowPortFailure();
+    // The message field is about to say why the port closes: the close and a running transfer
+    // leave it there.
+    void KeepMessageOverClose();
     void AttachReceive();
     QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
     bool SamePort(const QString& name) const;

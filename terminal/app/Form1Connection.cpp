@@ -1,6 +1,7 @@
 // Connection control: opening and closing the serial port and the Telnet session, the port
 // hand-over with the configurator, the device watcher and the command states.
 #include "Form1.h"
+#include "Form1Transfer.h"
 
 #include <QFileInfo>
 
@@ -64,6 +65,21 @@ void TForm1::ApplyFlowControl(int kind)
 
 bool TForm1::ApplyLineSettings() { return comm_->Apply(LineSettingsOf(Prop)); }
 
+void TForm1::KeepMessageOverClose()
+{
+    keepMessageOnClose_ = true;
+    if (bridge_)
+        Front().HoldMessage();
+}
+
+void TForm1::ShowPortFailure()
+{
+    // A beep alone says nothing on a desktop without sound; the reason stays until something
+    // new happens (the upload file's name does not come back over it).
+    RestartFileNameTimer(false);
+    SetMessage(PortName() + ": " + comm_->LastError(), 1);
+}
+
 void TForm1::AnnouncePort(int32_t kind)
 {
     if (comSharing_->HasReceiver() || comSharing_->CreateReceiver())
@@ -81,6 +97,8 @@ bool TForm1::OpenPort(bool announce)
     const QString path = QString::fromStdString(virelo::comDevicePath(static_cast<int>(Prop.PortNum)));
     if (Prop.PortNum == kTelnetPortNum || !comm_->Open(path, LineSettingsOf(Prop), Prop.DtrControl != 0)) {
         desktop_.Beep(TSound::Error);
+        if (Prop.PortNum != kTelnetPortNum)
+            ShowPortFailure();
         return false;
     }
     OldPortOpen = true;
@@ -173,7 +191,7 @@ void TForm1::OnComSharing()
     if (comSharing_->DataKind == virelo::kPortOpenRequest) {
         OldPortOpen = SerialOpen();
         if (SamePort(name) && SerialOpen()) {
-            keepMessageOnClose_ = true;
+            KeepMessageOverClose();
             RemoteClose();
             SetMessage("[Remote]" + PortName() + " Close", 0);
         }
@@ -190,8 +208,9 @@ void TForm1::DeviceCheck()
     ComboUpdate();
     const bool available = CheckComAvailable();
     if (SerialOpen() && !available) {
-        keepMessageOnClose_ = true;
+        KeepMessageOverClose();
         ActionDisconnectExecute();
+        RestartFileNameTimer(false);
         SetMessage("[Device]" + PortName() + " Force Close", 1);
         DeviceForceDisconnected = true;
     } else if (available && !SerialOpen() && DeviceForceDisconnected) {
@@ -209,6 +228,7 @@ void TForm1::ApplyProperties(bool ok, const TProp& before)
         if (SerialOpen()) {
             emit FocusRequested();
             if (!ApplyLineSettings()) {
+                ShowPortFailure();
                 Prop = before;
                 ApplyLineSettings();
                 desktop_.Beep(TSound::Error);

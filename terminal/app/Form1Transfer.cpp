@@ -70,7 +70,7 @@ bool TForm1Bridge::SetRts(bool on)
 
 void TForm1Bridge::CloseForReset()
 {
-    form_.keepMessageOnClose_ = true;
+    form_.KeepMessageOverClose();
     form_.comm_->Close();
 }
 

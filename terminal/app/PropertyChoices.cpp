@@ -11,6 +11,14 @@ void RememberEntry(QStringList& list, const QString& text)
         list.removeLast();
 }
 
+QString LineChoiceProblem(int databits, int stopbits)
+{
+    TProp prop;
+    prop.Databits = static_cast<uint8_t>(databits);
+    prop.Stopbits = static_cast<uint8_t>(stopbits);
+    return QString::fromStdString(virelo::UnsupportedLineSettings(LineSettingsOf(prop)));
+}
+
 QString FontSizeEntry(int fontSize)
 {
     return fontSize >= 7 && fontSize <= 20 ? QString::number(fontSize) : QStringLiteral("9");

@@ -28,6 +28,9 @@ struct TPropertyResult {
 TPropertyResult WritePropertyChoices(const TPropertyChoices& choices, TProp& prop);
 // Puts a text at the top of a remembered list (when not in it yet), keeping at most 4 entries.
 void RememberEntry(QStringList& list, const QString& text);
+// Why this system cannot set the line with these data-bits and stop-bits list indexes, or an
+// empty text when it can.
+QString LineChoiceProblem(int databits, int stopbits);
 // The font-size entry the dialog shows for a stored size: itself when offered (7..20), else "9".
 QString FontSizeEntry(int fontSize);
 

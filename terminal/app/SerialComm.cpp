@@ -21,12 +21,8 @@ TSerialComm::~TSerialComm()
 bool TSerialComm::Open(const QString& devicePath, const virelo::LineSettings& settings, bool dtr)
 {
     Close();
-    if (!port_.open(devicePath.toStdString(), settings)) {
-        std::string why = virelo::UnsupportedLineSettings(settings);
-        if (!why.empty())
-            std::fprintf(stderr, "brisel: %s\n", why.c_str());
-        return false;
-    }
+    if (!port_.open(devicePath.toStdString(), settings))
+        return Failed(port_.lastError());
     settings_ = settings;
     port_.setDtr(dtr);
     if (settings.flow != virelo::FlowControl::RtsCts)
@@ -35,6 +31,13 @@ bool TSerialComm::Open(const QString& devicePath, const virelo::LineSettings& se
     reader_.Start();
     emit Comm1Open();
     return true;
+}
+
+bool TSerialComm::Failed(const std::string& why)
+{
+    lastError_ = QString::fromStdString(why);
+    std::fprintf(stderr, "brisel: %s\n", why.c_str());
+    return false;
 }
 
 void TSerialComm::Close()
@@ -50,15 +53,14 @@ bool TSerialComm::Apply(const virelo::LineSettings& settings)
 {
     if (!port_.isOpen()) {
         // Taken at the next open; refused now when the line could never carry it.
-        if (!virelo::UnsupportedLineSettings(settings).empty())
-            return false;
+        const std::string why = virelo::UnsupportedLineSettings(settings);
+        if (!why.empty())
+            return Failed(why);
         settings_ = settings;
         return true;
     }
-    if (!port_.apply(settings)) {
-        std::fprintf(stderr, "brisel: %s\n", port_.lastError().c_str());
-        return false;
-    }
+    if (!port_.apply(settings))
+        return Failed(port_.lastError());
     settings_ = settings;
     if (settings.flow != virelo::FlowControl::RtsCts)
         port_.setRts(false);

@@ -38,7 +38,8 @@ public:
     const virelo::LineSettings& Settings() const { return settings_; }
     long Write(const char* data, qsizetype size);
     void Purge();
-    QString LastError() const { return QString::fromStdString(port_.lastError()); }
+    // Why the last Open or Apply failed, in words a user can act on.
+    QString LastError() const { return lastError_; }
     virelo::SerialPort& Port() { return port_; }
 
     // The receive handler (Comm1RxBuf); detached (empty) while a transfer owns the line.
@@ -60,8 +61,11 @@ private:
     void WaitForRoom(int timeoutMs) override { handover_.WaitForRoom(timeoutMs); }
     void Cancel() override { handover_.Cancel(); }
 
+    bool Failed(const std::string& why);
+
     virelo::SerialPort port_;
     virelo::LineSettings settings_;
+    QString lastError_;
     virelo::ChunkHandover handover_;
     std::mutex transferSinkMutex_; // held while the reader calls the transfer's sink
     TransferSink transferSink_;

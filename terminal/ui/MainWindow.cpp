@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "EditKeys.h"
 #include "HexView.h"
 #include "PortCombo.h"
 #include "PropertiesDialog.h"
@@ -56,6 +57,8 @@ TMainWindow::TMainWindow(QWidget* parent)
     progress_->setMaximumWidth(140);
     messageField_ = new QLabel;
     messageField_->setMinimumWidth(50);
+    // A long reason is cut at the window's edge (its hint holds it whole), never widens the window.
+    messageField_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     messageIcon_ = new QLabel;
     statusBar()->addWidget(connectionField_);
     statusBar()->addWidget(progress_);
@@ -67,6 +70,10 @@ TMainWindow::TMainWindow(QWidget* parent)
     buildMenus();
     for (QAction* a : form_->Actions())
         addAction(a);  // shortcuts work while the menus are closed
+    auto* editKeys = new TEditKeys({form_->ActionCopy, form_->ActionPaste, form_->ActionSelectAll}, this);
+    editKeys->Watch(screen_);
+    editKeys->Watch(hexView_);
+    TEditKeys::AddMenuKey(*this);
 
     TForm1& f = *form_;
     connect(screen_, &TMJWcrt::OnKeyDown, this, [&f](QKeyEvent* e) {
@@ -98,6 +105,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     connect(&f, &TForm1::ConnectionTextChanged, connectionField_, &QLabel::setText);
     connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, int icon) {
         messageField_->setText(text);
+        messageField_->setToolTip(text);
         // Icons: 0 information or success, 1 failure, 3 script running, 4 upload file.
         const QStyle::StandardPixmap icons[] = {QStyle::SP_DialogApplyButton, QStyle::SP_MessageBoxCritical,
             QStyle::SP_MessageBoxInformation, QStyle::SP_MediaPlay, QStyle::SP_FileIcon};

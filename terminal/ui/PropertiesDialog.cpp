@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "DesktopQt.h"
@@ -160,6 +161,7 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(ComboPortNum, &QComboBox::currentIndexChanged, this, &TForm2::ComboPortNumChange);
+    connect(ComboDatabits, &QComboBox::currentIndexChanged, this, [this] { MarkLineChoices(true); });
     connect(ButtonTextColor, &QPushButton::clicked, this, [this] { pickColor(ButtonTextColor, textColor_); });
     connect(ButtonBackColor, &QPushButton::clicked, this, [this] { pickColor(ButtonBackColor, backColor_); });
 }
@@ -206,11 +208,32 @@ void TForm2::ComboUpdate()
     ComboPort->addItems(prop.TelnetPL);
     ComboPort->setCurrentText(prop.TelnetPP);
     ComboPortNumChange();
+    MarkLineChoices(false);
     // Placed once its fields are shown or hidden, since they decide its size.
     if (QWidget* owner = parentWidget()) {
         adjustSize();
         CentreAndKeepInside(*owner, *this, 10);
     }
+}
+
+void TForm2::MarkLineChoices(bool dataBitsChanged)
+{
+    auto mark = [](QComboBox* box, int row, const QString& problem) {
+        auto* model = static_cast<QStandardItemModel*>(box->model());
+        QStandardItem* item = model->item(row);
+        item->setEnabled(problem.isEmpty());
+        item->setToolTip(problem);
+    };
+    for (int row = 0; row < ComboDatabits->count(); ++row)
+        mark(ComboDatabits, row, LineChoiceProblem(row, 0));
+    // The stop bits are judged against data bits this system has.
+    const int databits = ComboDatabits->currentIndex();
+    const bool dataBitsOk = databits >= 0 && LineChoiceProblem(databits, 0).isEmpty();
+    for (int row = 0; row < ComboStopbits->count(); ++row)
+        mark(ComboStopbits, row, dataBitsOk ? LineChoiceProblem(databits, row) : QString());
+    const int stopbits = ComboStopbits->currentIndex();
+    if (dataBitsChanged && dataBitsOk && stopbits >= 0 && !LineChoiceProblem(databits, stopbits).isEmpty())
+        ComboStopbits->setCurrentIndex(0);
 }
 
 void TForm2::ComboPortNumChange()

@@ -46,6 +46,9 @@ public:
     QCheckBox* CheckBothUpdate;
 
 private:
+    // Greys the data-bits and stop-bits entries this system cannot set, with the reason as
+    // their hint; a stop-bits choice the new data bits rule out falls back to "1".
+    void MarkLineChoices(bool dataBitsChanged);
     void pickColor(QPushButton* button, uint32_t& color);
     TForm1& form_;
     uint32_t textColor_ = 0, backColor_ = 0;

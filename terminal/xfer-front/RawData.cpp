@@ -1,6 +1,7 @@
 #include "RawData.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 
@@ -36,6 +37,23 @@ TRawLoad LoadRawData(const std::string& path, std::vector<uint8_t>& data)
         return TRawLoad::TooLarge;
     }
     return TRawLoad::Ok;
+}
+
+std::string RawLoadFailText(const std::string& path, TRawLoad result)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    switch (result) {
+    case TRawLoad::TooLarge: {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return name + (ec ? std::string(" is") : " has " + std::to_string(size) + " byte,") + " more than the " +
+               std::to_string(kRawDataMax) + " byte raw data can carry";
+    }
+    case TRawLoad::Missing: return name + " cannot be opened";
+    case TRawLoad::ReadFailed: return name + " cannot be read";
+    case TRawLoad::Ok: break;
+    }
+    return {};
 }
 
 } // namespace brisel

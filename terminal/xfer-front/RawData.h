@@ -17,4 +17,7 @@ enum class TRawLoad { Ok, Missing, TooLarge, ReadFailed };
 // while it is read is refused, one that shrinks is sent as read.
 TRawLoad LoadRawData(const std::string& path, std::vector<uint8_t>& data);
 
+// Why a file was not sent raw, for the message field: the file's name and the reason.
+std::string RawLoadFailText(const std::string& path, TRawLoad result);
+
 } // namespace brisel

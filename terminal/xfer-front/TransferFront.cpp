@@ -201,7 +201,7 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
         std::lock_guard lock(progressMutex_);
         progressDirty_ = false;
     }
-    lastErrorCount_ = 0;
+    keepMessage_ = false;
     PrepareLine(mode);
     if (mode == 0)
         port_.Purge(true, true);
@@ -301,8 +301,10 @@ bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
 bool TTransferFront::RawSend(const std::string& file, bool fromScript)
 {
     std::vector<uint8_t> data;
-    if (LoadRawData(file, data) != TRawLoad::Ok) {
+    const TRawLoad load = LoadRawData(file, data);
+    if (load != TRawLoad::Ok) {
         sound_.Play(TSoundKind::Error);
+        status_.ShowMessage(QString::fromStdString(RawLoadFailText(file, load)), kIconFailure);
         return false;
     }
     uint8_t sum = RawSum(data);
@@ -374,7 +376,8 @@ void TTransferFront::ShowProgress()
 
 void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
 {
-    if (!active_)
+    // Counts still on their way after the port closed with a reason leave that reason alone.
+    if (!active_ || keepMessage_)
         return;
     std::optional<TXfrProgress> progress =
         ProgressFor(KindOf(active_), transferMode_.Mode == 1, packet, bytes, fileSize_);
@@ -387,9 +390,9 @@ void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
 
 void TTransferFront::Error(int32_t count)
 {
-    lastErrorCount_ = count;
     sound_.Play(TSoundKind::Error);
-    status_.ShowMessage(QString::fromStdString(FailText(count)));
+    if (!keepMessage_)
+        status_.ShowMessage(QString::fromStdString(FailText(count)));
 }
 
 void TTransferFront::TransferEnd(int32_t exitCode)
@@ -419,24 +422,39 @@ void TTransferFront::TransferEnd(int32_t exitCode)
             completed = zmodem_.Files;
         staging_.Finish(exitCode == xf::Success, completed);
     }
+    // After a failure the bar no longer shows the part that got through.
+    if (exitCode != xf::Success) {
+        status_.SetProgress(0);
+        status_.TaskbarFollows();
+    }
     if (scriptTransfer_) {
         scriptTransfer_ = false;
         emit ScriptTransferEnded(exitCode == xf::Success);
-    } else {
-        // A transfer that did not complete says so, even when the engine counted no error.
-        if (exitCode != xf::Success) {
-            sound_.Play(TSoundKind::Error);
-            status_.ShowMessage(QString::fromStdString(FailText(lastErrorCount_)), kIconFailure);
-        } else {
-            sound_.Play(TSoundKind::Information);
+    } else if (exitCode != xf::Success) {
+        // A transfer that did not complete says what ended it, unless the port's close already
+        // said why.
+        sound_.Play(TSoundKind::Error);
+        if (!keepMessage_) {
+            status_.ShowMessage(QString::fromStdString(EndFailText(exitCode)), kIconFailure);
+            status_.RestartFileNameTimer(true);
         }
+    } else {
+        sound_.Play(TSoundKind::Information);
         status_.RestartFileNameTimer(true);
     }
+    keepMessage_ = false;
     emit TransferEnded(exitCode);
     // After a failed or cancelled transfer the rest is more of the broken transfer, not text.
     if (exitCode == xf::Success && !unread.empty())
         emit UnreadReceived(QByteArray(reinterpret_cast<const char*>(unread.data()), static_cast<qsizetype>(unread.size())));
     status_.UpdateToolButton();
+}
+
+void TTransferFront::HoldMessage()
+{
+    // Until its end event has run, a transfer may still write to the message field.
+    if (active_)
+        keepMessage_ = true;
 }
 
 void TTransferFront::PortClosed()

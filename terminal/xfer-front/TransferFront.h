@@ -69,6 +69,9 @@ public:
 
     // The port has closed under us: every component is cancelled, the line is free again.
     void PortClosed();
+    // The message field is about to hold why the port goes ("[Device]COM5 Force Close"): the
+    // running transfer's progress and end leave it in place.
+    void HoldMessage();
 
     // The message field's blink after a new upload file arrived.
     void StartBlink();
@@ -125,7 +128,7 @@ private:
     bool receiveChecked_ = false;
     bool scriptChecked_ = false;
     bool scriptTransfer_ = false;
-    int32_t lastErrorCount_ = 0;
+    bool keepMessage_ = false; // the port closed with a reason in the message field
     std::string lastDownload_;
 
     // The engines' progress, shown as often as a user can follow it: a block-by-block protocol

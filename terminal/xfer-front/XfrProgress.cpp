@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "XfProtocol.h"
+
 namespace brisel {
 
 int32_t AnnouncedSize(int64_t size)
@@ -44,5 +46,27 @@ std::optional<TXfrProgress> ProgressFor(TXfrEngineKind kind, bool receiving, int
 }
 
 std::string FailText(int32_t errorCount) { return "FAIL! (" + std::to_string(errorCount) + ")"; }
+
+std::string EndFailText(int32_t exitCode)
+{
+    std::string what;
+    switch (exitCode) {
+    case xf::ExitCancelled: what = "cancelled"; break;
+    case xf::ExitPeerCancelled: what = "cancelled by the other side"; break;
+    case xf::ExitProtocol: what = "protocol error"; break;
+    case xf::ExitReadFailed: what = "the port could not be read"; break;
+    case xf::ExitWriteFailed: what = "the port could not be written"; break;
+    case xf::ExitTooManyErrors: what = "too many errors"; break;
+    case xf::ExitNoSender: what = "no sender"; break;
+    case xf::ExitCreateFailed: what = "the file could not be created"; break;
+    case xf::ExitOpenFailed: what = "the file could not be opened"; break;
+    case xf::ExitOverrun: what = "overrun"; break;
+    case xf::ExitFileError: what = "file error"; break;
+    case xf::ExitSubpacketTooLong: what = "subpacket too long"; break;
+    default: break;
+    }
+    std::string text = "FAIL! (" + std::to_string(exitCode) + ")";
+    return what.empty() ? text : text + " " + what;
+}
 
 } // namespace brisel

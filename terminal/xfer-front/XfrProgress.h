@@ -23,5 +23,7 @@ std::optional<TXfrProgress> ProgressFor(TXfrEngineKind kind, bool receiving, int
 
 // "FAIL! (<count>)"
 std::string FailText(int32_t errorCount);
+// The end of a transfer that did not complete: "FAIL! (<exit code>) <what ended it>".
+std::string EndFailText(int32_t exitCode);
 
 } // namespace brisel

@@ -80,7 +80,7 @@ TEST_F(TerminalTest, HexViewShowsTheBoardsBinaryBytes)
     EXPECT_EQ(hex.Cell(0, start / 16).size(), 2);
 }
 
-TEST_F(TerminalTest, APortAnotherProgramHoldsGivesAnErrorBeepOnly)
+TEST_F(TerminalTest, APortAnotherProgramHoldsGivesAnErrorBeepAndItsReasonButNoBox)
 {
     SimProcess board;
     const int com = StartBoard(board);
@@ -93,6 +93,9 @@ TEST_F(TerminalTest, APortAnotherProgramHoldsGivesAnErrorBeepOnly)
     ASSERT_EQ(desktop.beeps.size(), 1u);
     EXPECT_EQ(desktop.beeps[0], TSound::Error);
     EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_TRUE(f.MessageField().startsWith(QStringLiteral("COM%1: ").arg(com))) << f.MessageField().toStdString();
+    EXPECT_TRUE(f.MessageField().contains("held by another program")) << f.MessageField().toStdString();
+    EXPECT_EQ(f.MessageIcon(), 1);
     EXPECT_TRUE(f.ActionConnect->isEnabled());
 }
 

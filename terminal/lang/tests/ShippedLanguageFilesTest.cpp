@@ -2,6 +2,8 @@
 // window that applied the file, so a mistyped key cannot leave a caption at its default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -76,16 +78,24 @@ TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Lang, ShippedLanguageFiles, ::testing::Values("jp.brisel_lng", "en.brisel_lng"));
 
-TEST(ShippedLanguageFilesContent, EnglishIsTheDefaultsAndJapaneseTranslatesEveryCaption)
+// The English file is ours: plain English for every caption and hint, without the misspellings
+// the built-in defaults carry.
+TEST(ShippedLanguageFilesContent, EnglishIsSpelledRightAndJapaneseTranslatesEveryCaption)
 {
     TLanguageFile en;
     TLanguageFile jp;
     ASSERT_TRUE(en.Open(QStringLiteral(BRISEL_LANG_SOURCE_DIR "/en.brisel_lng")));
     ASSERT_TRUE(jp.Open(QStringLiteral(BRISEL_LANG_SOURCE_DIR "/jp.brisel_lng")));
+    const char* const misspellings[] = {"Loca ", "scrpit", "recieve", "Selected file &"};
     for (const TLanguageKey& entry : LanguageMenuKeys()) {
         const std::string_view key = entry.preferredKey.empty() ? entry.key : entry.preferredKey;
         SCOPED_TRACE(std::string(key));
-        EXPECT_EQ(en.ReadText(kMenu, key, "<missing>").toStdString(), entry.fallback);
+        const QString english = en.ReadText(kMenu, key, "<missing>");
+        EXPECT_NE(english, QStringLiteral("<missing>"));
+        EXPECT_TRUE(std::all_of(english.begin(), english.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            << english.toStdString();
+        for (const char* wrong : misspellings)
+            EXPECT_FALSE(english.contains(QLatin1String(wrong))) << english.toStdString();
         const QString japanese = jp.ReadText(kMenu, key, "<missing>");
         EXPECT_NE(japanese.toStdString(), entry.fallback);
         // Every Japanese caption carries Japanese text (Menu.COMMON and the rest alike).

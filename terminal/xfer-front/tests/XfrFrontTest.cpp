@@ -2,6 +2,7 @@
 // counter, cancel, the port closing and a board that stops answering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -125,6 +126,8 @@ TEST_F(FrontOnPty, RawAcceptsTheLimitAndRefusesOneByteMore)
     EXPECT_EQ(sound.Count(TSoundKind::Error), 1);
     EXPECT_FALSE(front->Executing());
     EXPECT_EQ(port.writes, 0);
+    EXPECT_EQ(status.message, "over.bin has 524289 byte, more than the 524288 byte raw data can carry");
+    EXPECT_EQ(status.icon, kIconFailure);
     front->UploadFile = dir / "over.bin";
     EXPECT_FALSE(front->StartScriptTransfer(10, tranpRAW));
     EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
@@ -169,7 +172,9 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
     EXPECT_EQ(ended[0], xf::ExitCancelled);
     EXPECT_FALSE(front->TransmitChecked());
     EXPECT_FALSE(front->IsTransferring());
-    EXPECT_TRUE(status.message.startsWith("FAIL! ("));
+    EXPECT_EQ(status.message, "FAIL! (-3) cancelled");
+    ASSERT_FALSE(status.progress.empty());
+    EXPECT_EQ(status.progress.back(), 0);
     EXPECT_EQ(front->TotalTransmitCounter, 1); // the failed transfer still counts
 
     // The line is the screen's again.
@@ -256,7 +261,9 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)
     board.Write(Bytes{xy::ACK});
     ASSERT_TRUE(WaitEnded());
     EXPECT_EQ(ended[0], xf::ExitTooManyErrors);
-    EXPECT_EQ(status.message, "FAIL! (9)");
+    // Each error counted on the way, then what ended it.
+    EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "FAIL! (9)"), status.messages.end());
+    EXPECT_EQ(status.message, "FAIL! (-9) too many errors");
     EXPECT_EQ(status.icon, kIconFailure);
     EXPECT_EQ(sound.Count(TSoundKind::Information), 0);
     const Bytes tail = board.Drain(300);

@@ -1,0 +1,147 @@
+// A port that does not open says why in the status bar's message field, and the properties
+// dialog offers no line this system cannot make.
+#include <QComboBox>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "MainWindow.h"
+#include "PropertiesDialog.h"
+#include "SerialComm.h"
+#include "UiTestSupport.h"
+#include "testing/WaitUntil.h"
+
+namespace brisel::test {
+namespace {
+
+using virelo::WaitUntil;
+using virelo::sim::test::SimProcess;
+
+class PortFailure : public ::testing::Test {
+protected:
+    TMainWindow& Open(const QStringList& args)
+    {
+        window = std::make_unique<TMainWindow>();
+        window->FormShow(args);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+    // The Comm toolbar's open button, clicked.
+    void ClickConnect()
+    {
+        auto* bar = window->findChild<QToolBar*>("ToolBarComm");
+        QWidget* button = bar->widgetForAction(window->Form().ActionConnect);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void WriteIni(const QString& text)
+    {
+        QDir().mkpath(home.FilePath("config/Virelo/Quessa"));
+        QFile f(home.FilePath("config/Virelo/Quessa/BRISEL.INI"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    UiHome home;
+    std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(PortFailure, APortThatDoesNotOpenShowsWhyInTheMessageField)
+{
+    struct Row {
+        const char* name;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"1.5 stop bits with 8 data bits", "1.5 stop bits exist only with 5 data bits"},
+        {"an absent COM number", "COM77: cannot open"},
+        {"a COM entry on a regular file", "is not a serial port"},
+        {"the port after an unplug", ": No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        SimProcess board;
+        QString com = StartBoard(board);
+        if (name.starts_with("1.5"))
+            WriteIni("[DEFAULT]\nCOM-DATABIT=4\nCOM-STOPBIT=1\n");
+        else
+            WriteIni("[DEFAULT]\n");
+        if (name.starts_with("an absent"))
+            com = "COM77";
+        if (name.starts_with("a COM entry")) {
+            QFile plain(home.FilePath("plain.txt"));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            plain.close();
+            ASSERT_TRUE(QFile::link(plain.fileName(), home.FilePath("ports/COM5")));
+            com = "COM5";
+        }
+        TMainWindow& w = Open({"-C" + com, "-B115200"});
+        TForm1& f = w.Form();
+        if (name.starts_with("the port after")) {
+            ClickConnect();
+            ASSERT_TRUE(f.Comm1().Connected());
+            ASSERT_EQ(board.control("unplug"), "ok");
+            ASSERT_TRUE(WaitUntil([&] { return !f.Comm1().Connected() && w.MessageField()->text().endsWith("Force Close"); }));
+        }
+        ClickConnect();
+        EXPECT_FALSE(f.Comm1().Connected());
+        EXPECT_TRUE(w.MessageField()->text().startsWith(com + ": ")) << w.MessageField()->text().toStdString();
+        EXPECT_TRUE(w.MessageField()->text().contains(QString::fromLatin1(row.reason)))
+            << w.MessageField()->text().toStdString();
+        EXPECT_EQ(f.MessageIcon(), 1);
+        EXPECT_TRUE(f.ActionConnect->isEnabled());
+        window.reset();
+        QFile::remove(home.FilePath("ports/COM5"));
+    }
+}
+
+TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
+{
+    TMainWindow& w = Open({});
+    TForm2& d = w.Properties();
+    d.ComboUpdate();
+    auto item = [](QComboBox* box, const char* text) {
+        return static_cast<QStandardItemModel*>(box->model())->item(box->findText(QString::fromLatin1(text)));
+    };
+    // 4 data bits never exist here.
+    EXPECT_FALSE(item(d.ComboDatabits, "4")->isEnabled());
+    EXPECT_FALSE(item(d.ComboDatabits, "4")->toolTip().isEmpty());
+    struct Row {
+        const char* from;        // data bits where the stop bits below can be chosen
+        const char* stopbits;
+        const char* to;          // the data bits then chosen
+        const char* stopbitsAfter;
+        bool oneAndHalf, two;    // enabled with `to`
+    };
+    const Row rows[] = {
+        {"8", "1", "5", "1", true, false},
+        {"8", "2", "5", "1", true, false},
+        {"5", "1.5", "7", "1", false, true},
+        {"8", "2", "6", "2", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.stopbits) + " from " + row.from + " to " + row.to);
+        d.ComboDatabits->setCurrentText(QString::fromLatin1(row.from));
+        d.ComboStopbits->setCurrentText(QString::fromLatin1(row.stopbits));
+        ASSERT_EQ(d.ComboStopbits->currentText(), QString::fromLatin1(row.stopbits));
+        d.ComboDatabits->setCurrentText(QString::fromLatin1(row.to));
+        EXPECT_EQ(d.ComboStopbits->currentText(), QString::fromLatin1(row.stopbitsAfter));
+        EXPECT_EQ(item(d.ComboStopbits, "1.5")->isEnabled(), row.oneAndHalf);
+        EXPECT_EQ(item(d.ComboStopbits, "2")->isEnabled(), row.two);
+        EXPECT_TRUE(item(d.ComboStopbits, "1")->isEnabled());
+        if (!row.oneAndHalf) {
+            EXPECT_EQ(item(d.ComboStopbits, "1.5")->toolTip(), "1.5 stop bits exist only with 5 data bits");
+        }
+    }
+    // What OK writes is a line the port takes.
+    EXPECT_TRUE(d.Button1Click());
+    EXPECT_TRUE(LineChoiceProblem(w.Form().Prop.Databits, w.Form().Prop.Stopbits).isEmpty());
+}
+
+} // namespace
+} // namespace brisel::test
