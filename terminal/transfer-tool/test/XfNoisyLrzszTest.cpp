@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TNoisyCase{"YModemSendToRb", TProto::Y, true, "rb -y -t 20"},
                       TNoisyCase{"YModemReceiveFromSb", TProto::Y, false, "sb -t 20"},
                       // With its own time-outs sb gives up only after a minute: it must be stopped.
-                      TNoisyCase{"YModemGReceiveFromSb", TProto::YG, false, "sb"}),
+                      TNoisyCase{"YModemGReceiveFromSb", TProto::YG, false, "sb"},
+                      TNoisyCase{"YModemGReceiveFromSbOneK", TProto::YG, false, "sb -k"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
