@@ -503,10 +503,12 @@ bool TXfProtocolThread::WaitOutputEmpty()
     return !Aborted();
 }
 
-void TXfProtocolThread::Pause(int ms)
+void TXfProtocolThread::Pause(int ms, bool endsAtCancel)
 {
+    // Abort and Terminate wake every waiter; arriving data does not end a pause.
     std::unique_lock lock(queueMutex_);
-    roomCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return terminating_.load(); });
+    dataCv_.wait_for(lock, std::chrono::milliseconds(ms),
+                     [&] { return terminating_.load() || (endsAtCancel && abort_.load()); });
 }
 
 void TXfProtocolThread::Raise(const std::function<void()>& call)

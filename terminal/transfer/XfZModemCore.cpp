@@ -236,7 +236,7 @@ void TXfZModemThread::WriteCancelSequence()
     DiscardPendingOutput();
     for (int i = 0; i < 8; ++i) {
         WriteByte(CAN);
-        Pause(100);
+        Pause(100, false);
     }
     const uint8_t backspaces[10] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
     Write(backspaces, sizeof backspaces);

@@ -27,6 +27,7 @@ inline constexpr uint8_t CANOVIO = 0x02;
 inline constexpr uint8_t CANFC32 = 0x20;
 inline constexpr uint8_t ZCRESUM = 3;
 inline constexpr size_t kMaxSubpacket = 1024;
+inline constexpr size_t kMaxAttention = 32;
 
 enum TFrameType : uint8_t {
     ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
@@ -135,11 +136,13 @@ private:
     void SendAttention();
     void AnswerBye();
     void RefuseCommand();
-    std::array<uint8_t, zm::kMaxSubpacket> attention_{};
+    // The attention string and the zero that ends it.
+    std::array<uint8_t, zm::kMaxAttention + 1> attention_{};
     bool resume_ = false;
     bool zsinitSeen_ = false;
     std::string receivedName_;
     int64_t receivedSize_ = 0;
+    bool sizeAnnounced_ = false;
     int64_t receivedTime_ = 0;
     const std::string folder_;
 };
