@@ -62,6 +62,7 @@ TXfZModemThread::TXfZModemThread(TXfZModem& owner)
     , component_(owner)
     , files_(owner.Files)
     , folder_(FolderPrefix(owner.TargetFolder))
+    , partialFolder_(owner.PartialFolder.empty() ? folder_ : FolderPrefix(owner.PartialFolder))
 {
     out_.reserve(2 * kMaxSubpacket + 64);
 }

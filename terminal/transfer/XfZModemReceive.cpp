@@ -114,20 +114,29 @@ void TXfZModemThread::ParseFileInfo(size_t size)
         receivedTime_ = receivedTime_ * 8 + (buffer_[i] - '0');
 }
 
-std::string TXfZModemThread::OpenReceivedFile(const std::string& path)
+std::string TXfZModemThread::ClaimPartial(const std::string& name, const std::string& path)
 {
+    namespace fs = std::filesystem;
+    const std::string partial = partialFolder_ + name + ".part";
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        if (file_.Create(path))
-            return path;
-        SendCancel();
-        FailTransfer(xf::ExitCreateFailed);
-    }
+    if (!fs::is_regular_file(fs::symlink_status(partial, ec)))
+        return {};
+    std::string claimed = UniqueFileName(path);
+    fs::rename(partial, claimed, ec);
+    return ec ? std::string() : claimed;
+}
+
+// A sender's resume request appends only to what this program kept of a cut-short receive of
+// the same name; any other file of that name stays as it is and the data gets a free name.
+std::string TXfZModemThread::OpenReceivedFile(const std::string& name, const std::string& path)
+{
     if (resume_) {
-        if (file_.OpenUpdate(path))
-            return path;
-        SendCancel();
-        FailTransfer(xf::ExitOpenFailed);
+        if (std::string partial = ClaimPartial(name, path); !partial.empty()) {
+            if (file_.OpenUpdate(partial))
+                return partial;
+            SendCancel();
+            FailTransfer(xf::ExitOpenFailed);
+        }
     }
     std::string unique = UniqueFileName(path);
     if (file_.Create(unique))
@@ -146,7 +155,7 @@ std::string TXfZModemThread::ReceiveZFile()
     }
     std::string announced = folder_ + name;
     RaiseFileEvent(component_.OnBeforeFileRead, announced, receivedSize_);
-    std::string path = OpenReceivedFile(announced);
+    std::string path = OpenReceivedFile(name, announced);
     if (!file_.SeekEnd()) {
         SendHexHeader(TZHeader::Position(ZSKIP, 0));
         file_.Close();

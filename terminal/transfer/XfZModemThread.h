@@ -131,7 +131,10 @@ private:
     std::string ReceiveZFile();
     void InitReceiver();
     void ParseFileInfo(size_t size);
-    std::string OpenReceivedFile(const std::string& path); // the path really opened
+    std::string OpenReceivedFile(const std::string& name, const std::string& path); // the path really opened
+    // Moves the part a cut-short receive left of `name` to a free name beside `path`; that name,
+    // or empty when there is no such part.
+    std::string ClaimPartial(const std::string& name, const std::string& path);
     void ReceiveData();
     void SendAttention();
     void AnswerBye();
@@ -145,6 +148,7 @@ private:
     bool sizeAnnounced_ = false;
     int64_t receivedTime_ = 0;
     const std::string folder_;
+    const std::string partialFolder_;
 };
 
 } // namespace brisel

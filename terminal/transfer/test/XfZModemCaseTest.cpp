@@ -314,25 +314,38 @@ struct TZPair {
     }
 };
 
-TEST(ZModemPair, ExistingFileIsResumedByAppending)
+// Only what a cut-short receive kept ("<name>.part") is resumed; any other file of the name is
+// never appended to: the data gets a free name.
+TEST(ZModemPair, OnlyThePartOfACutShortReceiveIsResumed)
 {
     struct TCase {
         const char* name;
+        const char* existingName;
         size_t existing;
         int64_t firstProgress; // after the first subpacket: only the rest was sent
+        const char* stored;    // where the whole file ends up
     };
-    const TCase cases[] = {{"partial file", 5000, 6024}, {"complete file", 9000, 9000}};
+    const TCase cases[] = {
+        {"part of a cut-short receive", "r.bin.part", 5000, 6024, "r.bin"},
+        {"part holding the whole file", "r.bin.part", 9000, 9000, "r.bin"},
+        {"file of the same name", "r.bin", 5000, 1024, "r-1.bin"},
+    };
     for (const auto& c : cases) {
         TTempDir dir;
         std::filesystem::create_directories(dir.path() / "in");
         Bytes data = RandomBytes(9000, 8);
+        Bytes existing(data.begin(), data.begin() + static_cast<long>(c.existing));
         WriteFile(dir / "r.bin", data);
-        WriteFile(dir.path() / "in" / "r.bin", Bytes(data.begin(), data.begin() + static_cast<long>(c.existing)));
+        WriteFile(dir.path() / "in" / c.existingName, existing);
         TZPair pair({dir / "r.bin"}, dir / "in");
         pair.Run();
-        EXPECT_EQ(ReadFile(dir.path() / "in" / "r.bin"), data) << c.name;
+        EXPECT_EQ(ReadFile(dir.path() / "in" / c.stored), data) << c.name;
         EXPECT_EQ(pair.firstProgress, std::vector<int64_t>{c.firstProgress}) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "r-1.bin")) << c.name;
+        EXPECT_EQ(pair.receiver.Files, std::vector<std::string>{dir.path() / "in" / c.stored}) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "r.bin.part")) << c.name;
+        if (std::string(c.existingName) == "r.bin") {
+            EXPECT_EQ(ReadFile(dir.path() / "in" / "r.bin"), existing) << c.name;
+        }
     }
 }
 
