@@ -188,8 +188,8 @@ protected:
     bool HasData() { return PeekByte() >= 0; }
     // True as soon as a byte is queued; false after timeoutMs or on abort.
     bool WaitForData(int timeoutMs);
-    // Takes up to `max` queued bytes, waiting up to timeoutMs for the first, also after an abort
-    // (for what a failed transfer still has to read); 0 when none came or the thread terminates.
+    // Takes up to `max` queued bytes, waiting up to timeoutMs for the first (for what a failed
+    // transfer still has to read); 0 when none came, or at Cancel.
     size_t TakeAny(uint8_t* out, size_t max, int timeoutMs);
     void CountError(int32_t code, bool cancel);
     [[noreturn]] void FailTransfer(int32_t code);

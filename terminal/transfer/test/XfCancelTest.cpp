@@ -132,6 +132,15 @@ TEST(EveryEngine, CancelEndsTheTransferSoonInEveryState)
              return true;
          },
          xf::ExitCancelled, true},
+        {"YMODEM-G receive, stopping the stream of a failed transfer", TProto::YG, false,
+         [](TXfProtocol& e, TScriptLink& l) {
+             Feed(e, YHeader("a.bin", "300000"));
+             if (!l.WaitForBytes({'G', 'G'}))
+                 return false;
+             Feed(e, Block(3, Bytes(1024, 'a'), true)); // a block number out of turn
+             return l.WaitForBytes({'G', 'G', CAN, CAN});
+         },
+         xf::ExitProtocol, true},
     };
     for (const TCancelCase& c : cases) {
         TTempDir dir;
