@@ -86,6 +86,34 @@ TEST(BusPort, FindsTheAddressedReplyBehindNoiseAndLateAnswers)
     }
 }
 
+// A refused ping may carry fewer parameters than the model number needs: it is not read then.
+TEST(BusPort, PingTakesTheModelNumberOnlyFromACompleteAnswer)
+{
+    constexpr uint16_t kUntouched = 0xBEEF;
+    struct Row {
+        const char* name;
+        Bytes line;
+        uint16_t expectedWord;
+        uint16_t expectedModel;
+    };
+    const Row rows[] = {
+        {"complete answer", buildStatus(Protocol::V2, 1, 0, Bytes{0x06, 0x04, 0x2A}), 0, 0x0406},
+        {"refused, no parameters", buildStatus(Protocol::V2, 1, 0x01, Bytes{}), 0x01, kUntouched},
+        {"refused, one parameter", buildStatus(Protocol::V2, 1, 0x01, Bytes{0x06}), 0x01, kUntouched},
+    };
+    for (const Row& row : rows) {
+        Line line;
+        BusPort port(Protocol::V2);
+        ASSERT_TRUE(port.open(line.path(), 1000000));
+        port.setTimeOutOffset(std::chrono::milliseconds(250));
+        line.answerWith(row.line);
+        uint16_t model = kUntouched;
+        const ErrorWord e = ping(port, 1, &model);
+        EXPECT_EQ(e.word, row.expectedWord) << row.name;
+        EXPECT_EQ(model, row.expectedModel) << row.name;
+    }
+}
+
 TEST(BusPort, TheReplyAllowanceFollowsSpeedAndOffset)
 {
     BusPort port(Protocol::V2);

@@ -44,7 +44,8 @@ ErrorWord ping(BusPort& port, uint8_t id, uint16_t* modelNumber)
     const size_t replyParams = port.protocol() == Protocol::V2 ? 3 : 0;
     Packet reply;
     const ErrorWord e = expectParams(port.transact(id, instruction::Ping, {}, replyParams, reply), reply, replyParams);
-    if (modelNumber && !e.exchangeFailed() && replyParams == 3)
+    // A device that refused the ping may answer without the model number.
+    if (modelNumber && !e.exchangeFailed() && replyParams == 3 && reply.params.size() == replyParams)
         *modelNumber = static_cast<uint16_t>(reply.params[0] | reply.params[1] << 8);
     return e;
 }

@@ -438,10 +438,12 @@ size_t TXfProtocolThread::TakeAny(uint8_t* out, size_t max, int timeoutMs)
     std::unique_lock lock(queueMutex_);
     if (localPos_ == localLen_) {
         ++dataWaiters_;
-        dataCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count_ > 0 || terminating_; });
+        dataCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count_ > 0 || abort_; });
         --dataWaiters_;
-        if (terminating_ || !FillLocal(lock))
+        if (abort_ || !FillLocal(lock))
             return 0;
+    } else if (abort_) {
+        return 0;
     }
     size_t n = std::min(localLen_ - localPos_, max);
     std::memcpy(out, local_ + localPos_, n);
@@ -503,10 +505,12 @@ bool TXfProtocolThread::WaitOutputEmpty()
     return !Aborted();
 }
 
-void TXfProtocolThread::Pause(int ms)
+void TXfProtocolThread::Pause(int ms, bool endsAtCancel)
 {
+    // Abort and Terminate wake every waiter; arriving data does not end a pause.
     std::unique_lock lock(queueMutex_);
-    roomCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return terminating_.load(); });
+    dataCv_.wait_for(lock, std::chrono::milliseconds(ms),
+                     [&] { return terminating_.load() || (endsAtCancel && abort_.load()); });
 }
 
 void TXfProtocolThread::Raise(const std::function<void()>& call)

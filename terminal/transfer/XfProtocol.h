@@ -42,6 +42,8 @@ inline constexpr int32_t ErrNak = -20;
 inline constexpr int32_t ExitFileError = -21;
 inline constexpr int32_t ExitSubpacketTooLong = -23;
 inline constexpr int32_t ErrCommandRefused = -25;
+// Receiving: the file's length at its end differs from the size the sender announced.
+inline constexpr int32_t ExitSizeMismatch = -26;
 } // namespace xf
 
 // What an engine needs of a port. Write is called from the transfer thread.
@@ -186,8 +188,8 @@ protected:
     bool HasData() { return PeekByte() >= 0; }
     // True as soon as a byte is queued; false after timeoutMs or on abort.
     bool WaitForData(int timeoutMs);
-    // Takes up to `max` queued bytes, waiting up to timeoutMs for the first, also after an abort
-    // (for what a failed transfer still has to read); 0 when none came or the thread terminates.
+    // Takes up to `max` queued bytes, waiting up to timeoutMs for the first (for what a failed
+    // transfer still has to read); 0 when none came, or at Cancel.
     size_t TakeAny(uint8_t* out, size_t max, int timeoutMs);
     void CountError(int32_t code, bool cancel);
     [[noreturn]] void FailTransfer(int32_t code);
@@ -201,7 +203,9 @@ protected:
     size_t OutputQueued();
     // Waits until the port has sent everything; false when aborted first.
     bool WaitOutputEmpty();
-    void Pause(int ms);
+    // Ends early at Cancel, so that no pause holds up a cancelled transfer; the spacing of a
+    // cancel sequence itself (endsAtCancel false) ends only when the thread terminates.
+    void Pause(int ms, bool endsAtCancel = true);
 
     // Runs an event handler on this thread: not while terminating; a handler's exception is
     // swallowed so that it never stops the transfer.

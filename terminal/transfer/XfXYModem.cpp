@@ -24,29 +24,47 @@ void TXfXYModemThread::WriteCancelSequence()
 }
 
 // A streaming (G) sender reads nothing until its EOT, and may throw away what came before it:
-// so the rest of its stream is eaten and every EOT answered with the cancel sequence, until the
-// sender cancels in turn or the line goes quiet.
+// so the rest of its stream is eaten and its EOT answered with the cancel sequence, until the
+// line goes quiet. The stream is followed block by block, since the data itself is full of EOT
+// and CAN bytes; where noise has broken the framing it is searched byte by byte. A sender that
+// goes quiet without an answer seen to its EOT (lost in the noise, or taken for data) may wait
+// for one: it gets the cancel sequence once more.
 void TXfXYModemThread::StopPeer(int32_t exitCode)
 {
     TXfProtocolThread::StopPeer(exitCode);
-    if (mode_ != TXfTransferMode::tmDownload || protocolStart_ != StartG)
+    // A transfer the user cancelled ends at once: the rest of the stream goes to the terminal.
+    if (mode_ != TXfTransferMode::tmDownload || protocolStart_ != StartG || exitCode == xf::ExitCancelled)
         return;
     const int quietMs = std::min(timeout_, 2000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int cans = 0;
+    size_t skip = 0;          // bytes left of the block being passed over
+    bool canSeen = false;     // the last header byte was CAN
+    bool answered = true;     // nothing arrived since the peer was last told to stop
     uint8_t chunk[1024];
     while (std::chrono::steady_clock::now() < deadline) {
         size_t n = TakeAny(chunk, sizeof chunk, quietMs);
         if (n == 0)
-            return;
+            break;
         for (size_t i = 0; i < n; ++i) {
-            cans = chunk[i] == CAN ? cans + 1 : 0;
-            if (cans == 2)
-                return;
-            if (chunk[i] == EOT)
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            const uint8_t c = chunk[i];
+            answered = answered && c == CAN;
+            if (c == SOH || c == STX) {
+                skip = 2 + (c == SOH ? 128 : 1024) + 2; // number, complement, data, CRC
+            } else if (c == EOT) {
                 WriteCancelSequence();
+                answered = true;
+            } else if (c == CAN && canSeen) {
+                answered = true; // the peer cancelled
+            }
+            canSeen = c == CAN && !canSeen;
         }
     }
+    if (!answered)
+        WriteCancelSequence();
 }
 
 void TXfXYModemThread::RaiseFileInfo(const std::string& name, int64_t size)
@@ -277,6 +295,10 @@ std::string TXfXYModemThread::ReceiveFile(const std::string& name, int64_t expec
         RaisePacket(number, file_.Position());
         if (start != StartG)
             WriteByte(ACK);
+    }
+    if (expectedSize >= 0 && expectedSize != kSizeUnknown && file_.Position() != expectedSize) {
+        SendCancel();
+        FailTransfer(xf::ExitSizeMismatch);
     }
     if (!file_.Close())
         FailTransfer(xf::ExitWriteFailed);

@@ -19,6 +19,8 @@ inline constexpr uint8_t NAK = 21;
 inline constexpr uint8_t CAN = 24;
 inline constexpr uint8_t StartCrc = 'C';
 inline constexpr uint8_t StartG = 'G';
+// The expected size of a YMODEM file whose block 0 carries none.
+inline constexpr int64_t kSizeUnknown = 0x7FFFFFFF;
 
 // Start characters by protocol.
 inline constexpr uint8_t kXStart[] = {NAK, StartCrc, StartG};
@@ -76,7 +78,8 @@ protected:
     void SendEOT();
     TBlockResult ReceivePacket(uint32_t number, uint8_t start, size_t& size);
     // Both return normally on success and unwind with the exit code otherwise. An expected size
-    // below 0 means unknown: the last block is kept whole, padding included.
+    // below 0 means unknown: the last block is kept whole, padding included. A known size trims
+    // the padding and must be reached (kSizeUnknown trims nothing and need not be).
     void TransmitFile(const std::string& name);
     std::string ReceiveFile(const std::string& name, int64_t expectedSize, uint8_t start);
 

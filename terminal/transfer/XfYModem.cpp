@@ -123,7 +123,7 @@ private:
             value = value * 10 + (packet_[i] - '0');
             digits = true;
         }
-        size_ = digits && value <= 0x7FFFFFFF ? value : 0x7FFFFFFF;
+        size_ = digits && value <= xy::kSizeUnknown ? value : xy::kSizeUnknown;
     }
 
     const std::vector<std::string> files_;

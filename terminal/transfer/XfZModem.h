@@ -15,6 +15,9 @@ public:
 
     std::vector<std::string> Files; // to send; after a receive, the paths written
     std::string TargetFolder;
+    // Where a cut-short receive left "<name>.part" (empty: TargetFolder). Only such a file is
+    // resumed when the sender asks for it; any other file of the name is never written to.
+    std::string PartialFolder;
     TFileEvent OnBeforeFileRead;
     TFileEvent OnFileInfo;
     TProgressEvent OnFileProgress;

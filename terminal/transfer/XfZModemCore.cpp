@@ -62,6 +62,7 @@ TXfZModemThread::TXfZModemThread(TXfZModem& owner)
     , component_(owner)
     , files_(owner.Files)
     , folder_(FolderPrefix(owner.TargetFolder))
+    , partialFolder_(owner.PartialFolder.empty() ? folder_ : FolderPrefix(owner.PartialFolder))
 {
     out_.reserve(2 * kMaxSubpacket + 64);
 }
@@ -236,7 +237,7 @@ void TXfZModemThread::WriteCancelSequence()
     DiscardPendingOutput();
     for (int i = 0; i < 8; ++i) {
         WriteByte(CAN);
-        Pause(100);
+        Pause(100, false);
     }
     const uint8_t backspaces[10] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
     Write(backspaces, sizeof backspaces);

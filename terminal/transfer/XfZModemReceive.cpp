@@ -35,17 +35,21 @@ void TXfZModemThread::InitReceiver()
             size_t size = 0;
             switch (h.type) {
             case ZRQINIT: SendHexHeader(zrinit); break;
-            case ZSINIT:
+            case ZSINIT: {
                 attention_.fill(0);
-                if (ReceiveDataSubpacket(attention_.data(), size) == ZCRCW) {
+                int end = ReceiveDataSubpacket(buffer_, size);
+                if (end == ZCRCW && size <= kMaxAttention) {
+                    std::memcpy(attention_.data(), buffer_, size);
                     zsinitSeen_ = true;
                     SendHexHeader(TZHeader::Position(ZACK, 0));
                 } else {
-                    attention_.fill(0);
+                    // A longer attention string than the protocol's 32 bytes is refused: its
+                    // pause bytes alone could hold up every resynchronisation for minutes.
                     SendHexHeader(TZHeader::Position(ZNAK, 0));
-                    CountError(xf::ErrBadBlock, true);
+                    CountError(end == ZCRCW ? xf::ErrBadHeader : xf::ErrBadBlock, true);
                 }
                 break;
+            }
             case ZFILE:
                 resume_ = h.data[3] == ZCRESUM;
                 std::memset(buffer_, 0, sizeof buffer_);
@@ -100,8 +104,9 @@ void TXfZModemThread::ParseFileInfo(size_t size)
     while (i < size && buffer_[i] > ' ')
         digits.push_back(static_cast<char>(buffer_[i++]));
     receivedSize_ = 0;
-    if (!digits.empty() && digits.size() < 19 &&
-        digits.find_first_not_of("0123456789") == std::string::npos)
+    sizeAnnounced_ = !digits.empty() && digits.size() < 19 &&
+                     digits.find_first_not_of("0123456789") == std::string::npos;
+    if (sizeAnnounced_)
         receivedSize_ = std::stoll(digits);
     ++i;
     receivedTime_ = 0;
@@ -109,20 +114,29 @@ void TXfZModemThread::ParseFileInfo(size_t size)
         receivedTime_ = receivedTime_ * 8 + (buffer_[i] - '0');
 }
 
-std::string TXfZModemThread::OpenReceivedFile(const std::string& path)
+std::string TXfZModemThread::ClaimPartial(const std::string& name, const std::string& path)
 {
+    namespace fs = std::filesystem;
+    const std::string partial = partialFolder_ + name + ".part";
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        if (file_.Create(path))
-            return path;
-        SendCancel();
-        FailTransfer(xf::ExitCreateFailed);
-    }
+    if (!fs::is_regular_file(fs::symlink_status(partial, ec)))
+        return {};
+    std::string claimed = UniqueFileName(path);
+    fs::rename(partial, claimed, ec);
+    return ec ? std::string() : claimed;
+}
+
+// A sender's resume request appends only to what this program kept of a cut-short receive of
+// the same name; any other file of that name stays as it is and the data gets a free name.
+std::string TXfZModemThread::OpenReceivedFile(const std::string& name, const std::string& path)
+{
     if (resume_) {
-        if (file_.OpenUpdate(path))
-            return path;
-        SendCancel();
-        FailTransfer(xf::ExitOpenFailed);
+        if (std::string partial = ClaimPartial(name, path); !partial.empty()) {
+            if (file_.OpenUpdate(partial))
+                return partial;
+            SendCancel();
+            FailTransfer(xf::ExitOpenFailed);
+        }
     }
     std::string unique = UniqueFileName(path);
     if (file_.Create(unique))
@@ -141,7 +155,7 @@ std::string TXfZModemThread::ReceiveZFile()
     }
     std::string announced = folder_ + name;
     RaiseFileEvent(component_.OnBeforeFileRead, announced, receivedSize_);
-    std::string path = OpenReceivedFile(announced);
+    std::string path = OpenReceivedFile(name, announced);
     if (!file_.SeekEnd()) {
         SendHexHeader(TZHeader::Position(ZSKIP, 0));
         file_.Close();
@@ -151,6 +165,12 @@ std::string TXfZModemThread::ReceiveZFile()
     RaiseFileEvent(component_.OnFileInfo, path, receivedSize_);
     SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
     ReceiveData();
+    // A file that ends short of (or beyond) its announced size is not complete: it stays where
+    // it was written, as the part of a cut-short receive.
+    if (sizeAnnounced_ && file_.Position() != receivedSize_) {
+        SendCancel();
+        FailTransfer(xf::ExitSizeMismatch);
+    }
     if (!file_.Close()) {
         SendCancel();
         FailTransfer(xf::ExitWriteFailed);
@@ -216,7 +236,7 @@ void TXfZModemThread::ReceiveData()
 void TXfZModemThread::SendAttention()
 {
     for (uint8_t c : attention_) {
-        if (c == 0)
+        if (c == 0 || Aborted())
             break;
         if (c == 0xDD)
             continue;

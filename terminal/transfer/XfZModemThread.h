@@ -27,6 +27,7 @@ inline constexpr uint8_t CANOVIO = 0x02;
 inline constexpr uint8_t CANFC32 = 0x20;
 inline constexpr uint8_t ZCRESUM = 3;
 inline constexpr size_t kMaxSubpacket = 1024;
+inline constexpr size_t kMaxAttention = 32;
 
 enum TFrameType : uint8_t {
     ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
@@ -130,18 +131,24 @@ private:
     std::string ReceiveZFile();
     void InitReceiver();
     void ParseFileInfo(size_t size);
-    std::string OpenReceivedFile(const std::string& path); // the path really opened
+    std::string OpenReceivedFile(const std::string& name, const std::string& path); // the path really opened
+    // Moves the part a cut-short receive left of `name` to a free name beside `path`; that name,
+    // or empty when there is no such part.
+    std::string ClaimPartial(const std::string& name, const std::string& path);
     void ReceiveData();
     void SendAttention();
     void AnswerBye();
     void RefuseCommand();
-    std::array<uint8_t, zm::kMaxSubpacket> attention_{};
+    // The attention string and the zero that ends it.
+    std::array<uint8_t, zm::kMaxAttention + 1> attention_{};
     bool resume_ = false;
     bool zsinitSeen_ = false;
     std::string receivedName_;
     int64_t receivedSize_ = 0;
+    bool sizeAnnounced_ = false;
     int64_t receivedTime_ = 0;
     const std::string folder_;
+    const std::string partialFolder_;
 };
 
 } // namespace brisel

@@ -24,6 +24,8 @@ public:
     // of the finished files.
     std::vector<std::string> Finish(bool success, const std::vector<std::string>& completed);
     bool Active() const { return !staging_.empty(); }
+    // Where the files go, and where the parts of cut-short receives are kept.
+    const std::string& Folder() const { return folder_; }
 
 private:
     std::string MakeStaging(const std::string& folder);

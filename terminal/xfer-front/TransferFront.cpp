@@ -194,6 +194,7 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
             return false;
         xmodem_.FileName = target;
         ymodem_.TargetFolder = zmodem_.TargetFolder = target;
+        zmodem_.PartialFolder = staging_.Folder();
     }
     transferMode_.TransferProtocol = protocol;
     fileSize_ = 0;

@@ -165,7 +165,8 @@ TEST(ZModemWithLrzsz, ResumesAPartialFileInBothDirections)
         Bytes partial(data.begin(), data.begin() + 123456);
         auto target = send ? dir.path() / "peer" / "r.bin" : dir.path() / "in" / "r.bin";
         WriteFile(send ? dir.path() / "r.bin" : dir.path() / "peer" / "r.bin", data);
-        WriteFile(target, partial);
+        // We resume only the part a cut-short receive of ours kept.
+        WriteFile(send ? target : dir.path() / "in" / "r.bin.part", partial);
         int64_t firstInfo = -1;
         auto engine = MakeEngine(TKind::Z, send, {dir / "r.bin"}, dir / "in");
         static_cast<TXfZModem&>(*engine).OnFileProgress = [&](TXfProtocol&, int64_t n) {

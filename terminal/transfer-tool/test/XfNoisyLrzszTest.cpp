@@ -26,6 +26,7 @@ struct TNoisyCase {
     // The lrzsz side; the file name is appended when it sends. Its own time-outs are 10 s and
     // more: "-t 20" (2 s) keeps a stalled exchange from dragging on.
     const char* command;
+    std::vector<unsigned> seeds = {1, 2};
 };
 
 struct TNoisyRun {
@@ -116,7 +117,7 @@ class NoisyLineWithLrzsz : public ::testing::TestWithParam<TNoisyCase> {};
 TEST_P(NoisyLineWithLrzsz, FileArrivesIntactOrBothSidesStopWithAFailure)
 {
     const TNoisyCase& c = GetParam();
-    for (unsigned seed : {1u, 2u}) {
+    for (unsigned seed : c.seeds) {
         TTempDir dir;
         Bytes data = RandomBytes(kFileSize, seed);
         TNoisyRun run = RunNoisy(c, seed, dir, data);
@@ -146,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TNoisyCase{"YModemSendToRb", TProto::Y, true, "rb -y -t 20"},
                       TNoisyCase{"YModemReceiveFromSb", TProto::Y, false, "sb -t 20"},
                       // With its own time-outs sb gives up only after a minute: it must be stopped.
-                      TNoisyCase{"YModemGReceiveFromSb", TProto::YG, false, "sb"}),
+                      TNoisyCase{"YModemGReceiveFromSb", TProto::YG, false, "sb"},
+                      // 1 KiB blocks whose data holds bytes like EOT and two CAN, which a
+                      // receiver stopping the stream must not take for sb's own (seeds 5 and 6).
+                      TNoisyCase{"YModemGReceiveFromSbOneK", TProto::YG, false, "sb -k", {1, 5, 6}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -5,32 +5,13 @@
 #include <cstring>
 
 #include "XfCrc.h"
+#include "XfFrames.h"
 #include "XfTestSupport.h"
 #include "XfXYModem.h"
 #include "XfZModem.h"
 
 namespace brisel::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-constexpr uint8_t SOH = 1, STX = 2, EOT = 4, ACK = 6, NAK = 21, CAN = 24;
-
-Bytes Block(uint8_t number, const Bytes& data, bool crc, bool damage = false)
-{
-    Bytes b{data.size() == 1024 ? STX : SOH, number, static_cast<uint8_t>(255 - number)};
-    b.insert(b.end(), data.begin(), data.end());
-    if (crc) {
-        uint16_t c = Crc16(data.data(), data.size());
-        b.push_back(static_cast<uint8_t>(c >> 8));
-        b.push_back(static_cast<uint8_t>(c));
-    } else {
-        b.push_back(Checksum8(data.data(), data.size()));
-    }
-    if (damage)
-        b.back() ^= 0x55;
-    return b;
-}
-
 
 struct TErrorLog {
     std::mutex mutex;
@@ -338,6 +319,53 @@ TEST(YModemReceive, CancelWhileWaitingForAHeaderEndsWithNoSender)
     ASSERT_TRUE(link.WaitForBytes({'C'}));
     y.Cancel();
     EXPECT_EQ(end.Wait(), xf::ExitNoSender);
+}
+
+// Block 0's size trims the padding of the last block and must be reached: a file that ends
+// short of it is no success (a lost block, an early EOT); without a size the blocks are kept whole.
+TEST(YModemReceive, FileEndingShortOfItsAnnouncedSizeFails)
+{
+    struct TCase {
+        const char* name;
+        const char* sizeField;
+        Bytes frames; // after block 0, before EOT EOT
+        int32_t expected;
+        Bytes stored;
+    };
+    const Bytes a(128, 'a');
+    const TCase cases[] = {
+        {"a damaged block, then nothing of 1000 bytes", "1000", Block(1, a, true, true), xf::ExitSizeMismatch, {}},
+        {"128 of 1000 bytes", "1000", Block(1, a, true), xf::ExitSizeMismatch, a},
+        {"100 bytes, trimmed", "100", Block(1, a, true), xf::Success, Bytes(100, 'a')},
+        {"no size", "", Block(1, a, true), xf::Success, a},
+    };
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        TScriptLink link;
+        TXfYModem y;
+        y.Comm = &link;
+        y.Mode = TXfTransferMode::tmDownload;
+        y.TargetFolder = dir.path().string();
+        TEndWaiter end;
+        end.Attach(y);
+        y.Execute();
+        ASSERT_TRUE(link.WaitForBytes({'C'})) << c.name;
+        Bytes header(128, 0);
+        std::string info = std::string("f.bin") + '\0' + c.sizeField;
+        std::memcpy(header.data(), info.data(), info.size());
+        Feed(y, Block(0, header, true));
+        ASSERT_TRUE(link.WaitForBytes({ACK, 'C'})) << c.name;
+        Feed(y, Concat({c.frames, {EOT, EOT}}));
+        if (c.expected == xf::Success) {
+            ASSERT_TRUE(link.WaitForBytes({NAK, ACK, 'C'})) << c.name;
+            Feed(y, Block(0, Bytes(128, 0), true));
+        }
+        EXPECT_EQ(end.Wait(), c.expected) << c.name;
+        EXPECT_EQ(ReadFile(dir / "f.bin"), c.stored) << c.name;
+        Bytes w = link.Written();
+        bool cancelled = w.size() >= 2 && w[w.size() - 1] == CAN && w[w.size() - 2] == CAN;
+        EXPECT_EQ(cancelled, c.expected != xf::Success) << c.name;
+    }
 }
 
 TEST(YModemReceive, NamesNeverLeaveTheTargetFolder)

@@ -4,75 +4,12 @@
 #include <algorithm>
 
 #include "XfCrc.h"
+#include "XfFrames.h"
 #include "XfTestSupport.h"
 #include "XfZModem.h"
 
 namespace brisel::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-constexpr uint8_t ZDLE = 0x18;
-enum : uint8_t { ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
-                 ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND };
-
-Bytes HexHeader(uint8_t type, Bytes data = {0, 0, 0, 0})
-{
-    static const char digits[] = "0123456789abcdef";
-    Bytes raw{type};
-    raw.insert(raw.end(), data.begin(), data.end());
-    uint16_t crc = Crc16(raw.data(), raw.size());
-    raw.push_back(static_cast<uint8_t>(crc >> 8));
-    raw.push_back(static_cast<uint8_t>(crc));
-    Bytes out{'*', '*', ZDLE, 'B'};
-    for (uint8_t b : raw) {
-        out.push_back(static_cast<uint8_t>(digits[b >> 4]));
-        out.push_back(static_cast<uint8_t>(digits[b & 15]));
-    }
-    out.push_back('\r');
-    out.push_back('\n');
-    return out;
-}
-
-void Escape(Bytes& out, uint8_t b)
-{
-    int low = b & 0x7F;
-    if (low == 0x10 || low == 0x11 || low == 0x13 || low == 0x18) {
-        out.push_back(ZDLE);
-        b ^= 0x40;
-    }
-    out.push_back(b);
-}
-
-Bytes BinHeader(uint8_t type, Bytes data = {0, 0, 0, 0})
-{
-    Bytes raw{type};
-    raw.insert(raw.end(), data.begin(), data.end());
-    uint16_t crc = Crc16(raw.data(), raw.size());
-    raw.push_back(static_cast<uint8_t>(crc >> 8));
-    raw.push_back(static_cast<uint8_t>(crc));
-    Bytes out{'*', ZDLE, 'A'};
-    for (uint8_t b : raw)
-        Escape(out, b);
-    return out;
-}
-
-Bytes Subpacket(const Bytes& data, uint8_t end, bool damage = false)
-{
-    Bytes out;
-    for (uint8_t b : data)
-        Escape(out, b);
-    out.push_back(ZDLE);
-    out.push_back(end);
-    uint16_t crc = UpdateCrc16(Crc16(data.data(), data.size()), end);
-    if (damage)
-        crc ^= 0x0101;
-    Escape(out, static_cast<uint8_t>(crc >> 8));
-    Escape(out, static_cast<uint8_t>(crc));
-    return out;
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 
 const Bytes kZrinitOfReceiver = HexHeader(ZRINIT, {0, 0, 0, 0x23});
 
@@ -140,6 +77,27 @@ TEST(ZModemReceive, BadHeaderCostsOneCountedError)
     EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadHeader, 1}, {xf::ErrBadHeader, 2}}));
 }
 
+TEST(ZModemReceive, AttentionStringOfMoreThanThirtyTwoBytesIsRefused)
+{
+    struct TCase {
+        size_t length;
+        bool taken;
+    };
+    for (const TCase& c : {TCase{32, true}, TCase{33, false}, TCase{1023, false}}) {
+        TZFixture f(TXfTransferMode::tmDownload);
+        f.z.Execute();
+        ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+        Feed(f.z, Concat({BinHeader(ZSINIT), Subpacket(Bytes(c.length, 0xDE), 'k')}));
+        ASSERT_TRUE(f.link.WaitForBytes(HexHeader(c.taken ? ZACK : ZNAK))) << c.length;
+        f.z.Cancel();
+        EXPECT_EQ(f.end.Wait(), xf::ExitCancelled) << c.length;
+        EXPECT_EQ(Count(f.link.Written(), HexHeader(ZACK)), c.taken ? 1u : 0u) << c.length;
+        using TErrors = std::vector<std::pair<int, int>>;
+        const TErrors expected = c.taken ? TErrors{} : TErrors{{xf::ErrBadHeader, 1}};
+        EXPECT_EQ(f.errors, expected) << c.length;
+    }
+}
+
 TEST(ZModemReceive, CommandIsRefusedAndNeverRun)
 {
     TZFixture f(TXfTransferMode::tmDownload);
@@ -184,6 +142,50 @@ TEST(ZModemReceive, DataIsOnlyWrittenWhereTheReceiverExpectsIt)
     EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}, {xf::ErrBadBlock, 2},
                                                           {xf::ErrBadHeader, 3}}));
     EXPECT_EQ(f.z.Files, std::vector<std::string>{f.dir / "f.txt"});
+}
+
+// The ZFILE size is what the file must come to: a file that ends short of it (or runs past it)
+// is no success, and the data stays where it was written; without a size any length is taken.
+TEST(ZModemReceive, FileEndingAtAnotherLengthThanAnnouncedFails)
+{
+    struct TCase {
+        const char* name;
+        std::string sizeField; // after the name's NUL
+        int32_t expected;
+    };
+    const TCase cases[] = {
+        {"short of the size", "3000 0", xf::ExitSizeMismatch},
+        {"beyond the size", "5 0", xf::ExitSizeMismatch},
+        {"at the size", "10 0", xf::Success},
+        {"no size", "", xf::Success},
+    };
+    for (const TCase& c : cases) {
+        TZFixture f(TXfTransferMode::tmDownload);
+        f.z.Execute();
+        ASSERT_TRUE(f.link.WaitForBytes(kZrinitOfReceiver));
+        Bytes info = Text("a.bin");
+        info.push_back(0);
+        info = Concat({info, Text(c.sizeField)});
+        Feed(f.z, Concat({BinHeader(ZFILE), Subpacket(info, 'k')}));
+        ASSERT_TRUE(f.link.WaitForBytes(BinHeader(ZRPOS))) << c.name;
+        Feed(f.z, Concat({BinHeader(ZDATA), Subpacket(Text("helloworld"), 'h'), BinHeader(ZEOF, {10, 0, 0, 0})}));
+        if (c.expected == xf::Success) {
+            ASSERT_TRUE(f.link.WaitFor([](const Bytes& w) { return Count(w, kZrinitOfReceiver) == 2; })) << c.name;
+            Feed(f.z, HexHeader(ZFIN));
+            ASSERT_TRUE(f.link.WaitForBytes(HexHeader(ZFIN))) << c.name;
+            Feed(f.z, Text("OO"));
+        }
+        EXPECT_EQ(f.end.Wait(), c.expected) << c.name;
+        EXPECT_EQ(ReadFile(f.dir / "a.bin"), Text("helloworld")) << c.name;
+        std::vector<std::string> listed;
+        if (c.expected == xf::Success)
+            listed = {f.dir / "a.bin"};
+        EXPECT_EQ(f.z.Files, listed) << c.name;
+        if (c.expected != xf::Success) {
+            Bytes w = f.link.Written();
+            EXPECT_EQ(Bytes(w.end() - 18, w.end()), Concat({Bytes(8, 0x18), Bytes(10, 8)})) << c.name;
+        }
+    }
 }
 
 // Noise on a frame end makes a subpacket run on past 1024 bytes: asked again like any bad
@@ -312,25 +314,38 @@ struct TZPair {
     }
 };
 
-TEST(ZModemPair, ExistingFileIsResumedByAppending)
+// Only what a cut-short receive kept ("<name>.part") is resumed; any other file of the name is
+// never appended to: the data gets a free name.
+TEST(ZModemPair, OnlyThePartOfACutShortReceiveIsResumed)
 {
     struct TCase {
         const char* name;
+        const char* existingName;
         size_t existing;
         int64_t firstProgress; // after the first subpacket: only the rest was sent
+        const char* stored;    // where the whole file ends up
     };
-    const TCase cases[] = {{"partial file", 5000, 6024}, {"complete file", 9000, 9000}};
+    const TCase cases[] = {
+        {"part of a cut-short receive", "r.bin.part", 5000, 6024, "r.bin"},
+        {"part holding the whole file", "r.bin.part", 9000, 9000, "r.bin"},
+        {"file of the same name", "r.bin", 5000, 1024, "r-1.bin"},
+    };
     for (const auto& c : cases) {
         TTempDir dir;
         std::filesystem::create_directories(dir.path() / "in");
         Bytes data = RandomBytes(9000, 8);
+        Bytes existing(data.begin(), data.begin() + static_cast<long>(c.existing));
         WriteFile(dir / "r.bin", data);
-        WriteFile(dir.path() / "in" / "r.bin", Bytes(data.begin(), data.begin() + static_cast<long>(c.existing)));
+        WriteFile(dir.path() / "in" / c.existingName, existing);
         TZPair pair({dir / "r.bin"}, dir / "in");
         pair.Run();
-        EXPECT_EQ(ReadFile(dir.path() / "in" / "r.bin"), data) << c.name;
+        EXPECT_EQ(ReadFile(dir.path() / "in" / c.stored), data) << c.name;
         EXPECT_EQ(pair.firstProgress, std::vector<int64_t>{c.firstProgress}) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "r-1.bin")) << c.name;
+        EXPECT_EQ(pair.receiver.Files, std::vector<std::string>{dir.path() / "in" / c.stored}) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "r.bin.part")) << c.name;
+        if (std::string(c.existingName) == "r.bin") {
+            EXPECT_EQ(ReadFile(dir.path() / "in" / "r.bin"), existing) << c.name;
+        }
     }
 }
 

@@ -247,6 +247,33 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosen
     EXPECT_EQ(front->TotalTransmitCounter, 1);
 }
 
+// A YMODEM file that ends short of the size its header announced is cut short too, though the
+// board ended it properly: no file under its name, the part that came kept beside it.
+TEST_F(FrontOnPty, AFileEndingShortOfItsAnnouncedSizeIsKeptAsAPart)
+{
+    dialogs.download = dir / "chosen.bin";
+    front->Protocol = tranpYModem;
+    front->ActionFileReceiveExecute();
+    ASSERT_EQ(board.Read(1), Bytes{'C'});
+    Bytes header(128, 0);
+    const std::string info = std::string("image.bin") + '\0' + "1000";
+    std::copy(info.begin(), info.end(), header.begin());
+    board.Write(CrcBlock(0, header));
+    ASSERT_EQ(ReadServing(2), (Bytes{xy::ACK, 'C'}));
+    Bytes first(128, 0x44);
+    board.Write(CrcBlock(1, first));
+    ASSERT_EQ(ReadServing(1), Bytes{xy::ACK});
+    board.Write(Bytes{xy::EOT});
+    ASSERT_EQ(ReadServing(1), Bytes{xy::NAK});
+    board.Write(Bytes{xy::EOT});
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(ended[0], xf::ExitSizeMismatch);
+    EXPECT_FALSE(fs::exists(dir / "image.bin"));
+    EXPECT_EQ(ReadFile(dir / "image.bin.part"), first);
+    EXPECT_TRUE(status.message.startsWith("FAIL! ("));
+    EXPECT_EQ(status.icon, kIconFailure);
+}
+
 // The sending side of the same fault: the board takes one block and goes quiet. The sender
 // gives up at the error limit, tells the board, says so, and the line is the screen's again.
 TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)

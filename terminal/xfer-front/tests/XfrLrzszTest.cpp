@@ -108,5 +108,49 @@ INSTANTIATE_TEST_SUITE_P(
                       TLrzszCase{"ZModemFromSz", tranpZModem, false, "sz", false, "3000/3000 byte"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A receive cut short kept "<name>.part" beside where the file goes: a sender asking to resume
+// gets only the rest, and the whole file takes its name. A file of the name that is no part is
+// never written to.
+TEST(FrontWithLrzszResume, TheNextReceiveResumesOnlyThePartACutShortOneKept)
+{
+    for (bool partKept : {true, false}) {
+        TTempDir dir;
+        fs::create_directories(dir.path() / "peer");
+        const Bytes data = RandomBytes(100000, 12);
+        const Bytes part(data.begin(), data.begin() + 50000);
+        WriteFile(dir.path() / "peer" / "r.bin", data);
+        WriteFile(dir / (partKept ? "r.bin.part" : "r.bin"), part);
+        TLrzszPeer peer("sz -r r.bin", dir / "peer");
+
+        TXfrTestPort port;
+        ASSERT_TRUE(port.Open(peer.SlavePath()));
+        TRecordingStatus status;
+        TAnswerDialogs dialogs;
+        TRecordingSound sound;
+        TTransferFront front(port, status, dialogs, sound);
+        front.EngineTimeout = 3000;
+        front.Protocol = tranpZModem;
+        size_t received = 0;
+        port.OnReceived = [&](const QByteArray& chunk) {
+            received += static_cast<size_t>(chunk.size());
+            front.RouteReceived(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<size_t>(chunk.size()));
+        };
+        int exitCode = 999;
+        QObject::connect(&front, &TTransferFront::TransferEnded, [&](int code) { exitCode = code; });
+        dialogs.download = dir / "chosen.bin";
+        front.ActionFileReceiveExecute();
+        ASSERT_TRUE(WaitUntil([&] { return exitCode != 999; }, 60000)) << partKept;
+        EXPECT_EQ(exitCode, 0) << partKept;
+        EXPECT_TRUE(peer.Wait(15000)) << partKept;
+        EXPECT_FALSE(fs::exists(dir.path() / "r.bin.part")) << partKept;
+        EXPECT_EQ(ReadFile(dir / (partKept ? "r.bin" : "r-1.bin")), data) << partKept;
+        if (!partKept) {
+            EXPECT_EQ(ReadFile(dir / "r.bin"), part);
+        }
+        // Resumed, only the rest went over the line.
+        EXPECT_EQ(received < data.size(), partKept) << received;
+    }
+}
+
 } // namespace
 } // namespace brisel::test
