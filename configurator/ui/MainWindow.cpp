@@ -323,6 +323,8 @@ void TMainWindow::buildLeftPanel()
         const auto items = deviceList_->selectedItems();
         if (!items.isEmpty())
             form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(items.first()));
+        else
+            highlightCurrentDevice();   // a click beside the rows changes nothing
     });
     // A click on the row already selected (after a scan, the last device found) loads it as well.
     connect(deviceList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -491,9 +493,17 @@ void TMainWindow::refreshDeviceList()
     for (const TDeviceListRow& row : form_.DeviceList)
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
     sizeDeviceListColumns();
+    highlightCurrentDevice();
+    refreshing_ = false;
+}
+
+void TMainWindow::highlightCurrentDevice()
+{
+    const bool wasRefreshing = refreshing_;
+    refreshing_ = true;
     if (form_.DeviceListIndex >= 0 && form_.DeviceListIndex < deviceList_->topLevelItemCount())
         deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex));
-    refreshing_ = false;
+    refreshing_ = wasRefreshing;
 }
 
 void TMainWindow::RestorePlacement()

@@ -52,6 +52,7 @@ private:
     void buildMenus();
     void refresh();
     void refreshDeviceList();
+    void highlightCurrentDevice();
     void sizeDeviceListColumns();
 
     TForm1& form_;
