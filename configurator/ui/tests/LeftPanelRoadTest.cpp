@@ -1,5 +1,5 @@
 // The left panel as a user meets it: the protocol chosen from its pop-up menu, clicks in
-// "Detected Devices", with the real widgets of the window and servo-sim as the bus.
+// "Detected Devices"; and the model chosen from the grid's menu. Real widgets, servo-sim as the bus.
 #include "Fixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
@@ -61,10 +61,13 @@ protected:
             if (l->text() == "Detected Devices")
                 caption = l;
         ASSERT_NE(caption, nullptr);
+        chooseFromMenu(caption, caption->rect().center(), path);
+    }
+    void chooseFromMenu(QWidget* under, QPoint at, const QStringList& path)
+    {
         // QTest's clicks on a widget skip the window system, which makes this event of a right click
-        const QPoint at = caption->rect().center();
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
-        QApplication::sendEvent(caption, &rightClick);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, under->mapToGlobal(at));
+        QApplication::sendEvent(under, &rightClick);
         for (const QString& entry : path) {
             ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000)) << entry.toStdString();
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -137,6 +140,22 @@ TEST_F(LeftPanel, ProtocolSwitchLeavesNoValueOfTheOtherProtocolsDevice)
         form.reset();
         sims.clear();
     }
+}
+
+TEST_F(LeftPanel, ModelChosenFromTheGridMenuShowsNoValueOfTheDeviceReadBefore)
+{
+    ServoSim& s = sim({"XM430-W350:2:1:1000000", "XL-320:2:7:1000000"});
+    TForm1& f = start(s, 2);
+    click(button("&Read All"));
+    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350");
+    QWidget* cells = window->Grid()->viewport();
+    chooseFromMenu(cells, cells->rect().center(), {"Model", "XL", "XL-320"});
+    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "XL-320");
+    EXPECT_EQ(shownValues().join(" | ").toStdString(), "") << "values of the XM430-W350 in the XL-320's rows";
+    // the next Read All keeps the chosen model and fills its rows
+    click(button("&Read All"));
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XL-320");
+    EXPECT_EQ(f.Grid.Cell(2, rowOf(0)), "0x03FC");
 }
 
 TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
