@@ -323,8 +323,6 @@ void TMainWindow::buildLeftPanel()
         const auto items = deviceList_->selectedItems();
         if (!items.isEmpty())
             form_.DeviceListSelect(deviceList_->indexOfTopLevelItem(items.first()));
-        else
-            highlightCurrentDevice();   // a click beside the rows changes nothing
     });
     // A click on the row already selected (after a scan, the last device found) loads it as well.
     connect(deviceList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -493,17 +491,9 @@ void TMainWindow::refreshDeviceList()
     for (const TDeviceListRow& row : form_.DeviceList)
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
     sizeDeviceListColumns();
-    highlightCurrentDevice();
-    refreshing_ = false;
-}
-
-void TMainWindow::highlightCurrentDevice()
-{
-    const bool wasRefreshing = refreshing_;
-    refreshing_ = true;
     if (form_.DeviceListIndex >= 0 && form_.DeviceListIndex < deviceList_->topLevelItemCount())
         deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex));
-    refreshing_ = wasRefreshing;
+    refreshing_ = false;
 }
 
 void TMainWindow::RestorePlacement()
@@ -554,9 +544,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         if (deviceList_->currentIndex().isValid())
             form_.DeviceListSelect(deviceList_->currentIndex().row());
         return true;
-    } else if (watched == deviceList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == deviceList_->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         QTreeWidgetItem* item = deviceList_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        pressedSelected_ = item && item->isSelected() ? item : nullptr;
+        // a press beside the rows would take the highlight off the current device
+        if (!item)
+            return true;
+        if (event->type() == QEvent::MouseButtonPress)
+            pressedSelected_ = item->isSelected() ? item : nullptr;
     } else if (event->type() == QEvent::MouseButtonPress && (watched == left_ || watched == centralWidget() || watched->parent() == centralWidget())) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -52,7 +52,6 @@ private:
     void buildMenus();
     void refresh();
     void refreshDeviceList();
-    void highlightCurrentDevice();
     void sizeDeviceListColumns();
 
     TForm1& form_;
