@@ -267,9 +267,11 @@ bool TForm1::SelectProtocol(int version)
         emit Changed();
         return false;
     }
+    // Nothing of the other protocol's device stays on screen: a new layout keeps the texts its
+    // rows held, so the values are emptied too.
+    ClearTableValues();
     ClearCurrentDevice();
     BuildGrid(0);
-    valuesCurrent();   // nothing of the other protocol's device is shown any more
     DevicelistColumnClear();
     ModelMenu = ModelMenuNames(NORVAN_VER);
     emit Changed();

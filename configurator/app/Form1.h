@@ -243,6 +243,9 @@ signals:
     void ProcessEnd();               // the process must end at once
 
 private:
+    // The model the grid's rows were last laid out for: another layout's value texts mean nothing.
+    int gridProtocol_ = -1;
+    uint16_t gridModel_ = 0;
     friend class TMMThreadScan;
     friend class TMMThreadAutoUpdate;
     void EnableChildren(bool enabled);

@@ -86,6 +86,13 @@ void TForm1::BuildGrid(uint16_t modelno)
         ++r;
     }
     Grid.SetRowCount(r + 1);
+    // The rows keep the texts they held; under another model's layout those are decoded by
+    // other items (a position shown as a speed), so they go.
+    if (gridProtocol_ != row.protocol || gridModel_ != row.modelno)
+        for (int k = 1; k <= r; ++k)
+            Grid.SetCell(2, k, QString());
+    gridProtocol_ = row.protocol;
+    gridModel_ = row.modelno;
     for (int a = 0; a < length; ++a) {
         const TMemMapInfo& item = row.MemMapInfo[a];
         if (!item.nonsense && item.MargeNext > 0)

@@ -560,9 +560,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         if (deviceList_->currentIndex().isValid())
             form_.DeviceListSelect(deviceList_->currentIndex().row());
         return true;
-    } else if (watched == deviceList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == deviceList_->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         QTreeWidgetItem* item = deviceList_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        pressedSelected_ = item && item->isSelected() ? item : nullptr;
+        // a press beside the rows would take the highlight off the current device
+        if (!item)
+            return true;
+        if (event->type() == QEvent::MouseButtonPress)
+            pressedSelected_ = item->isSelected() ? item : nullptr;
     } else if (event->type() == QEvent::MouseButtonPress && (watched == left_ || watched == centralWidget() || watched->parent() == centralWidget())) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
