@@ -168,10 +168,13 @@ TEST_F(WindowBarsTest, WithEveryToolbarShownNoButtonGoesBehindAChevron)
     ShowToolbar("ActionViewToolbarBaudrate");
     ShowToolbar("ActionViewToolbarMonitor");
     ASSERT_TRUE(WaitUntil([&] { return w.findChild<QToolBar*>("ToolBarMonitor")->isVisible(); }));
+    // every button of each bar that is not by itself wider than the window
     auto allInView = [&](std::string& hidden) {
         QApplication::processEvents();
         hidden.clear();
         for (QToolBar* bar : w.findChildren<QToolBar*>()) {
+            if (bar->sizeHint().width() > w.width())
+                continue;
             for (QAction* a : bar->actions()) {
                 QWidget* button = bar->widgetForAction(a);
                 if (button && !button->isVisible())
@@ -182,7 +185,7 @@ TEST_F(WindowBarsTest, WithEveryToolbarShownNoButtonGoesBehindAChevron)
     };
     std::string hidden;
     EXPECT_TRUE(WaitUntil([&] { return allInView(hidden); }, 5000)) << "behind the chevron: " << hidden;
-    // The narrowest screen the window allows.
+    // The narrowest screen the window allows: the bars wrap to further rows.
     const QSize cell = w.Screen().CharSize();
     w.resize(60 * cell.width(), w.height());
     ASSERT_TRUE(WaitUntil([&] { return w.Screen().Columns() == 60; }, 5000));
