@@ -1,14 +1,12 @@
 #pragma once
 // The whole window's tests on the user's road: the one application of the binary, private
 // settings, ports and runtime folders, and board-sim on a COM port.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "SimProcess.h"
+#include "UiHome.h"
 #include "screen-widget/TMJWcrt.h"
 #include "testing/QtEnvironment.h"
 
@@ -24,23 +22,6 @@ inline QString ScreenText(TMJWcrt& screen)
         text += QString::fromLatin1(screen.Screen().RowBytes(r, screen.Columns())).trimmed() + "\n";
     return text;
 }
-
-class UiHome {
-public:
-    UiHome()
-    {
-        for (const char* d : {"config", "ports", "run"})
-            QDir(home.path()).mkpath(d);
-        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-        qputenv("VIRELO_PORTS_DIR", home.filePath("ports").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", home.filePath("run").toLocal8Bit());
-    }
-    QString FilePath(const QString& name) const { return home.filePath(name); }
-
-private:
-    QTemporaryDir home;
-};
 
 // Starts board-sim; returns its COM name ("COM210").
 inline QString StartBoard(virelo::sim::test::SimProcess& board, std::vector<std::string> args = {})

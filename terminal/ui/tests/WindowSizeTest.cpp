@@ -22,6 +22,7 @@
 #include "PropertiesDialog.h"
 #include "WindowSize.h"
 #include "screen-widget/TMJWcrt.h"
+#include "UiHome.h"
 #include "testing/QtEnvironment.h"
 #include "testing/WaitUntil.h"
 
@@ -144,22 +145,9 @@ TEST(WindowSizeRules, ToolbarsWrapToANewRowWhereTheRowHasNoRoomLeft)
 
 class ShownWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        for (const char* d : {"config", "ports", "run"})
-            QDir(home.path()).mkpath(d);
-        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-        qputenv("VIRELO_PORTS_DIR", home.filePath("ports").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", home.filePath("run").toLocal8Bit());
-    }
     TMainWindow& Show(const QStringList& args = {})
     {
-        window = std::make_unique<TMainWindow>();
-        window->FormShow(args);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        test::ShowMainWindow(window, args);
         QApplication::processEvents();
         return *window;
     }
@@ -187,7 +175,7 @@ protected:
         EXPECT_TRUE(WaitUntil([from] { return TForm1::getms() > from + 6; }));
     }
 
-    QTemporaryDir home;
+    test::UiHome home;
     std::unique_ptr<TMainWindow> window;
 };
 
