@@ -18,8 +18,9 @@ constexpr std::string_view kMonitorHelp =
     "echo-on         echo again\r\n";
 
 constexpr std::string_view kBootHelp =
-    "load x|x1k|xg|y|yg|z|raw   receive one upload (raw: the bytes, then their 8-bit sum;\r\n"
-    "                          it waits 30 s for the first byte, then 1 s of silence ends it)\r\n"
+    "load x|x1k|xg|y|yg|z|raw   receive one upload (raw: the bytes, then their\r\n"
+    "                          8-bit sum; it waits 30 s for the first byte, then\r\n"
+    "                          1 s of silence ends it)\r\n"
     "go                        back to the monitor\r\n";
 
 // A screen test: colours, bold, backgrounds, and the cursor moved about.
