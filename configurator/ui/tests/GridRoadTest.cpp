@@ -1,6 +1,6 @@
 // The grid and the device list as a user meets them: keys typed where the keyboard sends them,
 // clicks on the real cells and rows, servo-sim as the bus.
-#include "Fixture.h"
+#include "WindowFixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
 
@@ -16,28 +16,8 @@
 namespace tarvik::testing {
 namespace {
 
-class Road : public Session {
+class Road : public ShownWindow {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        Session::TearDown();
-    }
-    // The window on a bus of protocol `protocol`, the port open at `speed`.
-    TForm1& start(ServoSim& s, int protocol, uint32_t speed)
-    {
-        writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol));
-        TForm1& f = create();
-        window = std::make_unique<TMainWindow>(f);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        // the port is opened past the widgets: the speed box must not hold the focus meanwhile
-        grid()->setFocus();
-        open(s, speed);
-        QApplication::processEvents();
-        return f;
-    }
     void load(int id)
     {
         form->TargetIdChanged(id);
@@ -102,15 +82,6 @@ protected:
                 return e;
         return nullptr;
     }
-    QPushButton* button(const QString& text) const
-    {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
-
-    std::unique_ptr<TMainWindow> window;
 };
 
 TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)

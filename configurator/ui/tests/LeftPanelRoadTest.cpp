@@ -1,6 +1,6 @@
 // The left panel as a user meets it: the protocol chosen from its pop-up menu, clicks in
 // "Detected Devices"; and the model chosen from the grid's menu. Real widgets, servo-sim as the bus.
-#include "Fixture.h"
+#include "WindowFixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
 
@@ -19,33 +19,8 @@
 namespace tarvik::testing {
 namespace {
 
-class LeftPanel : public Session {
+class LeftPanel : public ShownWindow {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        Session::TearDown();
-    }
-    TForm1& start(ServoSim& s, int protocol)
-    {
-        writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol));
-        TForm1& f = create();
-        window = std::make_unique<TMainWindow>(f);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->Grid()->setFocus();
-        open(s, 1000000);
-        QApplication::processEvents();
-        return f;
-    }
-    QPushButton* button(const QString& text) const
-    {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
     void click(QPushButton* b)
     {
         ASSERT_NE(b, nullptr);
@@ -95,8 +70,6 @@ protected:
                 values << model->index(r, 1).data().toString() + " " + text;
         return values;
     }
-
-    std::unique_ptr<TMainWindow> window;
 };
 
 TEST_F(LeftPanel, ProtocolSwitchLeavesNoValueOfTheOtherProtocolsDevice)

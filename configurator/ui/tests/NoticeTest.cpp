@@ -1,7 +1,7 @@
 // What the user must be able to see in the window: stale values, a refused write, the model menu,
 // the communication lamp, and hints for texts cut short. Driven through the real widgets.
 #include "ElidedTips.h"
-#include "Fixture.h"
+#include "WindowFixture.h"
 #include "GridView.h"
 #include "Lamp.h"
 #include "MainWindow.h"
@@ -26,13 +26,6 @@ namespace {
 
 class Notice : public Session {
 protected:
-    static QPushButton* button(TMainWindow& w, const QString& text)
-    {
-        for (QPushButton* b : w.findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
     static TLamp* lamp(TMainWindow& w, const QString& caption)
     {
         for (TLamp* l : w.findChildren<TLamp*>())
@@ -87,7 +80,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         // noticed: the port closes long before 21 slow cycles could fail
         f.SetAutoUpdateDelayMenu(c.noticed ? 1000 : 1);
         QApplication::processEvents();   // the left panel enables on the open port
-        QPushButton* autoUpdate = button(window, "&Auto Update");
+        QPushButton* autoUpdate = findButton(window, "&Auto Update");
         QTest::mouseClick(autoUpdate, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms") && autoUpdate->isChecked(); }));
         const QModelIndex goal = valueCell(30);
@@ -110,7 +103,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         if (*c.cure) {
             // the next good read makes them current again
             ASSERT_EQ(s.control(c.cure), "ok");
-            QTest::mouseClick(button(window, "&Read All"), Qt::LeftButton);
+            QTest::mouseClick(findButton(window, "&Read All"), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return statusMessage(window)->text().isEmpty(); }));
             EXPECT_NE(goal.data(Qt::ForegroundRole), QVariant(TGridModel::kStaleText));
         }
@@ -143,7 +136,7 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         f.TargetID = 1;
         f.SetAutoUpdateDelayMenu(1);
         QApplication::processEvents();   // the left panel enables on the open port
-        QTest::mouseClick(button(window, "&Auto Update"), Qt::LeftButton);
+        QTest::mouseClick(findButton(window, "&Auto Update"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
         QLabel* p2Error = nullptr;
         for (QLabel* l : window.LeftPanel()->findChildren<QLabel*>())

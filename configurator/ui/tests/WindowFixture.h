@@ -2,6 +2,7 @@
 // The real window on the desktop's own message boxes: a user at the keyboard answers each box
 // as it appears (or leaves it up a while), and a main thread that freezes fails the test.
 #include "Fixture.h"
+#include "GridView.h"
 #include "MainWindow.h"
 #include "WidgetPlatform.h"
 
@@ -23,6 +24,43 @@
 #include <thread>
 
 namespace tarvik::testing {
+
+// The window's push button with this caption, or null.
+inline QPushButton* findButton(QWidget& window, const QString& text)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The window on the fixture's form and scripted boxes, its port open on a simulated bus.
+class ShownWindow : public Session {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        Session::TearDown();
+    }
+    // The window on a bus of protocol `protocol`, the port open at `speed`.
+    TForm1& start(ServoSim& s, int protocol, uint32_t speed = 1000000)
+    {
+        writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol));
+        TForm1& f = create();
+        window = std::make_unique<TMainWindow>(f);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // the port is opened past the widgets: the speed box must not hold the focus meanwhile
+        window->Grid()->setFocus();
+        open(s, speed);
+        QApplication::processEvents();
+        return f;
+    }
+    QPushButton* button(const QString& text) const { return findButton(*window, text); }
+
+    std::unique_ptr<TMainWindow> window;
+};
 
 // Looks for the active modal box every few milliseconds, also inside a box's own event loop,
 // and clicks what `answer` says (NoButton leaves the box up for now).
@@ -124,9 +162,8 @@ protected:
     }
     QPushButton* button(const QString& text)
     {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
+        if (QPushButton* b = findButton(*window, text))
+            return b;
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
