@@ -20,6 +20,7 @@
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
+#include "PtyPort.h"
 #include "UiHome.h"
 #include "testing/QtEnvironment.h"
 #include "testing/WaitUntil.h"
@@ -32,19 +33,6 @@ namespace {
     testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_ui_bars_test"));
 
 using virelo::WaitUntil;
-
-struct PtyPort {
-    int master = -1;
-    explicit PtyPort(int com)
-    {
-        int slave = -1;
-        char name[256] = {};
-        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ::close(slave);
-        EXPECT_TRUE(virelo::registerComPort(com, name));
-    }
-    ~PtyPort() { ::close(master); }
-};
 
 } // namespace
 
@@ -70,7 +58,7 @@ protected:
 
 TEST_F(WindowBarsTest, TheToolbarPortListShowsTheChosenPortAndTakesAnotherWhileClosed)
 {
-    PtyPort com7(7), com9(9);
+    test::PtyPort com7(7), com9(9);
     TMainWindow& w = Show({"-CCOM9"});
     ShowToolbar("ActionViewToolbarBaudrate");
     auto* ports = w.findChild<QComboBox*>("ComboPortNum2");
@@ -98,7 +86,7 @@ TEST_F(WindowBarsTest, TheToolbarPortListShowsTheChosenPortAndTakesAnotherWhileC
 
 TEST_F(WindowBarsTest, ThePortDropDownsShowTheWholeDeviceDescription)
 {
-    PtyPort com3(3), com12(12);
+    test::PtyPort com3(3), com12(12);
     TMainWindow& w = Show({"-CCOM3"});
     ShowToolbar("ActionViewToolbarBaudrate");
     TForm2& d = w.Properties();

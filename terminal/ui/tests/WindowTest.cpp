@@ -15,6 +15,7 @@
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
+#include "PtyPort.h"
 #include "testing/QtEnvironment.h"
 
 namespace brisel {
@@ -23,19 +24,6 @@ namespace {
 
 [[maybe_unused]] testing::Environment* const qtEnvironment =
     testing::AddGlobalTestEnvironment(new virelo::QtEnvironment("brisel_ui_test"));
-
-struct PtyPort {
-    int master = -1;
-    explicit PtyPort(int com)
-    {
-        int slave = -1;
-        char name[256] = {};
-        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ::close(slave);
-        EXPECT_TRUE(virelo::registerComPort(com, name));
-    }
-    ~PtyPort() { ::close(master); }
-};
 
 } // namespace
 
@@ -80,7 +68,7 @@ TEST_F(WindowTest, CommandsToolbarsAndMenusCarryTheirNames)
 
 TEST_F(WindowTest, PropertiesListPresentPortsInOrderAndTelnetLast)
 {
-    PtyPort com10(10), com2(2);
+    test::PtyPort com10(10), com2(2);
     TMainWindow& w = Open({"-CCOM10"});
     TForm2& d = w.Properties();
     d.ComboUpdate();
@@ -125,7 +113,7 @@ TEST_F(WindowTest, AFifthHostPushesTheOldestOutAndOddFontSizesShowNine)
 
 TEST_F(WindowTest, WhileThePortIsOpenThePortListAndTelnetFieldsAreDisabled)
 {
-    PtyPort com7(7);
+    test::PtyPort com7(7);
     TMainWindow& w = Open({"-CCOM7"});
     w.Form().ActionConnectExecute();
     ASSERT_TRUE(w.Form().Comm1().Connected());
