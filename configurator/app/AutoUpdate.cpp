@@ -9,8 +9,10 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 
@@ -54,7 +56,9 @@ void TMMThreadAutoUpdate::Execute()
     });
     const int64_t pcount = form_.pcount;
     double previous = nowSeconds(pcount);
-    uint8_t* image = form_.CurrentDevice.CtrlTable.Byte.data();
+    // The main thread shows and edits the device's table meanwhile, so each cycle reads into a
+    // buffer of this thread's own and hands the main thread a copy.
+    std::vector<uint8_t> reading(static_cast<size_t>(std::max(TotalByteNum, 0)));
     do {
         const double now = nowSeconds(pcount);
         diftt = now - previous;
@@ -72,23 +76,22 @@ void TMMThreadAutoUpdate::Execute()
                     form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
             });
             uint16_t err = 0;
-            ok = TotalByteNum > 0 && form_.Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID.load()), 0, image, TotalByteNum, &err) != 0;
+            ok = TotalByteNum > 0 && form_.Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID.load()), 0, reading.data(), TotalByteNum, &err) != 0;
             dxerr = err;
         }
         const uint16_t status = dxerr;
         if (ok) {
             AutoUpdateErrCount = 0;
             const double cycle = diftt;
-            const int total = TotalByteNum;
-            Queue([this, status, cycle, total] {
+            Queue([this, status, cycle, values = reading] {
                 {
                     // The step changes several controls; the window hears of them once, below.
                     // (No list row is added here, so no other signal is held back.)
                     const QSignalBlocker oneChange(form_);
                     form_.DoEdit = true;
                     form_.valuesCurrent();
-                    form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), form_.CurrentDevice.CtrlTable.Byte.data(),
-                        0, total, status, true, true, false);
+                    form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), values.data(), 0,
+                        static_cast<int>(values.size()), status, true, true, false);
                 }
                 form_.diftt = cycle;
                 form_.StatusPanel[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";

@@ -180,6 +180,7 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
         return false;
     engine->Mode = mode == 0 ? TXfTransferMode::tmUpload : TXfTransferMode::tmDownload;
     engine->Timeout = EngineTimeout;
+    engine->StartTimeout = EngineStartTimeout;
     engine->BufferSize = EngineBuffer;
     if (errorLimit > 0)
         engine->MaxErrors = errorLimit;

@@ -41,6 +41,7 @@ public:
     std::string UploadFile;
     // The components' design settings; tests shorten the time-out.
     int32_t EngineTimeout = 5000;
+    int32_t EngineStartTimeout = 10000;
     int32_t EngineBuffer = 8192;
 
     const TTransferMode& TransferMode() const { return transferMode_; }

@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary bytes, split into calls at arbitrary points, under arbitrary
+// Fuzz target: arbitrary bytes, split into calls at arbitrary points, under arbitrary
 // sizes and line-break modes, must never leave the cursor outside the screen or touch memory
 // outside the grid (AddressSanitizer watches the latter).
 #include <cstdint>
