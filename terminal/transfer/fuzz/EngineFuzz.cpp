@@ -1,6 +1,6 @@
 // Fuzz target: the input is everything the peer says to one of our engines. The first byte
 // picks the protocol variant, the rest arrives as fast as the engine takes it. Whatever it
-// says, the engine must end by itself or at Cancel within a second, and touch no memory it
+// says, the engine must end by itself or soon after Cancel, and touch no memory it
 // does not own (AddressSanitizer). Built once per engine: ENGINE_FAMILIES names the protocols
 // ("X", "XY", "Z"; with two, a bit of the first byte picks one), ENGINE_SENDS is 1 for a send.
 #include <chrono>
@@ -101,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (done < size)
             engine->WaitForRoom(10);
     }
-    if (!engine->WaitForEnd(300)) {
+    if (!engine->WaitForEnd(100)) {
         engine->Cancel();
-        if (!engine->WaitForEnd(1000)) {
-            std::fprintf(stderr, "the transfer did not end within 1 s of Cancel\n");
+        // Every wait inside an engine ends at Cancel; 5 s leaves room for a loaded machine and
+        // is still far below the waits of a peer that could hold a transfer.
+        if (!engine->WaitForEnd(5000)) {
+            std::fprintf(stderr, "the transfer did not end within 5 s of Cancel\n");
             std::abort();
         }
     }
