@@ -1,5 +1,5 @@
-// Runs a fuzz target's entry point once for every file in the folders given: its seeds and
-// the inputs fuzzing once found, replayed by every test build.
+// Runs a fuzz target's entry point once for every file given or found in the folders given:
+// its seeds and the inputs fuzzing once found, replayed by every test build.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +16,15 @@ int main(int argc, char** argv)
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
+        if (!std::filesystem::is_directory(argv[i])) {
+            files.emplace_back(argv[i]);
+            continue;
+        }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i]))
             if (entry.is_regular_file())
                 files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end());
     if (files.empty()) {
         std::fprintf(stderr, "no inputs found\n");
