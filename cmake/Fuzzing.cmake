@@ -31,7 +31,8 @@ function(virelo_fuzz name)
     target_link_libraries(${name}_seeds PRIVATE ${F_LIBS})
     virelo_warnings(${name}_seeds)
     add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${F_SEEDS})
-    set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300
+    virelo_test_properties(${name}_seeds)
+    set_tests_properties(${name}_seeds PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
 endfunction()

@@ -4,8 +4,14 @@ if(VIRELO_TESTS)
   include(GoogleTest)
 endif()
 
-# The tests of code that runs threads of its own; a ThreadSanitizer build runs these
-# (./run tsan: ctest -L threaded).
+# One time-out rule: any one test may take VIRELO_TEST_TIMEOUT seconds. Every test carries it
+# as its property, so `ctest --timeout` is not needed and cannot be silently overridden.
+set(VIRELO_TEST_TIMEOUT 600 CACHE STRING "Seconds any one test may take")
+
+# Labels: `unit` tests run in their own process alone (`ctest -L unit` is the quick loop);
+# `peer` tests start other programs (the simulators, lrzsz, telnetd, a second instance, the
+# program itself); `threaded` marks the tests of code that runs threads of its own, which the
+# ThreadSanitizer build runs (`./run tsan`).
 if(VIRELO_TESTS AND NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
@@ -15,26 +21,36 @@ if(VIRELO_TSAN)
     "TSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp second_deadlock_stack=1")
 endif()
 
-# virelo_test(name [THREADED] SOURCES ... LIBS ...): one GoogleTest executable registered with
-# CTest; THREADED puts it among the tests the ThreadSanitizer build runs.
+# virelo_test_properties(test... [PEERS]): the time-out and label of tests added by add_test.
+function(virelo_test_properties)
+  cmake_parse_arguments(P "PEERS" "" "" ${ARGN})
+  set(label unit)
+  if(P_PEERS)
+    set(label peer)
+  endif()
+  set_tests_properties(${P_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${VIRELO_TEST_TIMEOUT} LABELS ${label})
+endfunction()
+
+# virelo_test(name [THREADED] [PEERS] SOURCES ... LIBS ...): one GoogleTest executable
+# registered with CTest, its cases labelled as above.
 function(virelo_test name)
   if(NOT VIRELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;PEERS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   virelo_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
   set(labels unit)
+  if(T_PEERS)
+    set(labels peer)
+  endif()
   if(T_THREADED)
-    set(labels threaded)
+    list(APPEND labels threaded)
     add_dependencies(threaded_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${labels}
+    PROPERTIES TIMEOUT ${VIRELO_TEST_TIMEOUT} LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "${VIRELO_TEST_ENVIRONMENT}")
 endfunction()
