@@ -67,8 +67,10 @@ void TMMThreadAutoUpdate::Execute()
         if (!comact)
             break;
         bool ok = false;
+        uint64_t writesBefore = 0;
         {
             std::lock_guard lock(form_.BusLock);
+            writesBefore = form_.TableWrites;
             // "Sending" only once the bus is ours: an open cell editor holds it, and meanwhile
             // the indicator keeps the last exchange's result.
             Queue([this] {
@@ -83,8 +85,9 @@ void TMMThreadAutoUpdate::Execute()
         if (ok) {
             AutoUpdateErrCount = 0;
             const double cycle = diftt;
-            Queue([this, status, cycle, values = reading] {
-                {
+            Queue([this, status, cycle, writesBefore, values = reading] {
+                // Read before the user's latest write: the next cycle shows the device as it is.
+                if (form_.TableWrites == writesBefore) {
                     // The step changes several controls; the window hears of them once, below.
                     // (No list row is added here, so no other signal is held back.)
                     const QSignalBlocker oneChange(form_);

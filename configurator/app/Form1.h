@@ -181,6 +181,9 @@ public:
     QString formcap;
     TBusLibrary Bus;
     std::recursive_mutex BusLock;
+    // Counts the user's writes to the device (under BusLock): a monitoring read that began
+    // before one is not shown, so that it cannot undo the written value on the screen.
+    uint64_t TableWrites = 0;
     QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
 
     // Controls that carry logic, as the widgets show them.

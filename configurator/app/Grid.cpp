@@ -435,6 +435,7 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
 void TForm1::writeItem(int address, const uint8_t* bytes, int w)
 {
     std::lock_guard lock(BusLock);
+    ++TableWrites;
     const uint8_t id = static_cast<uint8_t>(TargetID);
     SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     uint16_t status = 0;
