@@ -1,6 +1,6 @@
 // tarvik-chart-shots OUTDIR: runs servo-sim with an MX-28 and an AX-S1, jogs the servo in the
 // jog window and samples the sensor in the trend window, and saves both windows as PNG files
-// (jog-window.png, trend-window.png). Runs on any Qt platform, offscreen included.
+// (tarvik-jog.png, tarvik-trend.png). Runs on any Qt platform, offscreen included.
 #include "ChartWindows.h"
 #include "JogForm.h"
 #include "TrendForm.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
             }
             jog.Wheel()->setSliderDown(false);
             run(600);
-            const bool jogSaved = jog.grab().save(out + "/jog-window.png");
+            const bool jogSaved = jog.grab().save(out + "/tarvik-jog.png");
 
             form.ActionAutoUpdateStopExecute();
             form.TargetIdChanged(100);
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
             TTrendForm& trend = *windows.Trend();
             trend.StartButton()->click();
             run(2500);
-            const bool trendSaved = trend.grab().save(out + "/trend-window.png");
+            const bool trendSaved = trend.grab().save(out + "/tarvik-trend.png");
             windows.MainWindowClosing();
             status = jogSaved && trendSaved ? 0 : 1;
         } else {
