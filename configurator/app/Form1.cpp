@@ -17,8 +17,6 @@
 namespace tarvik {
 
 namespace {
-TForm1* gForm1 = nullptr;
-
 const char* const kAlarmHints[7] = {"Over Voltage", "Angle", "Over Heat", "Range", "Check SUM", "Over Load", "Instruction"};
 
 QStringList speeds(std::initializer_list<uint32_t> list)
@@ -51,13 +49,10 @@ void guarded(F&& step)
 }
 } // namespace
 
-TForm1* Form1() { return gForm1; }
-
 QString ProgramVersion() { return QStringLiteral(TARVIK_VERSION); }
 
 TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
 {
-    gForm1 = this;
     deviceTimer_.setSingleShot(true);
     deviceTimer_.setInterval(300);
     connect(&deviceTimer_, &QTimer::timeout, this, &TForm1::PortDeviceTimer);
@@ -85,8 +80,6 @@ TForm1::~TForm1()
         FormClose();
     delete MMThreadScan;
     delete MMThreadAutoUpdate;
-    if (gForm1 == this)
-        gForm1 = nullptr;
 }
 
 bool TForm1::FormCreate()

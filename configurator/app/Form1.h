@@ -290,9 +290,6 @@ private:
     bool created_ = false;
 };
 
-// The one window object the worker threads reach the working state through.
-TForm1* Form1();
-
 // The version shown in the caption, major.minor.release.build.
 QString ProgramVersion();
 

@@ -1,6 +1,6 @@
 // tarvik-chart-shots OUTDIR: runs servo-sim with an MX-28 and an AX-S1, jogs the servo in the
 // jog window and samples the sensor in the trend window, and saves both windows as PNG files
-// (jog-window.png, trend-window.png). Runs on any Qt platform, offscreen included.
+// (tarvik-jog.png, tarvik-trend.png). Runs on any Qt platform, offscreen included.
 #include "ChartWindows.h"
 #include "JogForm.h"
 #include "TrendForm.h"
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +54,14 @@ QString readLine(QProcess& p)
 
 int main(int argc, char** argv)
 {
+    // A private world, entered before Qt starts: the user's settings and ports are never touched.
+    QTemporaryDir root;
+    for (const char* d : {"config", "ports", "runtime"})
+        QDir(root.path()).mkpath(d);
+    QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+    qputenv("VIRELO_PORTS_DIR", (root.path() + "/ports").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8());
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarvik-chart-shots OUTDIR\n");
@@ -60,13 +69,6 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    // A private world: the user's settings and ports are never touched.
-    QTemporaryDir root;
-    for (const char* d : {"config", "ports", "runtime"})
-        QDir(root.path()).mkpath(d);
-    qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
-    qputenv("VIRELO_PORTS_DIR", (root.path() + "/ports").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8());
 
     QProcess sim;
     sim.start(SERVO_SIM_PATH, {"--device", "MX-28:1:1:57143", "--device", "AX-S1:1:100:57143"});
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
             }
             jog.Wheel()->setSliderDown(false);
             run(600);
-            const bool jogSaved = jog.grab().save(out + "/jog-window.png");
+            const bool jogSaved = jog.grab().save(out + "/tarvik-jog.png");
 
             form.ActionAutoUpdateStopExecute();
             form.TargetIdChanged(100);
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
             TTrendForm& trend = *windows.Trend();
             trend.StartButton()->click();
             run(2500);
-            const bool trendSaved = trend.grab().save(out + "/trend-window.png");
+            const bool trendSaved = trend.grab().save(out + "/tarvik-trend.png");
             windows.MainWindowClosing();
             status = jogSaved && trendSaved ? 0 : 1;
         } else {

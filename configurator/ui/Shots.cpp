@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     QTemporaryDir world;
     for (const char* d : {"config", "ports", "runtime"})
         QDir(world.path()).mkpath(d);
+    // Qt and the port-sharing channel want a runtime folder only its owner can enter.
+    QFile::setPermissions(world.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", (world.path() + "/config").toUtf8());
     qputenv("VIRELO_PORTS_DIR", (world.path() + "/ports").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (world.path() + "/runtime").toUtf8());

@@ -362,7 +362,7 @@ void TForm1::UpdateToolButton()
         set(ActionTelnetDisconnect, false);
         set(ActionFileTransmit, false);  // enabled by the transfer front end
         set(ActionFileReceive, false);
-        set(ActionExecScript, scriptExists && false);
+        set(ActionExecScript, scriptExists);
         set(ActionFileTransCancel, false);
     } else if (connected && telnetMode) {
         for (QAction* a : {ActionConnect, ActionDisconnect, ActionConnectRemote, ActionDisconnectRemote,

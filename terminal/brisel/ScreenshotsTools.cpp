@@ -1,6 +1,6 @@
-// Makes the README's pictures of the language files and a transfer with the program itself
-// (offscreen): the window in English and in Japanese, and a ZMODEM upload to the simulated
-// board's boot loader in progress.
+// Makes the README's pictures of the language files, the hex editor and a transfer with the
+// program itself (offscreen): the window in English and in Japanese, the HEX Editor holding a
+// text that is not all bytes, and a ZMODEM upload to the simulated board's boot loader in progress.
 // Usage: brisel-screenshots-tools <board-sim> <language folder> <output folder>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +15,8 @@
 #include "ShotSupport.h"
 #include "MainWindow.h"
 #include "TransferFront.h"
+#include "hexedit/TForm5.h"
+#include "hexedit/THexEdit.h"
 #include "lang/Language.h"
 
 using namespace brisel::shots;
@@ -62,6 +64,12 @@ int main(int argc, char* argv[])
     Run(300);
     window.grab().save(out + "/brisel-japanese.png");
     window.Language().TBXMRUListItem1Click(QStringLiteral("English"));
+
+    form.ActionShoeHexEditor->trigger();
+    window.HexEditor().HexEd()->SetText(QStringLiteral("0102\n03 zz 4\n05"));
+    Run(300);
+    window.HexEditor().grab().save(out + "/brisel-hex-editor.png");
+    form.ActionShoeHexEditor->trigger();
 
     Type(form, "load z\r");
     Run(300);
