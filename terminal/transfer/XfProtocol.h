@@ -143,11 +143,6 @@ private:
     std::shared_ptr<TXfProtocol*> alive_ = std::make_shared<TXfProtocol*>(this);
 };
 
-// Thrown to unwind a transfer; carries its exit code.
-struct TXfAbort {
-    int32_t code;
-};
-
 class TXfProtocolThread {
 public:
     explicit TXfProtocolThread(TXfProtocol& owner);
@@ -166,8 +161,10 @@ public:
     int32_t ExitCode() const { return exitCode_; }
 
 protected:
-    virtual void Transmit() = 0;
-    virtual void Receive() = 0;
+    // Each runs one whole transfer and returns its exit code. A failure met deep inside reading
+    // (a cancel, too many errors, a peer's cancel sequence) may instead unwind with FailTransfer.
+    virtual int32_t Transmit() = 0;
+    virtual int32_t Receive() = 0;
     // The protocol's cancel sequence; SendCancel sends it and remembers that it went out.
     virtual void WriteCancelSequence() = 0;
     void SendCancel();
@@ -192,6 +189,7 @@ protected:
     // transfer still has to read); 0 when none came, or at Cancel.
     size_t TakeAny(uint8_t* out, size_t max, int timeoutMs);
     void CountError(int32_t code, bool cancel);
+    // Unwinds to EndTransfer with a failure's exit code; never used for a success.
     [[noreturn]] void FailTransfer(int32_t code);
     bool Aborted() const;
     bool Terminating() const;
@@ -221,8 +219,16 @@ protected:
 
 private:
     friend class TXfProtocol;
+    // What FailTransfer throws; only RunProtocol catches it.
+    struct TFailure {
+        int32_t code;
+    };
     void Start();
     void Run();
+    int32_t RunProtocol();
+    // The one end of every transfer: closes the file, tells the peer of a failure, keeps the
+    // exit code and hands the end to the component.
+    void EndTransfer(int32_t code);
     bool FillLocal(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex queueMutex_;

@@ -21,19 +21,21 @@ public:
     std::vector<std::string> received_;
 
 protected:
-    void Transmit() override
+    int32_t Transmit() override
     {
         // An empty list still ends the batch properly: the receiver gets the empty block 0.
         TYSendState state = files_.empty() ? TYSendState::EndStart : TYSendState::HeaderStart;
         while (state != TYSendState::Done)
             state = SendStep(state);
+        return xf::Success;
     }
 
-    void Receive() override
+    int32_t Receive() override
     {
         TYReceiveState state = TYReceiveState::RequestHeader;
         while (state != TYReceiveState::Done)
             state = ReceiveStep(state);
+        return xf::Success;
     }
 
 private:

@@ -13,8 +13,6 @@ using namespace zm;
 
 namespace {
 
-enum class TZSendState { ReceiverInit, NextFile, SayBye };
-
 // name NUL size SP 0<octal seconds to the local modification date's midnight>
 std::string FileInformation(const std::string& path, int64_t size)
 {
@@ -40,31 +38,41 @@ std::string FileInformation(const std::string& path, int64_t size)
 
 } // namespace
 
-void TXfZModemThread::Transmit()
+int32_t TXfZModemThread::Transmit()
 {
     lastSent_ = 0;
-    size_t index = 0;
-    TZSendState state = TZSendState::ReceiverInit;
-    for (;;) {
-        switch (state) {
-        case TZSendState::ReceiverInit:
-            GetReceiverInit();
-            state = TZSendState::NextFile;
-            break;
-        case TZSendState::NextFile: {
-            if (index == files_.size()) {
-                state = TZSendState::SayBye;
-                break;
-            }
-            std::error_code ec;
-            const std::string& path = files_[index++];
-            if (std::filesystem::exists(path, ec))
-                SendFile(path); // a missing path is skipped
-            break;
+    nextFile_ = 0;
+    TSendState state = TSendState::ReceiverInit;
+    while (state != TSendState::Sent && state != TSendState::PeerAborted)
+        state = SendStep(state);
+    return state == TSendState::Sent ? xf::Success : xf::ExitPeerCancelled;
+}
+
+TXfZModemThread::TSendState TXfZModemThread::SendStep(TSendState state)
+{
+    switch (state) {
+    case TSendState::ReceiverInit: GetReceiverInit(); return TSendState::NextFile;
+    case TSendState::NextFile: {
+        if (nextFile_ == files_.size())
+            return TSendState::SayBye;
+        std::error_code ec;
+        const std::string& path = files_[nextFile_++];
+        if (!std::filesystem::exists(path, ec))
+            return TSendState::NextFile; // a missing path is skipped
+        switch (SendFile(path)) {
+        case TSendResult::Continue: return TSendState::NextFile;
+        // The receiver's ZSKIP ends the whole batch at once, without a goodbye.
+        case TSendResult::BatchSkipped: return TSendState::Sent;
+        case TSendResult::PeerAborted: return TSendState::ByeAfterAbort;
         }
-        case TZSendState::SayBye: SayBye(xf::Success);
-        }
+        return TSendState::NextFile;
     }
+    case TSendState::SayBye: SayBye(); return TSendState::Sent;
+    case TSendState::ByeAfterAbort: SayBye(); return TSendState::PeerAborted;
+    case TSendState::Sent:
+    case TSendState::PeerAborted: break;
+    }
+    return state;
 }
 
 void TXfZModemThread::GetReceiverInit()
@@ -95,7 +103,8 @@ void TXfZModemThread::GetReceiverInit()
     }
 }
 
-void TXfZModemThread::SendFile(const std::string& path)
+// A file the receiver does not take to its end stays open: EndTransfer closes it.
+TXfZModemThread::TSendResult TXfZModemThread::SendFile(const std::string& path)
 {
     if (!file_.OpenRead(path)) {
         SendCancel();
@@ -103,12 +112,15 @@ void TXfZModemThread::SendFile(const std::string& path)
     }
     int64_t size = file_.Size();
     RaiseFileEvent(component_.OnFileInfo, path, size);
-    OfferFile(FileInformation(path, size));
-    SendData();
+    if (TSendResult result = OfferFile(FileInformation(path, size)); result != TSendResult::Continue)
+        return result;
+    if (TSendResult result = SendData(); result != TSendResult::Continue)
+        return result;
     file_.Close();
+    return TSendResult::Continue;
 }
 
-void TXfZModemThread::OfferFile(const std::string& info)
+TXfZModemThread::TSendResult TXfZModemThread::OfferFile(const std::string& info)
 {
     uint8_t subpacket[kMaxSubpacket] = {};
     std::memcpy(subpacket, info.data(), std::min(info.size(), sizeof subpacket));
@@ -123,7 +135,7 @@ void TXfZModemThread::OfferFile(const std::string& info)
         for (bool offered = true; offered;) {
             TZHeader h = GetHeader();
             switch (h.type) {
-            case ZSKIP: FailTransfer(xf::Success); // ends the whole batch
+            case ZSKIP: return TSendResult::BatchSkipped;
             case ZNAK:
                 CountError(xf::ErrNak, true);
                 offered = false;
@@ -131,7 +143,7 @@ void TXfZModemThread::OfferFile(const std::string& info)
             case ZRPOS:
                 HandleRpos(h.Value());
                 forceZcrcw_ = false;
-                return;
+                return TSendResult::Continue;
             case ZCRC: {
                 TZHeader answer = TZHeader::Position(ZCRC, FileCrc());
                 SendHexHeader(answer);
@@ -143,7 +155,7 @@ void TXfZModemThread::OfferFile(const std::string& info)
     }
 }
 
-void TXfZModemThread::SendData()
+TXfZModemThread::TSendResult TXfZModemThread::SendData()
 {
     const size_t blockLength =
         receiverBufferSize_ >= 1 && receiverBufferSize_ <= kMaxSubpacket ? receiverBufferSize_ : kMaxSubpacket;
@@ -171,7 +183,8 @@ void TXfZModemThread::SendData()
             frameEnded_ = frameEnd != ZCRCG;
             RaiseProgress(file_.Position());
             if (frameEnd == ZCRCW) {
-                GetInSync();
+                if (TSendResult result = GetInSync(); result != TSendResult::Continue)
+                    return result;
                 forceZcrcw_ = false;
             }
             // Reverse channel: a header start from the receiver interrupts the stream.
@@ -181,7 +194,8 @@ void TXfZModemThread::SendData()
                     DiscardPendingOutput();
                     SendDataSubpacket(buffer_, 0, ZCRCE);
                     frameEnded_ = true;
-                    GetInSync();
+                    if (TSendResult result = GetInSync(); result != TSendResult::Continue)
+                        return result;
                 } else {
                     ReadByte();
                 }
@@ -195,7 +209,7 @@ void TXfZModemThread::SendData()
         } while (frameEnd != ZCRCE || repositioned_);
         SendEndOfFile();
         if (!repositioned_)
-            return;
+            return TSendResult::Continue;
     }
 }
 
@@ -257,24 +271,24 @@ void TXfZModemThread::Probe()
     frameEnded_ = true;
 }
 
-void TXfZModemThread::GetInSync()
+TXfZModemThread::TSendResult TXfZModemThread::GetInSync()
 {
     // Our ZCRCW subpacket or the receiver's answer was lost: ask where the receiver stands.
     TSilenceAction probe(onSilence_, [this] { Probe(); });
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {
-        case ZACK: return;
-        case ZSKIP: FailTransfer(xf::Success);
-        case ZABORT: SayBye(xf::ExitPeerCancelled);
-        case ZRPOS: HandleRpos(h.Value()); return;
+        case ZACK: return TSendResult::Continue;
+        case ZSKIP: return TSendResult::BatchSkipped;
+        case ZABORT: return TSendResult::PeerAborted;
+        case ZRPOS: HandleRpos(h.Value()); return TSendResult::Continue;
         case ZCAN: FailTransfer(xf::ExitPeerCancelled);
         default: SendBinaryHeader(TZHeader::Position(ZNAK, 0)); break;
         }
     }
 }
 
-void TXfZModemThread::SayBye(int32_t exitCode)
+void TXfZModemThread::SayBye()
 {
     auto sendFin = [this] { SendBinaryHeader(TZHeader::Position(ZFIN, 0)); };
     sendFin();
@@ -290,7 +304,7 @@ void TXfZModemThread::SayBye(int32_t exitCode)
             const uint8_t over[] = {'O', 'O'};
             SendRaw(over, sizeof over);
             Pause(500);
-            FailTransfer(exitCode);
+            return;
         }
         case ZRINIT:
             // The receiver still waits for a file: our ZFIN was lost. A ZNAK would only make it
