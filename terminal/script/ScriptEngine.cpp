@@ -64,7 +64,7 @@ void TScriptEngine::ClearState()
     capFind_ = false;
     capStr_.clear();
     capture_.Clear();
-    transmitting_ = 0;
+    transmitting_ = TScriptTransfer::None;
 }
 
 void TScriptEngine::StartTimer(int ms)
@@ -92,7 +92,7 @@ void TScriptEngine::ActionExecScriptExecute()
     ClearState();
     lines_.clear();
     if (LoadScriptFile(SCR_CommandScriptFile, lines_) == TScriptLoad::Ok && !lines_.isEmpty()) {
-        status_.SetMessageIcon(kIconScript);
+        status_.SetMessageIcon(TMessageIcon::Script);
         StartTimer(kLineDelay);
         scriptChecked_ = true;
         front_.SetScriptChecked(true);
@@ -108,9 +108,9 @@ void TScriptEngine::EndScript(bool success, uint32_t line)
     if (success) {
         sound_.Play(TSoundKind::Information);
         ClearState();
-        status_.ShowMessage(SuccessText(), kIconSuccess);
+        status_.ShowMessage(SuccessText(), TMessageIcon::Success);
     } else {
-        status_.ShowMessage(FailText(line), kIconFailure);
+        status_.ShowMessage(FailText(line), TMessageIcon::Failure);
         ClearState();
         sound_.Play(TSoundKind::Error);
     }
@@ -154,7 +154,7 @@ void TScriptEngine::AutoTransModeTimerTimer()
                 capFind_ = false;
             }
             ++lcnt_;
-            if (transmitting_ != 1)
+            if (transmitting_ != TScriptTransfer::Running)
                 StartTimer(interval_);
         }
     }
@@ -234,10 +234,10 @@ TScriptEngine::TLineResult TScriptEngine::RunLine(const TScriptLine& line)
         if (!protocol)
             return TLineResult::Fail;
         interval_ = n;
-        transmitting_ = 1;
+        transmitting_ = TScriptTransfer::Running;
         capture_.Clear();
         if (!front_.StartScriptTransfer(kTransErrorLimit, *protocol)) {
-            transmitting_ = 0;
+            transmitting_ = TScriptTransfer::None;
             return TLineResult::Fail;
         }
         return TLineResult::Ok;
@@ -264,9 +264,9 @@ void TScriptEngine::CaptureReceived(const uint8_t* data, size_t size)
 
 void TScriptEngine::TransferEnded(bool ok)
 {
-    if (!scriptChecked_ || transmitting_ != 1)
+    if (!scriptChecked_ || transmitting_ != TScriptTransfer::Running)
         return;
-    transmitting_ = 2;
+    transmitting_ = TScriptTransfer::Ended;
     transmitOK_ = ok;
     StartTimer(interval_);
 }

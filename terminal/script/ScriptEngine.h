@@ -28,6 +28,9 @@ public:
     virtual void ReopenAfterReset() = 0;
 };
 
+// Where the script stands with its TRANS line's transfer.
+enum class TScriptTransfer { None = 0, Running = 1, Ended = 2 };
+
 class TScriptEngine : public QObject {
     Q_OBJECT
 
@@ -71,7 +74,7 @@ public:
     const QString& SCR_CapStr() const { return capStr_; }
     bool SCR_CapFind() const { return capFind_; }
     size_t SCR_CapLen() const { return capture_.Length(); }
-    uint32_t SCR_Transmitting() const { return transmitting_; }
+    TScriptTransfer SCR_Transmitting() const { return transmitting_; }
     bool SCR_TransmitOK() const { return transmitOK_; }
     bool TimerActive() const { return timer_->IsActive(); }
     int TimerInterval() const { return interval_; }
@@ -104,7 +107,7 @@ private:
     TScriptCapture capture_;
     QString capStr_;
     bool capFind_ = false;
-    uint32_t transmitting_ = 0;
+    TScriptTransfer transmitting_ = TScriptTransfer::None;
     bool transmitOK_ = false;
     int interval_ = 10;
     bool scriptChecked_ = false;

@@ -80,8 +80,8 @@ public:
 
 class TQuietStatus : public TXfrStatus {
 public:
-    void ShowMessage(const QString&, int) override {}
-    void SetMessageIcon(int) override {}
+    void ShowMessage(const QString&, std::optional<TMessageIcon>) override {}
+    void SetMessageIcon(TMessageIcon) override {}
     void SetMessageGrey(bool) override {}
     void SetProgress(int) override {}
     void TaskbarFollows() override {}
