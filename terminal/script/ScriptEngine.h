@@ -1,6 +1,7 @@
 #pragma once
 // The download-script engine: runs a script one line per tick of its timer on the window's
-// thread, resets the board (an FTDI adapter's CBUS2 pin, or RTS), drives the reset-wait window,
+// thread, resets the board (an FTDI adapter's CBUS2 pin, or RTS) with a pulse that ends on a
+// timer of its own, drives the reset-wait window,
 // watches the received bytes for the next wait line's text and hands TRANS to the transfer
 // front end.
 #include <QObject>
@@ -59,8 +60,11 @@ public:
     bool FTDI_LoadFWEntries();
     bool FTDI_CheckFWEntries() const { return ftdiBound_; }
     void FTDI_FreeFWEntries() { ftdiBound_ = false; }
+    // Both start a pulse held t ms (at most 5 s) and return at once: true when it started. A
+    // pulse still on is ended first; the script's next line waits for the pulse's end.
     bool USB_RESET(int t);
     bool USB_RESET2(int t);
+    bool PulseActive() const { return pulse_ != TPulse::None; }
     void ActionUSBResetExecute() { USB_RESET(USBResetHoldingTime); }
     // ActionUSBReset's enabled state as the last pulse left it.
     bool ResetEnabled() const { return resetEnabled_; }
@@ -91,14 +95,24 @@ private:
     void TransferEnded(bool ok);
     void ResetWaitClosed();
     void StartTimer(int ms);
+    // The next line runs once no pulse is on.
+    void ScheduleNextLine();
+    enum class TPulse { None, Ftdi, Rts };
+    // Ends the pulse: every CBUS pin an input again and the port reopened, or RTS off.
+    void FinishPulse();
+    void PulseElapsed();
 
     TScriptPort& port_;
     TTransferFront& front_;
     TXfrStatus& status_;
     TXfrSound& sound_;
-    TScriptClock& clock_;
     virelo::TFtdiBackend& ftdi_;
     std::unique_ptr<TScriptTimer> timer_;
+    std::unique_ptr<TScriptTimer> pulseTimer_;
+    TPulse pulse_ = TPulse::None;
+    std::unique_ptr<virelo::TFtdiHandle> pulseHandle_;
+    bool reopenAfterPulse_ = false;
+    bool lineWaitsForPulse_ = false;
     TResetWait form4_;
 
     QStringList lines_;

@@ -57,7 +57,6 @@ public:
     };
 
     std::unique_ptr<TScriptTimer> MakeTimer() override { return std::make_unique<TTimer>(*this); }
-    void Sleep(int ms) override { now += ms; }
     // Fires the timer due first; false when none is running.
     bool FireNext()
     {
