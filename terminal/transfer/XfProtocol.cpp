@@ -192,11 +192,7 @@ void TXfProtocol::FinishTransfer()
         std::lock_guard lock(mutex_);
         endedCv_.notify_all();
     }
-    try {
-        DoTransferEnd(code);
-    } catch (...) {
-        // A handler's failure must not unwind into the transfer machinery.
-    }
+    DoTransferEnd(code);
 }
 
 void TXfProtocol::JoinRetired()
@@ -519,13 +515,8 @@ void TXfProtocolThread::Pause(int ms, bool endsAtCancel)
 
 void TXfProtocolThread::Raise(const std::function<void()>& call)
 {
-    if (Terminating())
-        return;
-    try {
+    if (!Terminating())
         call();
-    } catch (...) {
-        // A failing handler does not stop the transfer.
-    }
 }
 
 } // namespace brisel

@@ -89,6 +89,8 @@ public:
     int32_t StartTimeout = 10000; // the fixed waits for a peer's first answer and its goodbye
 
     TNotifyEvent OnTransferStart;
+    // Must not throw: it runs from the host's event loop (PostToHost) or at the end of the
+    // transfer thread, where nothing may unwind.
     TTransferEndEvent OnTransferEnd;
     TErrorEvent OnError;
     TPostFunction PostToHost;
@@ -205,8 +207,8 @@ protected:
     // cancel sequence itself (endsAtCancel false) ends only when the thread terminates.
     void Pause(int ms, bool endsAtCancel = true);
 
-    // Runs an event handler on this thread: not while terminating; a handler's exception is
-    // swallowed so that it never stops the transfer.
+    // Runs an event handler on this thread, not while terminating. A handler's exception ends
+    // the transfer as a protocol failure, which the host reports like any other.
     void Raise(const std::function<void()>& call);
 
     TXfProtocol& owner_;

@@ -63,7 +63,15 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
                                 static_cast<TXfProtocol*>(&zmodem_)}) {
         engine->Comm = link_.get();
         engine->OnTransferStart = [this](TXfProtocol&) { TransferStart(); };
-        engine->OnTransferEnd = [this](TXfProtocol&, int32_t code) { TransferEnd(code); };
+        engine->OnTransferEnd = [this](TXfProtocol&, int32_t code) {
+            // The end runs from the event loop, where nothing may unwind; its failure is shown.
+            try {
+                TransferEnd(code);
+            } catch (const std::exception& e) {
+                status_.ShowMessage(QStringLiteral("Transfer end failed: ") + QString::fromLocal8Bit(e.what()),
+                                    TMessageIcon::Failure);
+            }
+        };
         engine->OnError = [this](TXfProtocol&, int32_t, int32_t count) { Post([this, count] { Error(count); }); };
         engine->PostToHost = [this](std::function<void()> call) { Post(std::move(call)); };
     }
