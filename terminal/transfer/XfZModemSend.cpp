@@ -42,10 +42,21 @@ int32_t TXfZModemThread::Transmit()
 {
     lastSent_ = 0;
     nextFile_ = 0;
+    failure_ = xf::Success;
     TSendState state = TSendState::ReceiverInit;
-    while (state != TSendState::Sent && state != TSendState::PeerAborted)
+    while (state != TSendState::Sent && state != TSendState::PeerAborted && state != TSendState::Failed)
         state = SendStep(state);
-    return state == TSendState::Sent ? xf::Success : xf::ExitPeerCancelled;
+    switch (state) {
+    case TSendState::Sent: return xf::Success;
+    case TSendState::PeerAborted: return xf::ExitPeerCancelled;
+    default: return failure_;
+    }
+}
+
+TXfZModemThread::TSendResult TXfZModemThread::SendFailed(int32_t exitCode)
+{
+    failure_ = exitCode;
+    return TSendResult::Failed;
 }
 
 TXfZModemThread::TSendState TXfZModemThread::SendStep(TSendState state)
@@ -64,13 +75,15 @@ TXfZModemThread::TSendState TXfZModemThread::SendStep(TSendState state)
         // The receiver's ZSKIP ends the whole batch at once, without a goodbye.
         case TSendResult::BatchSkipped: return TSendState::Sent;
         case TSendResult::PeerAborted: return TSendState::ByeAfterAbort;
+        case TSendResult::Failed: return TSendState::Failed;
         }
         return TSendState::NextFile;
     }
     case TSendState::SayBye: SayBye(); return TSendState::Sent;
     case TSendState::ByeAfterAbort: SayBye(); return TSendState::PeerAborted;
     case TSendState::Sent:
-    case TSendState::PeerAborted: break;
+    case TSendState::PeerAborted:
+    case TSendState::Failed: break;
     }
     return state;
 }
@@ -108,7 +121,7 @@ TXfZModemThread::TSendResult TXfZModemThread::SendFile(const std::string& path)
 {
     if (!file_.OpenRead(path)) {
         SendCancel();
-        FailTransfer(xf::ExitOpenFailed);
+        return SendFailed(xf::ExitOpenFailed);
     }
     int64_t size = file_.Size();
     RaiseFileEvent(component_.OnFileInfo, path, size);
@@ -141,7 +154,8 @@ TXfZModemThread::TSendResult TXfZModemThread::OfferFile(const std::string& info)
                 offered = false;
                 break;
             case ZRPOS:
-                HandleRpos(h.Value());
+                if (HandleRpos(h.Value()) == TSendResult::Failed)
+                    return TSendResult::Failed;
                 forceZcrcw_ = false;
                 return TSendResult::Continue;
             case ZCRC: {
@@ -171,7 +185,7 @@ TXfZModemThread::TSendResult TXfZModemThread::SendData()
             long n = file_.Read(buffer_, blockLength);
             if (n < 0) {
                 SendCancel();
-                FailTransfer(xf::ExitReadFailed);
+                return SendFailed(xf::ExitReadFailed);
             }
             if (forceZcrcw_) {
                 frameEnd = ZCRCW;
@@ -202,18 +216,20 @@ TXfZModemThread::TSendResult TXfZModemThread::SendData()
             }
             if (!WaitOutputEmpty()) {
                 SendCancel();
-                FailTransfer(xf::ExitCancelled);
+                return SendFailed(xf::ExitCancelled);
             }
             // After a reposition the data must go on from the new place, whatever ended the
             // previous subpacket; an end of file announced now would cut the file short.
         } while (frameEnd != ZCRCE || repositioned_);
-        SendEndOfFile();
+        if (SendEndOfFile() == TSendResult::Failed)
+            return TSendResult::Failed;
         if (!repositioned_)
             return TSendResult::Continue;
     }
 }
 
-void TXfZModemThread::SendEndOfFile()
+// Continue: back to the data after a reposition (repositioned_), or on to the next file.
+TXfZModemThread::TSendResult TXfZModemThread::SendEndOfFile()
 {
     repositioned_ = false;
     auto sendEof = [this] { SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); };
@@ -232,28 +248,28 @@ void TXfZModemThread::SendEndOfFile()
             SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position()));
             break;
         case ZRPOS:
-            HandleRpos(h.Value());
-            return; // back to the data
+            return HandleRpos(h.Value());
         case ZFERR:
             SendCancel();
-            FailTransfer(xf::ExitFileError);
-        case ZRINIT: return;
+            return SendFailed(xf::ExitFileError);
+        case ZRINIT: return TSendResult::Continue;
         default: SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); break;
         }
     }
 }
 
-void TXfZModemThread::HandleRpos(int64_t position)
+TXfZModemThread::TSendResult TXfZModemThread::HandleRpos(int64_t position)
 {
     PurgeInput();
     DiscardPendingOutput();
     if (position > file_.Size() || !file_.Seek(position)) {
         SendHexHeader(TZHeader::Position(ZFERR, 0));
-        FailTransfer(xf::ErrReposition);
+        return SendFailed(xf::ErrReposition);
     }
     SendDataHeader();
     forceZcrcw_ = true;
     repositioned_ = true;
+    return TSendResult::Continue;
 }
 
 void TXfZModemThread::SendDataHeader()
@@ -281,8 +297,8 @@ TXfZModemThread::TSendResult TXfZModemThread::GetInSync()
         case ZACK: return TSendResult::Continue;
         case ZSKIP: return TSendResult::BatchSkipped;
         case ZABORT: return TSendResult::PeerAborted;
-        case ZRPOS: HandleRpos(h.Value()); return TSendResult::Continue;
-        case ZCAN: FailTransfer(xf::ExitPeerCancelled);
+        case ZRPOS: return HandleRpos(h.Value());
+        case ZCAN: return SendFailed(xf::ExitPeerCancelled);
         default: SendBinaryHeader(TZHeader::Position(ZNAK, 0)); break;
         }
     }

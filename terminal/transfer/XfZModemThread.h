@@ -99,6 +99,8 @@ protected:
         std::function<void()> previous_;
     };
     uint8_t lastSent_ = 0;
+    // The exit code of the failure a step ended on; Transmit and Receive return it.
+    int32_t failure_ = xf::Success;
     int overlongRun_ = 0;
     uint8_t buffer_[zm::kMaxSubpacket] = {};
 
@@ -111,15 +113,17 @@ private:
 
     // Sending side: a batch is a state machine of whole steps; the steps below say how the
     // receiver let a file go.
-    enum class TSendState { ReceiverInit, NextFile, SayBye, ByeAfterAbort, Sent, PeerAborted };
-    enum class TSendResult { Continue, BatchSkipped, PeerAborted };
+    enum class TSendState { ReceiverInit, NextFile, SayBye, ByeAfterAbort, Sent, PeerAborted, Failed };
+    enum class TSendResult { Continue, BatchSkipped, PeerAborted, Failed };
+    // Keeps the failure's exit code (failure_) for Transmit to return.
+    TSendResult SendFailed(int32_t exitCode);
     TSendState SendStep(TSendState state);
     void GetReceiverInit();
     TSendResult SendFile(const std::string& path);
     TSendResult OfferFile(const std::string& info);
     TSendResult SendData();
-    void SendEndOfFile();
-    void HandleRpos(int64_t position);
+    TSendResult SendEndOfFile();
+    TSendResult HandleRpos(int64_t position);
     void SendDataHeader();
     void Probe();
     TSendResult GetInSync();
@@ -161,7 +165,6 @@ private:
     bool zsinitSeen_ = false;
     std::string receivedName_;
     std::string receivedPath_;
-    int32_t failure_ = xf::Success;
     int64_t receivedSize_ = 0;
     bool sizeAnnounced_ = false;
     int64_t receivedTime_ = 0;
