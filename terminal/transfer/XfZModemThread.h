@@ -111,9 +111,10 @@ private:
     void Flush();
     std::vector<uint8_t> out_;
 
-    // Sending side: a batch is a state machine of whole steps; the steps below say how the
-    // receiver let a file go.
+    // Sending side: ReceiverInit -> NextFile (once per file) -> SayBye -> Sent; a receiver's
+    // ZSKIP ends the batch at once (Sent), its ZABORT gets a goodbye first (PeerAborted).
     enum class TSendState { ReceiverInit, NextFile, SayBye, ByeAfterAbort, Sent, PeerAborted, Failed };
+    // How a step within a file ended: go on, or what ends the batch.
     enum class TSendResult { Continue, BatchSkipped, PeerAborted, Failed };
     // Keeps the failure's exit code (failure_) for Transmit to return.
     TSendResult SendFailed(int32_t exitCode);
