@@ -213,7 +213,7 @@ void TForm1::FormShow(const QStringList& arguments)
         desktop_.ShowMessage(QStringLiteral("You are unauthorized person."), QStringLiteral("ERROR"), TSound::Error);
     }
     ApplyScreenSettings();
-    SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+    SetConnectionMode(HostModeOf(Prop.PortNum));
     ComboUpdate();
 
     TCommandLine line = ParseCommandLine(arguments, listed, programDir);
@@ -230,7 +230,7 @@ void TForm1::FormShow(const QStringList& arguments)
     if (line.UploadFile)
         UploadFile = *line.UploadFile;
     DPFlag = line.DPFlag;
-    SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+    SetConnectionMode(HostModeOf(Prop.PortNum));
 
     emit CaptionChanged(QStringLiteral("- [") + profile + "]");
     ShowConnectionText();
@@ -292,7 +292,7 @@ void TForm1::SetUploadFile(const QString& path)
 void TForm1::ShowUploadFileName()
 {
     if (!UploadFile.isEmpty() && QFileInfo(UploadFile).isFile())
-        SetMessage(QFileInfo(UploadFile).fileName(), 4);
+        SetMessage(QFileInfo(UploadFile).fileName(), TMessageIcon::UploadFile);
 }
 
 void TForm1::RestartFileNameTimer(bool restart)
@@ -302,7 +302,7 @@ void TForm1::RestartFileNameTimer(bool restart)
         fileNameTimer_.start();
 }
 
-void TForm1::SetMessage(const QString& text, int icon)
+void TForm1::SetMessage(const QString& text, TMessageIcon icon)
 {
     messageField_ = text;
     messageIcon_ = icon;

@@ -19,6 +19,7 @@
 #include "Prop.h"
 #include "Settings.h"
 #include "WindowSize.h"
+#include "XfrInterfaces.h"
 #include "channel/DualBootMess.h"
 #include "ports/PortList.h"
 
@@ -121,7 +122,7 @@ public:
     QString SettingsPath() const;
     QString ConnectionField() const { return connectionField_; }
     QString MessageField() const { return messageField_; }
-    int MessageIcon() const { return messageIcon_; }
+    TMessageIcon MessageIcon() const { return messageIcon_; }
     QString LogFileName() const { return logFile_.fileName(); }
     // The window's position for FORM-POS; set by the window.
     virelo::WindowPlacementTarget* FormPlacement = nullptr;
@@ -138,7 +139,7 @@ public:
     void ActionTelnetDisconnectExecute();
     void UpdateToolButton();
     void ShowConnectionText();
-    void SetConnectionMode(int mode);
+    void SetConnectionMode(TSTHostMode mode);
     void ApplyFlowControl(int kind);
     void ApplyBaudrate(uint32_t rate);
     bool ChangeBaudrate(uint32_t rate);
@@ -184,7 +185,7 @@ public:
     void ShowUploadFileName();
     void RestartFileNameTimer(bool restart);
     void SetUploadFile(const QString& path);
-    void SetMessage(const QString& text, int icon);
+    void SetMessage(const QString& text, TMessageIcon icon);
     static uint64_t getms();
     // The screen takes LineBreak, FontSize and the colours and is cleared.
     void ApplyScreenSettings();
@@ -222,7 +223,7 @@ public:
 
 signals:
     void ConnectionTextChanged(const QString& text);
-    void MessageChanged(const QString& text, int icon);
+    void MessageChanged(const QString& text, TMessageIcon icon);
     void ProgressChanged(int percent);
     void BinaryModeChanged(bool on);
     void CaptionChanged(const QString& caption);
@@ -233,7 +234,7 @@ signals:
     void FocusRequested();
     void CloseRequested();
     void BringToFrontRequested();
-    void ConnectionModeChanged(int mode);
+    void ConnectionModeChanged(TSTHostMode mode);
     // The message field's text greys during the blink.
     void MessageGreyChanged(bool grey);
     // UpdateToolButton has run: the command states may have changed.
@@ -295,7 +296,7 @@ private:
     QString lastLogFolder_;
     QString connectionField_;
     QString messageField_;
-    int messageIcon_ = -1;
+    TMessageIcon messageIcon_ = TMessageIcon::None;
     QTimer dotTimer_;
     QTimer fileNameTimer_;
     QTimer dualBootTimer_;

@@ -45,10 +45,10 @@ void TForm1::ShowConnectionText()
     emit BaudrateTextChanged(QString::number(Prop.Baudrate));
 }
 
-void TForm1::SetConnectionMode(int mode)
+void TForm1::SetConnectionMode(TSTHostMode mode)
 {
-    FNowConnectionMode = static_cast<TSTHostMode>(mode);
-    if (mode == 1 || mode == 2)
+    FNowConnectionMode = mode;
+    if (mode != TSTNon)
         emit ConnectionModeChanged(mode);
 }
 
@@ -77,7 +77,7 @@ void TForm1::ShowPortFailure()
     // A beep alone says nothing on a desktop without sound; the reason stays until something
     // new happens (the upload file's name does not come back over it).
     RestartFileNameTimer(false);
-    SetMessage(PortName() + ": " + comm_->LastError(), 1);
+    SetMessage(PortName() + ": " + comm_->LastError(), TMessageIcon::Failure);
 }
 
 void TForm1::AnnouncePort(int32_t kind)
@@ -118,7 +118,7 @@ void TForm1::Comm1Open()
     DisconnectFlag = false;
     DeviceForceDisconnected = false;
     ShowConnectionText();
-    SetMessage(QString(), -1);
+    SetMessage(QString(), TMessageIcon::None);
     emit ProgressChanged(0);
     ClipboardChanged();
     RestartFileNameTimer(true);
@@ -168,7 +168,7 @@ void TForm1::Comm1Close()
     emit ConnectionTextChanged(QString());
     // A close the user did not ask for keeps its reason in the message field.
     if (!keepMessageOnClose_)
-        SetMessage(QString(), -1);
+        SetMessage(QString(), TMessageIcon::None);
     keepMessageOnClose_ = false;
     emit ProgressChanged(0);
     TransferPortClosed();
@@ -193,12 +193,12 @@ void TForm1::OnComSharing()
         if (SamePort(name) && SerialOpen()) {
             KeepMessageOverClose();
             RemoteClose();
-            SetMessage("[Remote]" + PortName() + " Close", 0);
+            SetMessage("[Remote]" + PortName() + " Close", TMessageIcon::Success);
         }
     } else if (comSharing_->DataKind == virelo::kPortReleaseNotice) {
         if (SamePort(name) && !SerialOpen() && OldPortOpen) {
             RemoteOpen();
-            SetMessage("[Remote]" + PortName() + " Open", 0);
+            SetMessage("[Remote]" + PortName() + " Open", TMessageIcon::Success);
         }
     }
 }
@@ -211,11 +211,11 @@ void TForm1::DeviceCheck()
         KeepMessageOverClose();
         ActionDisconnectExecute();
         RestartFileNameTimer(false);
-        SetMessage("[Device]" + PortName() + " Force Close", 1);
+        SetMessage("[Device]" + PortName() + " Force Close", TMessageIcon::Failure);
         DeviceForceDisconnected = true;
     } else if (available && !SerialOpen() && DeviceForceDisconnected) {
         ActionConnectExecute();
-        SetMessage("[Device]" + PortName() + " Reconnect", 0);
+        SetMessage("[Device]" + PortName() + " Reconnect", TMessageIcon::Success);
     }
 }
 
@@ -223,7 +223,7 @@ void TForm1::ApplyProperties(bool ok, const TProp& before)
 {
     AttachReceive();
     if (ok) {
-        SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+        SetConnectionMode(HostModeOf(Prop.PortNum));
         hex_.MaxColCount = Prop.MaxColCount;
         if (SerialOpen()) {
             emit FocusRequested();
@@ -246,7 +246,7 @@ void TForm1::ApplyBaudrate(uint32_t rate)
 {
     const TProp before = Prop;
     AttachReceive();
-    SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+    SetConnectionMode(HostModeOf(Prop.PortNum));
     emit FocusRequested();
     Prop.Baudrate = rate;
     if (!ApplyLineSettings()) {

@@ -176,7 +176,7 @@ void TForm1::ScreenSelect(QPoint from, QPoint to)
     screen_.Select(from, to);
     screen_.Paint();
     ActionCopy->setEnabled(true);
-    SetMessage(QStringLiteral("%1,%2 - %3,%4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()), -1);
+    SetMessage(QStringLiteral("%1,%2 - %3,%4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y()), TMessageIcon::None);
 }
 
 void TForm1::ScreenDeselect()
@@ -195,7 +195,7 @@ void TForm1::MJWcrt1MouseDown(Qt::MouseButton button, QPoint cell)
         DrugS = cell;
     } else if (button != Qt::RightButton) {
         ScreenDeselect();
-        SetMessage(QString(), -1);
+        SetMessage(QString(), TMessageIcon::None);
     }
 }
 
@@ -208,9 +208,9 @@ void TForm1::MJWcrt1MouseMove(bool leftHeld, QPoint cell)
 void TForm1::MJWcrt1MouseUp()
 {
     if (ActionCopy->isEnabled())
-        SetMessage(QStringLiteral("%1,%2 - %3,%4").arg(DrugS.x()).arg(DrugS.y()).arg(DrugE.x()).arg(DrugE.y()), -1);
+        SetMessage(QStringLiteral("%1,%2 - %3,%4").arg(DrugS.x()).arg(DrugS.y()).arg(DrugE.x()).arg(DrugE.y()), TMessageIcon::None);
     else
-        SetMessage(QString(), -1);
+        SetMessage(QString(), TMessageIcon::None);
     RestartFileNameTimer(true);
 }
 
@@ -299,7 +299,7 @@ void TForm1::LogBytes(const char* data, qsizetype size)
         // A full disk: stop rather than keep a log with holes.
         logFile_.close();
         Logging = false;
-        SetMessage(QStringLiteral("Log file write failed"), 1);
+        SetMessage(QStringLiteral("Log file write failed"), TMessageIcon::Failure);
         UpdateToolButton();
     }
 }

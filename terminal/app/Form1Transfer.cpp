@@ -80,12 +80,12 @@ void TForm1Bridge::ReopenAfterReset()
     form_.UpdateToolButton();
 }
 
-void TForm1Bridge::ShowMessage(const QString& text, int icon)
+void TForm1Bridge::ShowMessage(const QString& text, std::optional<TMessageIcon> icon)
 {
-    form_.SetMessage(text, icon == kIconKeep ? form_.messageIcon_ : icon);
+    form_.SetMessage(text, icon.value_or(form_.messageIcon_));
 }
 
-void TForm1Bridge::SetMessageIcon(int icon) { form_.SetMessage(form_.messageField_, icon); }
+void TForm1Bridge::SetMessageIcon(TMessageIcon icon) { form_.SetMessage(form_.messageField_, icon); }
 
 void TForm1Bridge::SetMessageGrey(bool grey) { emit form_.MessageGreyChanged(grey); }
 

@@ -28,8 +28,8 @@ public:
     void ReopenAfterReset() override;
 
     // TXfrStatus
-    void ShowMessage(const QString& text, int icon) override;
-    void SetMessageIcon(int icon) override;
+    void ShowMessage(const QString& text, std::optional<TMessageIcon> icon) override;
+    void SetMessageIcon(TMessageIcon icon) override;
     void SetMessageGrey(bool grey) override;
     void SetProgress(int percent) override;
     void TaskbarFollows() override;

@@ -16,7 +16,7 @@ bool TForm1::ResizeScreen(TCellCount cells)
         return false;
     // A selection's cells would no longer mean the same text.
     ScreenDeselect();
-    SetMessage(QString(), -1);
+    SetMessage(QString(), TMessageIcon::None);
     screen_.SetColumns(cells.Columns);
     screen_.SetRows(cells.Rows);
     return true;
@@ -62,7 +62,7 @@ void TForm1::PortRowChosen(const QString& name)
         }
         Prop.PortNum = n;
     }
-    SetConnectionMode(Prop.PortNum == kTelnetPortNum ? 2 : 1);
+    SetConnectionMode(HostModeOf(Prop.PortNum));
     ShowConnectionText();
     UpdateToolButton();
 }

@@ -12,6 +12,8 @@ namespace brisel {
 constexpr uint32_t kTelnetPortNum = 999;
 
 enum TSTHostMode { TSTNon = 0, TSTCom = 1, TSTTelnet = 2 };
+// The port number kTelnetPortNum stands for the Telnet connection.
+inline TSTHostMode HostModeOf(uint32_t portNum) { return portNum == kTelnetPortNum ? TSTTelnet : TSTCom; }
 
 struct TProp {
     uint32_t PortNum = 1;

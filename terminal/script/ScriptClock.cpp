@@ -1,6 +1,5 @@
 #include "ScriptClock.h"
 
-#include <QThread>
 #include <QTimer>
 
 namespace brisel {
@@ -29,7 +28,6 @@ private:
 class TQtScriptClock : public TScriptClock {
 public:
     std::unique_ptr<TScriptTimer> MakeTimer() override { return std::make_unique<TQtScriptTimer>(); }
-    void Sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
 };
 
 } // namespace

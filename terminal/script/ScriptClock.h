@@ -1,6 +1,7 @@
 #pragma once
-// Time for the script engine: one-shot timers and the blocking wait of a reset pulse. The
-// window uses Qt's precise timers; tests move a clock of their own.
+// Time for the script engine: one-shot timers, for the script's lines and for the reset pulses
+// (nothing waits by blocking). The window uses Qt's precise timers; tests move a clock of their
+// own.
 #include <functional>
 #include <memory>
 
@@ -20,11 +21,9 @@ class TScriptClock {
 public:
     virtual ~TScriptClock() = default;
     virtual std::unique_ptr<TScriptTimer> MakeTimer() = 0;
-    // Blocks the caller (the reset pulses hold the line this long).
-    virtual void Sleep(int ms) = 0;
 };
 
-// QTimer (precise, single shot) and QThread::msleep.
+// QTimer, precise and single shot.
 TScriptClock& QtScriptClock();
 
 } // namespace brisel

@@ -25,18 +25,25 @@ TScriptEngine::TScriptEngine(TScriptPort& port, TTransferFront& front, TXfrStatu
     , front_(front)
     , status_(status)
     , sound_(sound)
-    , clock_(clock)
     , ftdi_(ftdi)
     , timer_(clock.MakeTimer())
+    , pulseTimer_(clock.MakeTimer())
     , form4_(port, clock)
 {
     timer_->OnTimeout = [this] { AutoTransModeTimerTimer(); };
+    pulseTimer_->OnTimeout = [this] { PulseElapsed(); };
     form4_.OnClosed = [this] { ResetWaitClosed(); };
     connect(&front_, &TTransferFront::ScriptTransferEnded, this, &TScriptEngine::TransferEnded);
     ClearState();
 }
 
-TScriptEngine::~TScriptEngine() { timer_->Stop(); }
+TScriptEngine::~TScriptEngine()
+{
+    timer_->Stop();
+    // The line is not left held; the port is not reopened for a window that is going away.
+    reopenAfterPulse_ = false;
+    FinishPulse();
+}
 
 QString TScriptEngine::FailText(uint32_t line)
 {
@@ -64,7 +71,8 @@ void TScriptEngine::ClearState()
     capFind_ = false;
     capStr_.clear();
     capture_.Clear();
-    transmitting_ = 0;
+    transmitting_ = TScriptTransfer::None;
+    lineWaitsForPulse_ = false;
 }
 
 void TScriptEngine::StartTimer(int ms)
@@ -92,7 +100,7 @@ void TScriptEngine::ActionExecScriptExecute()
     ClearState();
     lines_.clear();
     if (LoadScriptFile(SCR_CommandScriptFile, lines_) == TScriptLoad::Ok && !lines_.isEmpty()) {
-        status_.SetMessageIcon(kIconScript);
+        status_.SetMessageIcon(TMessageIcon::Script);
         StartTimer(kLineDelay);
         scriptChecked_ = true;
         front_.SetScriptChecked(true);
@@ -108,9 +116,9 @@ void TScriptEngine::EndScript(bool success, uint32_t line)
     if (success) {
         sound_.Play(TSoundKind::Information);
         ClearState();
-        status_.ShowMessage(SuccessText(), kIconSuccess);
+        status_.ShowMessage(SuccessText(), TMessageIcon::Success);
     } else {
-        status_.ShowMessage(FailText(line), kIconFailure);
+        status_.ShowMessage(FailText(line), TMessageIcon::Failure);
         ClearState();
         sound_.Play(TSoundKind::Error);
     }
@@ -119,11 +127,24 @@ void TScriptEngine::EndScript(bool success, uint32_t line)
     status_.RestartFileNameTimer(true);
 }
 
+void TScriptEngine::ScheduleNextLine()
+{
+    if (PulseActive())
+        lineWaitsForPulse_ = true;
+    else
+        StartTimer(interval_);
+}
+
 void TScriptEngine::AutoTransModeTimerTimer()
 {
     timer_->Stop();
     if (!scriptChecked_)
         return;
+    // A pulse the user started meanwhile: the port may be closed for it.
+    if (PulseActive()) {
+        lineWaitsForPulse_ = true;
+        return;
+    }
     interval_ = kTickDelay;
     status_.RestartFileNameTimer(false);
     const uint32_t count = static_cast<uint32_t>(lines_.size());
@@ -154,8 +175,8 @@ void TScriptEngine::AutoTransModeTimerTimer()
                 capFind_ = false;
             }
             ++lcnt_;
-            if (transmitting_ != 1)
-                StartTimer(interval_);
+            if (transmitting_ != TScriptTransfer::Running)
+                ScheduleNextLine();
         }
     }
     status_.UpdateToolButton();
@@ -234,10 +255,10 @@ TScriptEngine::TLineResult TScriptEngine::RunLine(const TScriptLine& line)
         if (!protocol)
             return TLineResult::Fail;
         interval_ = n;
-        transmitting_ = 1;
+        transmitting_ = TScriptTransfer::Running;
         capture_.Clear();
         if (!front_.StartScriptTransfer(kTransErrorLimit, *protocol)) {
-            transmitting_ = 0;
+            transmitting_ = TScriptTransfer::None;
             return TLineResult::Fail;
         }
         return TLineResult::Ok;
@@ -264,11 +285,11 @@ void TScriptEngine::CaptureReceived(const uint8_t* data, size_t size)
 
 void TScriptEngine::TransferEnded(bool ok)
 {
-    if (!scriptChecked_ || transmitting_ != 1)
+    if (!scriptChecked_ || transmitting_ != TScriptTransfer::Running)
         return;
-    transmitting_ = 2;
+    transmitting_ = TScriptTransfer::Ended;
     transmitOK_ = ok;
-    StartTimer(interval_);
+    ScheduleNextLine();
 }
 
 void TScriptEngine::ResetWaitClosed()
@@ -289,46 +310,70 @@ bool TScriptEngine::FTDI_LoadFWEntries()
 
 bool TScriptEngine::USB_RESET(int t)
 {
+    FinishPulse();
     t = std::clamp(t, 0, kPulseMax);
-    const bool wasOpen = port_.IsOpen();
     bool result = false;
     if (ftdiBound_) {
-        if (wasOpen)
+        // The pulse needs the adapter free: the port is closed until the pulse ends.
+        reopenAfterPulse_ = port_.IsOpen();
+        if (reopenAfterPulse_)
             port_.CloseForReset();
         // FTDI's own vendor and product IDs, as the vendor library lists them.
         std::optional<std::vector<virelo::TFtdiDevice>> devices = ftdi_.ListDevices(0, 0);
         // With two adapters there is no telling which board to reset.
         if (devices && devices->size() == 1) {
-            std::unique_ptr<virelo::TFtdiHandle> handle = ftdi_.Open(devices->front());
-            if (!handle && devices->front().noAccess)
+            pulseHandle_ = ftdi_.Open(devices->front());
+            if (!pulseHandle_ && devices->front().noAccess)
                 ftdi_.ReportNoAccess(devices->front());
-            if (handle) {
-                // CBUS bit-bang: CBUS2 an output driven low, then every pin an input again.
-                if (handle->SetBitMode(0x40, 0x20))
-                    clock_.Sleep(t);
-                handle->SetBitMode(0x00, 0x20);
-                result = true;
-            }
+            result = pulseHandle_ != nullptr;
         }
     }
-    if (wasOpen && !port_.IsOpen())
-        port_.ReopenAfterReset();
     resetEnabled_ = result && ftdiBound_;
+    pulse_ = TPulse::Ftdi;
+    // CBUS bit-bang: CBUS2 an output driven low for the hold time.
+    if (pulseHandle_ && pulseHandle_->SetBitMode(0x40, 0x20))
+        pulseTimer_->Start(t);
+    else
+        PulseElapsed();
     return result;
 }
 
 bool TScriptEngine::USB_RESET2(int t)
 {
+    FinishPulse();
     t = std::clamp(t, 0, kPulseMax);
-    bool result = false;
-    if (port_.IsOpen()) {
-        port_.SetRts(true);
-        clock_.Sleep(t);
-        port_.SetRts(false);
-        result = true;
+    resetEnabled_ = port_.IsOpen();
+    if (!resetEnabled_)
+        return false;
+    port_.SetRts(true);
+    pulse_ = TPulse::Rts;
+    pulseTimer_->Start(t);
+    return true;
+}
+
+void TScriptEngine::FinishPulse()
+{
+    pulseTimer_->Stop();
+    switch (std::exchange(pulse_, TPulse::None)) {
+    case TPulse::None: break;
+    case TPulse::Ftdi:
+        if (pulseHandle_) {
+            // Every pin an input again; closing the handle frees the adapter for the port.
+            pulseHandle_->SetBitMode(0x00, 0x20);
+            pulseHandle_.reset();
+        }
+        if (std::exchange(reopenAfterPulse_, false) && !port_.IsOpen())
+            port_.ReopenAfterReset();
+        break;
+    case TPulse::Rts: port_.SetRts(false); break;
     }
-    resetEnabled_ = result;
-    return result;
+}
+
+void TScriptEngine::PulseElapsed()
+{
+    FinishPulse();
+    if (std::exchange(lineWaitsForPulse_, false) && scriptChecked_)
+        StartTimer(interval_);
 }
 
 } // namespace brisel

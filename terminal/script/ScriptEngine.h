@@ -1,6 +1,7 @@
 #pragma once
 // The download-script engine: runs a script one line per tick of its timer on the window's
-// thread, resets the board (an FTDI adapter's CBUS2 pin, or RTS), drives the reset-wait window,
+// thread, resets the board (an FTDI adapter's CBUS2 pin, or RTS) with a pulse that ends on a
+// timer of its own, drives the reset-wait window,
 // watches the received bytes for the next wait line's text and hands TRANS to the transfer
 // front end.
 #include <QObject>
@@ -27,6 +28,9 @@ public:
     virtual void CloseForReset() = 0;
     virtual void ReopenAfterReset() = 0;
 };
+
+// Where the script stands with its TRANS line's transfer.
+enum class TScriptTransfer { None = 0, Running = 1, Ended = 2 };
 
 class TScriptEngine : public QObject {
     Q_OBJECT
@@ -56,8 +60,11 @@ public:
     bool FTDI_LoadFWEntries();
     bool FTDI_CheckFWEntries() const { return ftdiBound_; }
     void FTDI_FreeFWEntries() { ftdiBound_ = false; }
+    // Both start a pulse held t ms (at most 5 s) and return at once: true when it started. A
+    // pulse still on is ended first; the script's next line waits for the pulse's end.
     bool USB_RESET(int t);
     bool USB_RESET2(int t);
+    bool PulseActive() const { return pulse_ != TPulse::None; }
     void ActionUSBResetExecute() { USB_RESET(USBResetHoldingTime); }
     // ActionUSBReset's enabled state as the last pulse left it.
     bool ResetEnabled() const { return resetEnabled_; }
@@ -71,7 +78,7 @@ public:
     const QString& SCR_CapStr() const { return capStr_; }
     bool SCR_CapFind() const { return capFind_; }
     size_t SCR_CapLen() const { return capture_.Length(); }
-    uint32_t SCR_Transmitting() const { return transmitting_; }
+    TScriptTransfer SCR_Transmitting() const { return transmitting_; }
     bool SCR_TransmitOK() const { return transmitOK_; }
     bool TimerActive() const { return timer_->IsActive(); }
     int TimerInterval() const { return interval_; }
@@ -88,14 +95,24 @@ private:
     void TransferEnded(bool ok);
     void ResetWaitClosed();
     void StartTimer(int ms);
+    // The next line runs once no pulse is on.
+    void ScheduleNextLine();
+    enum class TPulse { None, Ftdi, Rts };
+    // Ends the pulse: every CBUS pin an input again and the port reopened, or RTS off.
+    void FinishPulse();
+    void PulseElapsed();
 
     TScriptPort& port_;
     TTransferFront& front_;
     TXfrStatus& status_;
     TXfrSound& sound_;
-    TScriptClock& clock_;
     virelo::TFtdiBackend& ftdi_;
     std::unique_ptr<TScriptTimer> timer_;
+    std::unique_ptr<TScriptTimer> pulseTimer_;
+    TPulse pulse_ = TPulse::None;
+    std::unique_ptr<virelo::TFtdiHandle> pulseHandle_;
+    bool reopenAfterPulse_ = false;
+    bool lineWaitsForPulse_ = false;
     TResetWait form4_;
 
     QStringList lines_;
@@ -104,7 +121,7 @@ private:
     TScriptCapture capture_;
     QString capStr_;
     bool capFind_ = false;
-    uint32_t transmitting_ = 0;
+    TScriptTransfer transmitting_ = TScriptTransfer::None;
     bool transmitOK_ = false;
     int interval_ = 10;
     bool scriptChecked_ = false;

@@ -192,11 +192,7 @@ void TXfProtocol::FinishTransfer()
         std::lock_guard lock(mutex_);
         endedCv_.notify_all();
     }
-    try {
-        DoTransferEnd(code);
-    } catch (...) {
-        // A handler's failure must not unwind into the transfer machinery.
-    }
+    DoTransferEnd(code);
 }
 
 void TXfProtocol::JoinRetired()
@@ -243,20 +239,24 @@ void TXfProtocolThread::Start()
     thread_ = std::thread([this] { Run(); });
 }
 
-void TXfProtocolThread::Run()
+void TXfProtocolThread::Run() { EndTransfer(RunProtocol()); }
+
+int32_t TXfProtocolThread::RunProtocol()
 {
-    int32_t code = xf::Success;
     try {
         ResetState();
-        if (mode_ == TXfTransferMode::tmDownload)
-            Receive();
-        else
-            Transmit();
-    } catch (const TXfAbort& abort) {
-        code = abort.code;
-    } catch (...) {
-        code = xf::ExitProtocol;
+        return mode_ == TXfTransferMode::tmDownload ? Receive() : Transmit();
+    } catch (const TFailure& failure) {
+        return failure.code;
+    } catch (const std::exception&) {
+        // Out of memory or a file-system error: nothing may leave the thread, and the user
+        // learns of the failure from the exit code.
+        return xf::ExitProtocol;
     }
+}
+
+void TXfProtocolThread::EndTransfer(int32_t code)
+{
     if (!file_.Close() && code == xf::Success)
         code = mode_ == TXfTransferMode::tmDownload ? xf::ExitWriteFailed : xf::ExitReadFailed;
     if (Terminating())
@@ -466,7 +466,7 @@ void TXfProtocolThread::CountError(int32_t code, bool cancel)
     });
 }
 
-void TXfProtocolThread::FailTransfer(int32_t code) { throw TXfAbort{code}; }
+void TXfProtocolThread::FailTransfer(int32_t code) { throw TFailure{code}; }
 
 void TXfProtocolThread::Write(const uint8_t* data, size_t size)
 {
@@ -515,13 +515,8 @@ void TXfProtocolThread::Pause(int ms, bool endsAtCancel)
 
 void TXfProtocolThread::Raise(const std::function<void()>& call)
 {
-    if (Terminating())
-        return;
-    try {
+    if (!Terminating())
         call();
-    } catch (...) {
-        // A failing handler does not stop the transfer.
-    }
 }
 
 } // namespace brisel

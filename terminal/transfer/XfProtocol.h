@@ -89,6 +89,8 @@ public:
     int32_t StartTimeout = 10000; // the fixed waits for a peer's first answer and its goodbye
 
     TNotifyEvent OnTransferStart;
+    // Must not throw: it runs from the host's event loop (PostToHost) or at the end of the
+    // transfer thread, where nothing may unwind.
     TTransferEndEvent OnTransferEnd;
     TErrorEvent OnError;
     TPostFunction PostToHost;
@@ -143,11 +145,6 @@ private:
     std::shared_ptr<TXfProtocol*> alive_ = std::make_shared<TXfProtocol*>(this);
 };
 
-// Thrown to unwind a transfer; carries its exit code.
-struct TXfAbort {
-    int32_t code;
-};
-
 class TXfProtocolThread {
 public:
     explicit TXfProtocolThread(TXfProtocol& owner);
@@ -166,8 +163,10 @@ public:
     int32_t ExitCode() const { return exitCode_; }
 
 protected:
-    virtual void Transmit() = 0;
-    virtual void Receive() = 0;
+    // Each runs one whole transfer and returns its exit code. A failure met deep inside reading
+    // (a cancel, too many errors, a peer's cancel sequence) may instead unwind with FailTransfer.
+    virtual int32_t Transmit() = 0;
+    virtual int32_t Receive() = 0;
     // The protocol's cancel sequence; SendCancel sends it and remembers that it went out.
     virtual void WriteCancelSequence() = 0;
     void SendCancel();
@@ -192,6 +191,7 @@ protected:
     // transfer still has to read); 0 when none came, or at Cancel.
     size_t TakeAny(uint8_t* out, size_t max, int timeoutMs);
     void CountError(int32_t code, bool cancel);
+    // Unwinds to EndTransfer with a failure's exit code; never used for a success.
     [[noreturn]] void FailTransfer(int32_t code);
     bool Aborted() const;
     bool Terminating() const;
@@ -207,8 +207,8 @@ protected:
     // cancel sequence itself (endsAtCancel false) ends only when the thread terminates.
     void Pause(int ms, bool endsAtCancel = true);
 
-    // Runs an event handler on this thread: not while terminating; a handler's exception is
-    // swallowed so that it never stops the transfer.
+    // Runs an event handler on this thread, not while terminating. A handler's exception ends
+    // the transfer as a protocol failure, which the host reports like any other.
     void Raise(const std::function<void()>& call);
 
     TXfProtocol& owner_;
@@ -221,8 +221,16 @@ protected:
 
 private:
     friend class TXfProtocol;
+    // What FailTransfer throws; only RunProtocol catches it.
+    struct TFailure {
+        int32_t code;
+    };
     void Start();
     void Run();
+    int32_t RunProtocol();
+    // The one end of every transfer: closes the file, tells the peer of a failure, keeps the
+    // exit code and hands the end to the component.
+    void EndTransfer(int32_t code);
     bool FillLocal(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex queueMutex_;

@@ -13,8 +13,16 @@ public:
     }
 
 protected:
-    void Transmit() override { TransmitFile(fileName_); }
-    void Receive() override { ReceiveFile(fileName_, -1, protocolStart_); }
+    int32_t Transmit() override
+    {
+        TransmitFile(fileName_);
+        return xf::Success;
+    }
+    int32_t Receive() override
+    {
+        ReceiveFile(fileName_, -1, protocolStart_);
+        return xf::Success;
+    }
 
 private:
     const std::string fileName_;

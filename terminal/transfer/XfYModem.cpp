@@ -7,7 +7,7 @@ namespace brisel {
 namespace {
 
 enum class TYSendState { HeaderStart, SendHeader, SendFile, EndStart, SendEnd, Done };
-enum class TYReceiveState { RequestHeader, ReceiveHeader, ReceiveFile, Done };
+enum class TYReceiveState { RequestHeader, ReceiveHeader, ReceiveFile, Done, Failed };
 
 class TXfYModemThread : public TXfXYModemThread {
 public:
@@ -21,19 +21,21 @@ public:
     std::vector<std::string> received_;
 
 protected:
-    void Transmit() override
+    int32_t Transmit() override
     {
         // An empty list still ends the batch properly: the receiver gets the empty block 0.
         TYSendState state = files_.empty() ? TYSendState::EndStart : TYSendState::HeaderStart;
         while (state != TYSendState::Done)
             state = SendStep(state);
+        return xf::Success;
     }
 
-    void Receive() override
+    int32_t Receive() override
     {
         TYReceiveState state = TYReceiveState::RequestHeader;
-        while (state != TYReceiveState::Done)
+        while (state != TYReceiveState::Done && state != TYReceiveState::Failed)
             state = ReceiveStep(state);
+        return state == TYReceiveState::Done ? xf::Success : failure_;
     }
 
 private:
@@ -80,10 +82,8 @@ private:
         switch (state) {
         case TYReceiveState::RequestHeader:
             // A cancel while waiting for a header means no sender came.
-            if (!SendStartUntilData(protocolStart_)) {
-                SendCancel();
-                FailTransfer(xf::ExitNoSender);
-            }
+            if (!SendStartUntilData(protocolStart_))
+                return CancelAndFail(xf::ExitNoSender);
             return TYReceiveState::ReceiveHeader;
         case TYReceiveState::ReceiveHeader: {
             size_t size = 0;
@@ -92,7 +92,8 @@ private:
                     WriteByte(xy::ACK);
                 return TYReceiveState::Done;
             }
-            ParseHeader(size);
+            if (!ParseHeader(size))
+                return CancelAndFail(xf::ExitCreateFailed);
             if (protocolStart_ != xy::StartG)
                 WriteByte(xy::ACK);
             return TYReceiveState::ReceiveFile;
@@ -101,21 +102,28 @@ private:
             // The path actually written is listed, also when a free name had to be chosen.
             received_.push_back(ReceiveFile(folder_ + name_, size_, protocolStart_));
             return TYReceiveState::RequestHeader;
-        case TYReceiveState::Done: break;
+        case TYReceiveState::Done:
+        case TYReceiveState::Failed: break;
         }
-        return TYReceiveState::Done;
+        return state;
     }
 
-    void ParseHeader(size_t size)
+    TYReceiveState CancelAndFail(int32_t exitCode)
+    {
+        SendCancel();
+        failure_ = exitCode;
+        return TYReceiveState::Failed;
+    }
+
+    // False when the name is not one a file may be given.
+    bool ParseHeader(size_t size)
     {
         size_t nul = 0;
         while (nul < size && packet_[nul] != 0)
             ++nul;
         name_ = SafeReceivedName(std::string(reinterpret_cast<const char*>(packet_), nul));
-        if (name_.empty()) {
-            SendCancel();
-            FailTransfer(xf::ExitCreateFailed);
-        }
+        if (name_.empty())
+            return false;
         int64_t value = 0;
         size_t i = nul + 1;
         bool digits = false;
@@ -124,6 +132,7 @@ private:
             digits = true;
         }
         size_ = digits && value <= xy::kSizeUnknown ? value : xy::kSizeUnknown;
+        return true;
     }
 
     const std::vector<std::string> files_;
@@ -132,6 +141,7 @@ private:
     uint8_t start_ = 0;
     std::string name_;
     int64_t size_ = 0;
+    int32_t failure_ = xf::Success;
 };
 
 } // namespace

@@ -12,18 +12,44 @@ namespace {
 constexpr uint8_t kReceiverFlags = CANFDX | CANOVIO | CANFC32;
 }
 
-void TXfZModemThread::Receive()
+int32_t TXfZModemThread::Receive()
 {
     lastSent_ = 0;
     zsinitSeen_ = false;
-    for (;;) {
-        std::string path = ReceiveZFile();
-        if (!path.empty())
-            received_.push_back(path);
-    }
+    failure_ = xf::Success;
+    TReceiveState state = TReceiveState::AwaitFile;
+    while (state != TReceiveState::SessionOver && state != TReceiveState::Failed)
+        state = ReceiveStep(state);
+    return state == TReceiveState::SessionOver ? xf::Success : failure_;
 }
 
-void TXfZModemThread::InitReceiver()
+TXfZModemThread::TReceiveState TXfZModemThread::ReceiveStep(TReceiveState state)
+{
+    switch (state) {
+    case TReceiveState::AwaitFile: return AwaitFile();
+    case TReceiveState::OpenFile: return OpenFile();
+    case TReceiveState::ReceiveData: return ReceiveData();
+    case TReceiveState::CloseFile: return CloseFile();
+    case TReceiveState::SessionOver:
+    case TReceiveState::Failed: break;
+    }
+    return state;
+}
+
+TXfZModemThread::TReceiveState TXfZModemThread::Fail(int32_t exitCode)
+{
+    failure_ = exitCode;
+    return TReceiveState::Failed;
+}
+
+TXfZModemThread::TReceiveState TXfZModemThread::CancelAndFail(int32_t exitCode)
+{
+    SendCancel();
+    return Fail(exitCode);
+}
+
+// Greets the sender until it offers a file (OpenFile) or ends the session.
+TXfZModemThread::TReceiveState TXfZModemThread::AwaitFile()
 {
     const TZHeader zrinit = TZHeader::Flags(ZRINIT, kReceiverFlags);
     // A ZRINIT lost before the sender listened would leave both sides waiting.
@@ -55,7 +81,7 @@ void TXfZModemThread::InitReceiver()
                 std::memset(buffer_, 0, sizeof buffer_);
                 if (ReceiveDataSubpacket(buffer_, size) == ZCRCW) {
                     ParseFileInfo(size);
-                    return;
+                    return TReceiveState::OpenFile;
                 }
                 SendHexHeader(TZHeader::Position(ZNAK, 0));
                 CountError(xf::ErrBadBlock, true);
@@ -65,11 +91,12 @@ void TXfZModemThread::InitReceiver()
                 attempting = false;
                 break;
             case ZFIN:
-                AnswerBye();
+                if (AnswerBye())
+                    return TReceiveState::SessionOver;
                 SendHexHeader(TZHeader::Position(ZNAK, 0));
                 CountError(xf::ExitProtocol, true);
                 break;
-            case ZCAN: FailTransfer(xf::ExitPeerCancelled);
+            case ZCAN: return Fail(xf::ExitPeerCancelled);
             case ZFREECNT: {
                 struct statvfs vfs {};
                 uint64_t bytes = statvfs(".", &vfs) == 0 ? uint64_t{vfs.f_bavail} * vfs.f_frsize : 0;
@@ -77,7 +104,8 @@ void TXfZModemThread::InitReceiver()
                 break;
             }
             case ZCOMMAND:
-                RefuseCommand();
+                if (RefuseCommand())
+                    return TReceiveState::SessionOver;
                 SendHexHeader(TZHeader::Position(ZNAK, 0));
                 CountError(xf::ErrCommandRefused, true);
                 break;
@@ -90,7 +118,7 @@ void TXfZModemThread::InitReceiver()
             }
         }
     }
-    FailTransfer(xf::ExitNoSender);
+    return Fail(xf::ExitNoSender);
 }
 
 void TXfZModemThread::ParseFileInfo(size_t size)
@@ -128,57 +156,54 @@ std::string TXfZModemThread::ClaimPartial(const std::string& name, const std::st
 
 // A sender's resume request appends only to what this program kept of a cut-short receive of
 // the same name; any other file of that name stays as it is and the data gets a free name.
-std::string TXfZModemThread::OpenReceivedFile(const std::string& name, const std::string& path)
+int32_t TXfZModemThread::OpenReceivedFile(const std::string& name, const std::string& path)
 {
     if (resume_) {
         if (std::string partial = ClaimPartial(name, path); !partial.empty()) {
-            if (file_.OpenUpdate(partial))
-                return partial;
-            SendCancel();
-            FailTransfer(xf::ExitOpenFailed);
+            receivedPath_ = partial;
+            return file_.OpenUpdate(partial) ? xf::Success : xf::ExitOpenFailed;
         }
     }
-    std::string unique = UniqueFileName(path);
-    if (file_.Create(unique))
-        return unique;
-    SendCancel();
-    FailTransfer(xf::ExitCreateFailed);
+    receivedPath_ = UniqueFileName(path);
+    return file_.Create(receivedPath_) ? xf::Success : xf::ExitCreateFailed;
 }
 
-std::string TXfZModemThread::ReceiveZFile()
+// Opens the offered file and asks for its data from where it ends; a file that cannot be
+// positioned is skipped.
+TXfZModemThread::TReceiveState TXfZModemThread::OpenFile()
 {
-    InitReceiver();
     std::string name = SafeReceivedName(receivedName_);
-    if (name.empty()) {
-        SendCancel();
-        FailTransfer(xf::ExitCreateFailed);
-    }
+    if (name.empty())
+        return CancelAndFail(xf::ExitCreateFailed);
     std::string announced = folder_ + name;
     RaiseFileEvent(component_.OnBeforeFileRead, announced, receivedSize_);
-    std::string path = OpenReceivedFile(name, announced);
+    if (int32_t failure = OpenReceivedFile(name, announced); failure != xf::Success)
+        return CancelAndFail(failure);
     if (!file_.SeekEnd()) {
         SendHexHeader(TZHeader::Position(ZSKIP, 0));
         file_.Close();
         CountError(xf::ErrReposition, true);
-        return {};
+        return TReceiveState::AwaitFile;
     }
-    RaiseFileEvent(component_.OnFileInfo, path, receivedSize_);
+    RaiseFileEvent(component_.OnFileInfo, receivedPath_, receivedSize_);
     SendBinaryHeader(TZHeader::Position(ZRPOS, file_.Position()));
-    ReceiveData();
-    // A file that ends short of (or beyond) its announced size is not complete: it stays where
-    // it was written, as the part of a cut-short receive.
-    if (sizeAnnounced_ && file_.Position() != receivedSize_) {
-        SendCancel();
-        FailTransfer(xf::ExitSizeMismatch);
-    }
-    if (!file_.Close()) {
-        SendCancel();
-        FailTransfer(xf::ExitWriteFailed);
-    }
-    return path;
+    return TReceiveState::ReceiveData;
 }
 
-void TXfZModemThread::ReceiveData()
+// A file that ends short of (or beyond) its announced size is not complete: it stays where it
+// was written, as the part of a cut-short receive.
+TXfZModemThread::TReceiveState TXfZModemThread::CloseFile()
+{
+    if (sizeAnnounced_ && file_.Position() != receivedSize_)
+        return CancelAndFail(xf::ExitSizeMismatch);
+    if (!file_.Close())
+        return CancelAndFail(xf::ExitWriteFailed);
+    received_.push_back(receivedPath_);
+    return TReceiveState::AwaitFile;
+}
+
+// Takes the file's data until the sender's end of file at our position (CloseFile).
+TXfZModemThread::TReceiveState TXfZModemThread::ReceiveData()
 {
     auto askAgain = [this] {
         SendAttention();
@@ -211,10 +236,8 @@ void TXfZModemThread::ReceiveData()
                     askAgain();
                     break;
                 }
-                if (!file_.Write(buffer_, size)) {
-                    SendCancel();
-                    FailTransfer(xf::ExitWriteFailed);
-                }
+                if (!file_.Write(buffer_, size))
+                    return CancelAndFail(xf::ExitWriteFailed);
                 RaiseProgress(file_.Position());
                 if (end == ZCRCQ || end == ZCRCW)
                     SendHexHeader(TZHeader::Position(ZACK, file_.Position()));
@@ -224,7 +247,7 @@ void TXfZModemThread::ReceiveData()
         case ZEOF:
             // An end of file for data we have not got (a damaged last subpacket) is not the end.
             if (h.Value() == static_cast<uint32_t>(file_.Position()))
-                return;
+                return TReceiveState::CloseFile;
             CountError(xf::ErrBadHeader, true);
             askAgain();
             break;
@@ -247,7 +270,7 @@ void TXfZModemThread::SendAttention()
     }
 }
 
-void TXfZModemThread::AnswerBye()
+bool TXfZModemThread::AnswerBye()
 {
     PurgeInput();
     int os = 0;
@@ -255,8 +278,8 @@ void TXfZModemThread::AnswerBye()
         SendHexHeader(TZHeader::Position(ZFIN, 0));
         if (!WaitForData(startTimeout_)) {
             if (Aborted())
-                ZReadByte();
-            return;
+                ZReadByte(); // unwinds as cancelled, like any read after a cancel
+            return false;
         }
         while (HasData()) {
             if (ReadStripped() != 'O') {
@@ -264,16 +287,16 @@ void TXfZModemThread::AnswerBye()
                 continue;
             }
             if (++os == 2)
-                FailTransfer(xf::Success);
+                return true;
         }
     }
 }
 
-void TXfZModemThread::RefuseCommand()
+bool TXfZModemThread::RefuseCommand()
 {
     size_t size = 0;
     if (ReceiveDataSubpacket(buffer_, size) != ZCRCW)
-        return;
+        return false;
     SendHexHeader(TZHeader::Position(ZCOMPL, 0));
     for (;;) {
         TZHeader h = GetHeader();
@@ -281,8 +304,7 @@ void TXfZModemThread::RefuseCommand()
             CountError(xf::ErrNak, true);
             SendHexHeader(TZHeader::Position(ZCOMPL, 0));
         } else if (h.type == ZFIN) {
-            AnswerBye();
-            return;
+            return AnswerBye();
         }
     }
 }

@@ -13,8 +13,6 @@ using namespace zm;
 
 namespace {
 
-enum class TZSendState { ReceiverInit, NextFile, SayBye };
-
 // name NUL size SP 0<octal seconds to the local modification date's midnight>
 std::string FileInformation(const std::string& path, int64_t size)
 {
@@ -40,31 +38,54 @@ std::string FileInformation(const std::string& path, int64_t size)
 
 } // namespace
 
-void TXfZModemThread::Transmit()
+int32_t TXfZModemThread::Transmit()
 {
     lastSent_ = 0;
-    size_t index = 0;
-    TZSendState state = TZSendState::ReceiverInit;
-    for (;;) {
-        switch (state) {
-        case TZSendState::ReceiverInit:
-            GetReceiverInit();
-            state = TZSendState::NextFile;
-            break;
-        case TZSendState::NextFile: {
-            if (index == files_.size()) {
-                state = TZSendState::SayBye;
-                break;
-            }
-            std::error_code ec;
-            const std::string& path = files_[index++];
-            if (std::filesystem::exists(path, ec))
-                SendFile(path); // a missing path is skipped
-            break;
-        }
-        case TZSendState::SayBye: SayBye(xf::Success);
-        }
+    nextFile_ = 0;
+    failure_ = xf::Success;
+    TSendState state = TSendState::ReceiverInit;
+    while (state != TSendState::Sent && state != TSendState::PeerAborted && state != TSendState::Failed)
+        state = SendStep(state);
+    switch (state) {
+    case TSendState::Sent: return xf::Success;
+    case TSendState::PeerAborted: return xf::ExitPeerCancelled;
+    default: return failure_;
     }
+}
+
+TXfZModemThread::TSendResult TXfZModemThread::SendFailed(int32_t exitCode)
+{
+    failure_ = exitCode;
+    return TSendResult::Failed;
+}
+
+TXfZModemThread::TSendState TXfZModemThread::SendStep(TSendState state)
+{
+    switch (state) {
+    case TSendState::ReceiverInit: GetReceiverInit(); return TSendState::NextFile;
+    case TSendState::NextFile: {
+        if (nextFile_ == files_.size())
+            return TSendState::SayBye;
+        std::error_code ec;
+        const std::string& path = files_[nextFile_++];
+        if (!std::filesystem::exists(path, ec))
+            return TSendState::NextFile; // a missing path is skipped
+        switch (SendFile(path)) {
+        case TSendResult::Continue: return TSendState::NextFile;
+        // The receiver's ZSKIP ends the whole batch at once, without a goodbye.
+        case TSendResult::BatchSkipped: return TSendState::Sent;
+        case TSendResult::PeerAborted: return TSendState::ByeAfterAbort;
+        case TSendResult::Failed: return TSendState::Failed;
+        }
+        return TSendState::NextFile;
+    }
+    case TSendState::SayBye: SayBye(); return TSendState::Sent;
+    case TSendState::ByeAfterAbort: SayBye(); return TSendState::PeerAborted;
+    case TSendState::Sent:
+    case TSendState::PeerAborted:
+    case TSendState::Failed: break;
+    }
+    return state;
 }
 
 void TXfZModemThread::GetReceiverInit()
@@ -95,20 +116,24 @@ void TXfZModemThread::GetReceiverInit()
     }
 }
 
-void TXfZModemThread::SendFile(const std::string& path)
+// A file the receiver does not take to its end stays open: EndTransfer closes it.
+TXfZModemThread::TSendResult TXfZModemThread::SendFile(const std::string& path)
 {
     if (!file_.OpenRead(path)) {
         SendCancel();
-        FailTransfer(xf::ExitOpenFailed);
+        return SendFailed(xf::ExitOpenFailed);
     }
     int64_t size = file_.Size();
     RaiseFileEvent(component_.OnFileInfo, path, size);
-    OfferFile(FileInformation(path, size));
-    SendData();
+    if (TSendResult result = OfferFile(FileInformation(path, size)); result != TSendResult::Continue)
+        return result;
+    if (TSendResult result = SendData(); result != TSendResult::Continue)
+        return result;
     file_.Close();
+    return TSendResult::Continue;
 }
 
-void TXfZModemThread::OfferFile(const std::string& info)
+TXfZModemThread::TSendResult TXfZModemThread::OfferFile(const std::string& info)
 {
     uint8_t subpacket[kMaxSubpacket] = {};
     std::memcpy(subpacket, info.data(), std::min(info.size(), sizeof subpacket));
@@ -123,15 +148,16 @@ void TXfZModemThread::OfferFile(const std::string& info)
         for (bool offered = true; offered;) {
             TZHeader h = GetHeader();
             switch (h.type) {
-            case ZSKIP: FailTransfer(xf::Success); // ends the whole batch
+            case ZSKIP: return TSendResult::BatchSkipped;
             case ZNAK:
                 CountError(xf::ErrNak, true);
                 offered = false;
                 break;
             case ZRPOS:
-                HandleRpos(h.Value());
+                if (HandleRpos(h.Value()) == TSendResult::Failed)
+                    return TSendResult::Failed;
                 forceZcrcw_ = false;
-                return;
+                return TSendResult::Continue;
             case ZCRC: {
                 TZHeader answer = TZHeader::Position(ZCRC, FileCrc());
                 SendHexHeader(answer);
@@ -143,7 +169,7 @@ void TXfZModemThread::OfferFile(const std::string& info)
     }
 }
 
-void TXfZModemThread::SendData()
+TXfZModemThread::TSendResult TXfZModemThread::SendData()
 {
     const size_t blockLength =
         receiverBufferSize_ >= 1 && receiverBufferSize_ <= kMaxSubpacket ? receiverBufferSize_ : kMaxSubpacket;
@@ -159,7 +185,7 @@ void TXfZModemThread::SendData()
             long n = file_.Read(buffer_, blockLength);
             if (n < 0) {
                 SendCancel();
-                FailTransfer(xf::ExitReadFailed);
+                return SendFailed(xf::ExitReadFailed);
             }
             if (forceZcrcw_) {
                 frameEnd = ZCRCW;
@@ -171,7 +197,8 @@ void TXfZModemThread::SendData()
             frameEnded_ = frameEnd != ZCRCG;
             RaiseProgress(file_.Position());
             if (frameEnd == ZCRCW) {
-                GetInSync();
+                if (TSendResult result = GetInSync(); result != TSendResult::Continue)
+                    return result;
                 forceZcrcw_ = false;
             }
             // Reverse channel: a header start from the receiver interrupts the stream.
@@ -181,25 +208,28 @@ void TXfZModemThread::SendData()
                     DiscardPendingOutput();
                     SendDataSubpacket(buffer_, 0, ZCRCE);
                     frameEnded_ = true;
-                    GetInSync();
+                    if (TSendResult result = GetInSync(); result != TSendResult::Continue)
+                        return result;
                 } else {
                     ReadByte();
                 }
             }
             if (!WaitOutputEmpty()) {
                 SendCancel();
-                FailTransfer(xf::ExitCancelled);
+                return SendFailed(xf::ExitCancelled);
             }
             // After a reposition the data must go on from the new place, whatever ended the
             // previous subpacket; an end of file announced now would cut the file short.
         } while (frameEnd != ZCRCE || repositioned_);
-        SendEndOfFile();
+        if (SendEndOfFile() == TSendResult::Failed)
+            return TSendResult::Failed;
         if (!repositioned_)
-            return;
+            return TSendResult::Continue;
     }
 }
 
-void TXfZModemThread::SendEndOfFile()
+// Continue: back to the data after a reposition (repositioned_), or on to the next file.
+TXfZModemThread::TSendResult TXfZModemThread::SendEndOfFile()
 {
     repositioned_ = false;
     auto sendEof = [this] { SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); };
@@ -218,28 +248,28 @@ void TXfZModemThread::SendEndOfFile()
             SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position()));
             break;
         case ZRPOS:
-            HandleRpos(h.Value());
-            return; // back to the data
+            return HandleRpos(h.Value());
         case ZFERR:
             SendCancel();
-            FailTransfer(xf::ExitFileError);
-        case ZRINIT: return;
+            return SendFailed(xf::ExitFileError);
+        case ZRINIT: return TSendResult::Continue;
         default: SendBinaryHeader(TZHeader::Position(ZEOF, file_.Position())); break;
         }
     }
 }
 
-void TXfZModemThread::HandleRpos(int64_t position)
+TXfZModemThread::TSendResult TXfZModemThread::HandleRpos(int64_t position)
 {
     PurgeInput();
     DiscardPendingOutput();
     if (position > file_.Size() || !file_.Seek(position)) {
         SendHexHeader(TZHeader::Position(ZFERR, 0));
-        FailTransfer(xf::ErrReposition);
+        return SendFailed(xf::ErrReposition);
     }
     SendDataHeader();
     forceZcrcw_ = true;
     repositioned_ = true;
+    return TSendResult::Continue;
 }
 
 void TXfZModemThread::SendDataHeader()
@@ -257,24 +287,24 @@ void TXfZModemThread::Probe()
     frameEnded_ = true;
 }
 
-void TXfZModemThread::GetInSync()
+TXfZModemThread::TSendResult TXfZModemThread::GetInSync()
 {
     // Our ZCRCW subpacket or the receiver's answer was lost: ask where the receiver stands.
     TSilenceAction probe(onSilence_, [this] { Probe(); });
     for (;;) {
         TZHeader h = GetHeader();
         switch (h.type) {
-        case ZACK: return;
-        case ZSKIP: FailTransfer(xf::Success);
-        case ZABORT: SayBye(xf::ExitPeerCancelled);
-        case ZRPOS: HandleRpos(h.Value()); return;
-        case ZCAN: FailTransfer(xf::ExitPeerCancelled);
+        case ZACK: return TSendResult::Continue;
+        case ZSKIP: return TSendResult::BatchSkipped;
+        case ZABORT: return TSendResult::PeerAborted;
+        case ZRPOS: return HandleRpos(h.Value());
+        case ZCAN: return SendFailed(xf::ExitPeerCancelled);
         default: SendBinaryHeader(TZHeader::Position(ZNAK, 0)); break;
         }
     }
 }
 
-void TXfZModemThread::SayBye(int32_t exitCode)
+void TXfZModemThread::SayBye()
 {
     auto sendFin = [this] { SendBinaryHeader(TZHeader::Position(ZFIN, 0)); };
     sendFin();
@@ -290,7 +320,7 @@ void TXfZModemThread::SayBye(int32_t exitCode)
             const uint8_t over[] = {'O', 'O'};
             SendRaw(over, sizeof over);
             Pause(500);
-            FailTransfer(exitCode);
+            return;
         }
         case ZRINIT:
             // The receiver still waits for a file: our ZFIN was lost. A ZNAK would only make it

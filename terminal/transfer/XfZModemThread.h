@@ -59,8 +59,8 @@ protected:
     // Subpackets over 1024 bytes in a row, with no good one between, that end the transfer.
     static constexpr int kOverlongLimit = 3;
 
-    void Transmit() override;
-    void Receive() override;
+    int32_t Transmit() override;
+    int32_t Receive() override;
     void WriteCancelSequence() override;
     void Silence() override;
 
@@ -99,6 +99,8 @@ protected:
         std::function<void()> previous_;
     };
     uint8_t lastSent_ = 0;
+    // The exit code of the failure a step ended on; Transmit and Receive return it.
+    int32_t failure_ = xf::Success;
     int overlongRun_ = 0;
     uint8_t buffer_[zm::kMaxSubpacket] = {};
 
@@ -109,41 +111,61 @@ private:
     void Flush();
     std::vector<uint8_t> out_;
 
-    // Sending side.
+    // Sending side: ReceiverInit -> NextFile (once per file) -> SayBye -> Sent; a receiver's
+    // ZSKIP ends the batch at once (Sent), its ZABORT gets a goodbye first (PeerAborted).
+    enum class TSendState { ReceiverInit, NextFile, SayBye, ByeAfterAbort, Sent, PeerAborted, Failed };
+    // How a step within a file ended: go on, or what ends the batch.
+    enum class TSendResult { Continue, BatchSkipped, PeerAborted, Failed };
+    // Keeps the failure's exit code (failure_) for Transmit to return.
+    TSendResult SendFailed(int32_t exitCode);
+    TSendState SendStep(TSendState state);
     void GetReceiverInit();
-    void SendFile(const std::string& path);
-    void OfferFile(const std::string& info);
-    void SendData();
-    void SendEndOfFile();
-    void HandleRpos(int64_t position);
+    TSendResult SendFile(const std::string& path);
+    TSendResult OfferFile(const std::string& info);
+    TSendResult SendData();
+    TSendResult SendEndOfFile();
+    TSendResult HandleRpos(int64_t position);
     void SendDataHeader();
     void Probe();
-    void GetInSync();
-    [[noreturn]] void SayBye(int32_t exitCode);
+    TSendResult GetInSync();
+    void SayBye();
     uint32_t FileCrc();
     size_t receiverBufferSize_ = 0;
     bool forceZcrcw_ = false;
     bool repositioned_ = false;
     bool frameEnded_ = false; // the last subpacket sent ended its frame (not ZCRCG)
     const std::vector<std::string> files_;
+    size_t nextFile_ = 0;
 
-    // Receiving side.
-    std::string ReceiveZFile();
-    void InitReceiver();
+    // Receiving side: AwaitFile -> OpenFile -> ReceiveData -> CloseFile -> AwaitFile, until the
+    // sender says goodbye (SessionOver) or the transfer fails (Failed, with failure_).
+    enum class TReceiveState { AwaitFile, OpenFile, ReceiveData, CloseFile, SessionOver, Failed };
+    TReceiveState ReceiveStep(TReceiveState state);
+    TReceiveState AwaitFile();
+    TReceiveState OpenFile();
+    TReceiveState ReceiveData();
+    TReceiveState CloseFile();
+    TReceiveState Fail(int32_t exitCode);
+    // For failures the peer does not know of yet: our cancel sequence goes out first.
+    TReceiveState CancelAndFail(int32_t exitCode);
     void ParseFileInfo(size_t size);
-    std::string OpenReceivedFile(const std::string& name, const std::string& path); // the path really opened
+    // Opens the offered file (receivedPath_ is the path really opened); the failure's exit code,
+    // or Success.
+    int32_t OpenReceivedFile(const std::string& name, const std::string& path);
     // Moves the part a cut-short receive left of `name` to a free name beside `path`; that name,
     // or empty when there is no such part.
     std::string ClaimPartial(const std::string& name, const std::string& path);
-    void ReceiveData();
     void SendAttention();
-    void AnswerBye();
-    void RefuseCommand();
+    // True when the sender answered our ZFIN with its "OO": the session is over.
+    bool AnswerBye();
+    // True when the sender ended the session while its command was refused.
+    bool RefuseCommand();
     // The attention string and the zero that ends it.
     std::array<uint8_t, zm::kMaxAttention + 1> attention_{};
     bool resume_ = false;
     bool zsinitSeen_ = false;
     std::string receivedName_;
+    std::string receivedPath_;
     int64_t receivedSize_ = 0;
     bool sizeAnnounced_ = false;
     int64_t receivedTime_ = 0;

@@ -27,6 +27,23 @@
 
 namespace brisel {
 
+namespace {
+
+QPixmap MessagePixmap(const QStyle& style, TMessageIcon icon)
+{
+    auto pixmap = [&](QStyle::StandardPixmap kind) { return style.standardIcon(kind).pixmap(16, 16); };
+    switch (icon) {
+    case TMessageIcon::None: break;
+    case TMessageIcon::Success: return pixmap(QStyle::SP_DialogApplyButton);
+    case TMessageIcon::Failure: return pixmap(QStyle::SP_MessageBoxCritical);
+    case TMessageIcon::Script: return pixmap(QStyle::SP_MediaPlay);
+    case TMessageIcon::UploadFile: return pixmap(QStyle::SP_FileIcon);
+    }
+    return QPixmap();
+}
+
+} // namespace
+
 TMainWindow::TMainWindow(QWidget* parent)
     : QMainWindow(parent)
     , desktop_(this)
@@ -103,13 +120,10 @@ TMainWindow::TMainWindow(QWidget* parent)
         [&f, cellAt](QMouseEvent* e) { f.MJWcrt1MouseMove(e->buttons() & Qt::LeftButton, cellAt(e)); });
     connect(screen_, &TMJWcrt::OnMouseUp, this, [&f](QMouseEvent*) { f.MJWcrt1MouseUp(); });
     connect(&f, &TForm1::ConnectionTextChanged, connectionField_, &QLabel::setText);
-    connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, int icon) {
+    connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, TMessageIcon icon) {
         messageField_->setText(text);
         messageField_->setToolTip(text);
-        // Icons: 0 information or success, 1 failure, 3 script running, 4 upload file.
-        const QStyle::StandardPixmap icons[] = {QStyle::SP_DialogApplyButton, QStyle::SP_MessageBoxCritical,
-            QStyle::SP_MessageBoxInformation, QStyle::SP_MediaPlay, QStyle::SP_FileIcon};
-        messageIcon_->setPixmap(icon >= 0 && icon < 5 ? style()->standardIcon(icons[icon]).pixmap(16, 16) : QPixmap());
+        messageIcon_->setPixmap(MessagePixmap(*style(), icon));
     });
     connect(&f, &TForm1::ProgressChanged, progress_, &QProgressBar::setValue);
     connect(&f, &TForm1::BinaryModeChanged, this, [this](bool on) {
@@ -247,10 +261,10 @@ void TMainWindow::buildMenus()
         connect(a, &QAction::triggered, bar, &QWidget::setVisible);
         connect(toolbarMenu, &QMenu::aboutToShow, a, [a, bar] { a->setChecked(bar->isVisible()); });
     }
-    connect(&f, &TForm1::ConnectionModeChanged, this, [this, comm, barComm](int mode) {
+    connect(&f, &TForm1::ConnectionModeChanged, this, [this, comm, barComm](TSTHostMode mode) {
         TForm1& form = *form_;
-        QAction* on = mode == 2 ? form.ActionTelnetConnect : form.ActionConnect;
-        QAction* off = mode == 2 ? form.ActionTelnetDisconnect : form.ActionDisconnect;
+        QAction* on = mode == TSTTelnet ? form.ActionTelnetConnect : form.ActionConnect;
+        QAction* off = mode == TSTTelnet ? form.ActionTelnetDisconnect : form.ActionDisconnect;
         comm->clear();
         comm->addActions({on, off, form.ActionUSBReset});
         barComm->clear();

@@ -63,7 +63,15 @@ TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& 
                                 static_cast<TXfProtocol*>(&zmodem_)}) {
         engine->Comm = link_.get();
         engine->OnTransferStart = [this](TXfProtocol&) { TransferStart(); };
-        engine->OnTransferEnd = [this](TXfProtocol&, int32_t code) { TransferEnd(code); };
+        engine->OnTransferEnd = [this](TXfProtocol&, int32_t code) {
+            // The end runs from the event loop, where nothing may unwind; its failure is shown.
+            try {
+                TransferEnd(code);
+            } catch (const std::exception& e) {
+                status_.ShowMessage(QStringLiteral("Transfer end failed: ") + QString::fromLocal8Bit(e.what()),
+                                    TMessageIcon::Failure);
+            }
+        };
         engine->OnError = [this](TXfProtocol&, int32_t, int32_t count) { Post([this, count] { Error(count); }); };
         engine->PostToHost = [this](std::function<void()> call) { Post(std::move(call)); };
     }
@@ -165,26 +173,26 @@ TXfrEngineKind TTransferFront::KindOf(const TXfProtocol* engine) const
     return TXfrEngineKind::ZModem;
 }
 
-void TTransferFront::PrepareLine(uint8_t mode)
+void TTransferFront::PrepareLine(TXfTransferMode mode)
 {
-    (mode == 0 ? transmitChecked_ : receiveChecked_) = true;
+    (mode == TXfTransferMode::tmUpload ? transmitChecked_ : receiveChecked_) = true;
     transferMode_.Mode = mode;
     transferMode_.Executing = false;
 }
 
-bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, const std::string& file,
+bool TTransferFront::StartComponent(TTransferProtocol protocol, TXfTransferMode mode, const std::string& file,
                                     int32_t errorLimit)
 {
     TXfProtocol* engine = Engine(protocol);
     if (!engine)
         return false;
-    engine->Mode = mode == 0 ? TXfTransferMode::tmUpload : TXfTransferMode::tmDownload;
+    engine->Mode = mode;
     engine->Timeout = EngineTimeout;
     engine->StartTimeout = EngineStartTimeout;
     engine->BufferSize = EngineBuffer;
     if (errorLimit > 0)
         engine->MaxErrors = errorLimit;
-    if (mode == 0) {
+    if (mode == TXfTransferMode::tmUpload) {
         xmodem_.FileName = file;
         ymodem_.Files = zmodem_.Files = {file};
     } else {
@@ -205,7 +213,7 @@ bool TTransferFront::StartComponent(TTransferProtocol protocol, uint8_t mode, co
     }
     keepMessage_ = false;
     PrepareLine(mode);
-    if (mode == 0)
+    if (mode == TXfTransferMode::tmUpload)
         port_.Purge(true, true);
     active_ = engine;
     feeder_.Start(*engine);
@@ -241,7 +249,7 @@ void TTransferFront::ActionFileTransmitExecute()
     port_.Purge(true, true);
     if (Protocol == tranpRAW) {
         RawSend(*file, false);
-    } else if (!StartComponent(Protocol, 0, *file, 0)) {
+    } else if (!StartComponent(Protocol, TXfTransferMode::tmUpload, *file, 0)) {
         sound_.Play(TSoundKind::Error);
     }
     status_.TermWinSetFocus();
@@ -263,7 +271,7 @@ void TTransferFront::ActionFileReceiveExecute()
     lastDownload_ = *file;
     status_.SetProgress(0);
     status_.TaskbarFollows();
-    if (Protocol != tranpRAW && !StartComponent(Protocol, 1, *file, 0))
+    if (Protocol != tranpRAW && !StartComponent(Protocol, TXfTransferMode::tmDownload, *file, 0))
         sound_.Play(TSoundKind::Error);
     status_.TermWinSetFocus();
     status_.UpdateToolButton();
@@ -290,7 +298,7 @@ bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
             started = RawSend(UploadFile, true);
             status_.RestartFileNameTimer(true);
         } else {
-            started = StartComponent(protocol, 0, UploadFile, errorLimit);
+            started = StartComponent(protocol, TXfTransferMode::tmUpload, UploadFile, errorLimit);
             if (started)
                 scriptTransfer_ = true;
         }
@@ -306,13 +314,13 @@ bool TTransferFront::RawSend(const std::string& file, bool fromScript)
     const TRawLoad load = LoadRawData(file, data);
     if (load != TRawLoad::Ok) {
         sound_.Play(TSoundKind::Error);
-        status_.ShowMessage(QString::fromStdString(RawLoadFailText(file, load)), kIconFailure);
+        status_.ShowMessage(QString::fromStdString(RawLoadFailText(file, load)), TMessageIcon::Failure);
         return false;
     }
     uint8_t sum = RawSum(data);
     status_.ShowMessage(QString::number(data.size()) + QStringLiteral(" byte"));
     transferMode_.TransferProtocol = tranpRAW;
-    transferMode_.Mode = 0;
+    transferMode_.Mode = TXfTransferMode::tmUpload;
     transferMode_.Executing = true;
     rawSending_ = true;
     rawFromScript_ = fromScript;
@@ -382,7 +390,7 @@ void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
     if (!active_ || keepMessage_)
         return;
     std::optional<TXfrProgress> progress =
-        ProgressFor(KindOf(active_), transferMode_.Mode == 1, packet, bytes, fileSize_);
+        ProgressFor(KindOf(active_), transferMode_.Mode == TXfTransferMode::tmDownload, packet, bytes, fileSize_);
     if (!progress)
         return;
     status_.SetProgress(progress->percent);
@@ -437,7 +445,7 @@ void TTransferFront::TransferEnd(int32_t exitCode)
         // said why.
         sound_.Play(TSoundKind::Error);
         if (!keepMessage_) {
-            status_.ShowMessage(QString::fromStdString(EndFailText(exitCode)), kIconFailure);
+            status_.ShowMessage(QString::fromStdString(EndFailText(exitCode)), TMessageIcon::Failure);
             status_.RestartFileNameTimer(true);
         }
     } else {
@@ -495,7 +503,7 @@ void TTransferFront::BlinkTimerTimer()
         status_.SetMessageGrey(false);
         return;
     }
-    status_.SetMessageIcon(kIconUploadFile);
+    status_.SetMessageIcon(TMessageIcon::UploadFile);
     status_.SetMessageGrey(blinkcount_ % 2 == 0);
     if (blinkcount_ >= 9)
         blinkTimer_.stop();

@@ -99,8 +99,9 @@ private:
     bool Busy() const;
     TXfProtocol* Engine(TTransferProtocol protocol);
     TXfrEngineKind KindOf(const TXfProtocol* engine) const;
-    void PrepareLine(uint8_t mode);
-    bool StartComponent(TTransferProtocol protocol, uint8_t mode, const std::string& file, int32_t errorLimit);
+    void PrepareLine(TXfTransferMode mode);
+    bool StartComponent(TTransferProtocol protocol, TXfTransferMode mode, const std::string& file,
+                        int32_t errorLimit);
     bool RawSend(const std::string& file, bool fromScript);
     void TransferStart();
     void TransferEnd(int32_t exitCode);

@@ -53,18 +53,14 @@ public:
 };
 
 // Message-field icons.
-inline constexpr int kIconNone = -1;
-inline constexpr int kIconSuccess = 0;
-inline constexpr int kIconFailure = 1;
-inline constexpr int kIconScript = 3;
-inline constexpr int kIconUploadFile = 4;
-inline constexpr int kIconKeep = -2; // leave the icon as it is
+enum class TMessageIcon { None, Success, Failure, Script, UploadFile };
 
 class TXfrStatus {
 public:
     virtual ~TXfrStatus() = default;
-    virtual void ShowMessage(const QString& text, int icon = kIconKeep) = 0;
-    virtual void SetMessageIcon(int icon) = 0;
+    // Without an icon the field keeps the one it shows.
+    virtual void ShowMessage(const QString& text, std::optional<TMessageIcon> icon = std::nullopt) = 0;
+    virtual void SetMessageIcon(TMessageIcon icon) = 0;
     // The blink's grey text colour; false restores the normal colour.
     virtual void SetMessageGrey(bool grey) = 0;
     // The status bar's progress bar, 0..100.

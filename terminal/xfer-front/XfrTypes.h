@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "XfProtocol.h"
+
 namespace brisel {
 
 enum TTransferProtocol : uint8_t {
@@ -39,7 +41,7 @@ std::optional<TTransferProtocol> ProtocolFromScriptName(std::string_view name);
 
 struct TTransferMode {
     TTransferProtocol TransferProtocol = tranpXModem;
-    uint8_t Mode = 0;       // 0 sending (upload), 1 receiving (download)
+    TXfTransferMode Mode = TXfTransferMode::tmUpload;
     bool Executing = false; // a transfer owns the line: received bytes and keys go elsewhere
 };
 

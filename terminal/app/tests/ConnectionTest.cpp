@@ -95,7 +95,7 @@ TEST_F(TerminalTest, APortAnotherProgramHoldsGivesAnErrorBeepAndItsReasonButNoBo
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_TRUE(f.MessageField().startsWith(QStringLiteral("COM%1: ").arg(com))) << f.MessageField().toStdString();
     EXPECT_TRUE(f.MessageField().contains("held by another program")) << f.MessageField().toStdString();
-    EXPECT_EQ(f.MessageIcon(), 1);
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
     EXPECT_TRUE(f.ActionConnect->isEnabled());
 }
 

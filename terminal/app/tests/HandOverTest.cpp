@@ -55,7 +55,7 @@ TEST_F(TerminalTest, HandsThePortToTheConfiguratorAndTakesItBack)
     EXPECT_EQ(WaitForLine(peer, "taken", heard, "busy"), "taken") << heard.join('|').toStdString();
     EXPECT_FALSE(f.Comm1().Connected());
     EXPECT_EQ(f.MessageField(), "[Remote]" + name + " Close");
-    EXPECT_EQ(f.MessageIcon(), 0);
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Success);
 
     peer.write(("give " + name + "\n").toUtf8());
     EXPECT_EQ(WaitForLine(peer, "given", heard), "given");

@@ -114,7 +114,7 @@ TEST_F(TerminalTest, CommandLineOptions)
     EXPECT_EQ(f.Prop.PortNum, 7u);
     EXPECT_EQ(f.UploadFile, QFileInfo(home.filePath("firmware.bin")).canonicalFilePath());
     EXPECT_EQ(f.MessageField(), "firmware.bin");
-    EXPECT_EQ(f.MessageIcon(), 4);
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::UploadFile);
     EXPECT_FALSE(f.DPFlag) << "-D alone has two characters and is ignored";
     f.FormClose();
 

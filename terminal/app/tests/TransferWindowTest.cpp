@@ -331,7 +331,7 @@ TEST_F(TransferWindowTest, ThePortClosingUnderATransferOrAScriptEndsWithTheFailu
     f.ActionDisconnectExecute();
     ASSERT_TRUE(WaitUntil([&] { return !f.ActionExecScript->isChecked(); })) << f.MessageField().toStdString();
     EXPECT_EQ(f.MessageField(), "Script execution fails(3)!!!");
-    EXPECT_EQ(f.MessageIcon(), 1);
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
 }
 
 TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
@@ -347,7 +347,7 @@ TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
     EXPECT_TRUE(f.ActionExecScript->text().endsWith(" [boot-load]")) << f.ActionExecScript->text().toStdString();
     f.ActionExecScript->trigger();
     ASSERT_TRUE(f.ActionExecScript->isChecked());
-    EXPECT_EQ(f.MessageIcon(), 3);
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Script);
     // The user resets the board while the reset-wait window asks for it.
     ASSERT_TRUE(WaitUntil([&] { return f.Script().Form4().Visible(); })) << f.MessageField().toStdString();
     Control(board, "boot");
@@ -363,7 +363,7 @@ TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
 TEST_F(TransferWindowTest, TelnetModeDisablesTheTransferCommands)
 {
     TForm1& f = Start();
-    f.SetConnectionMode(2);
+    f.SetConnectionMode(TSTTelnet);
     f.UpdateToolButton();
     for (QAction* a : {f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();

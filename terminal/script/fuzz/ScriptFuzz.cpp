@@ -57,7 +57,6 @@ public:
     };
 
     std::unique_ptr<TScriptTimer> MakeTimer() override { return std::make_unique<TTimer>(*this); }
-    void Sleep(int ms) override { now += ms; }
     // Fires the timer due first; false when none is running.
     bool FireNext()
     {
@@ -80,8 +79,8 @@ public:
 
 class TQuietStatus : public TXfrStatus {
 public:
-    void ShowMessage(const QString&, int) override {}
-    void SetMessageIcon(int) override {}
+    void ShowMessage(const QString&, std::optional<TMessageIcon>) override {}
+    void SetMessageIcon(TMessageIcon) override {}
     void SetMessageGrey(bool) override {}
     void SetProgress(int) override {}
     void TaskbarFollows() override {}

@@ -30,7 +30,7 @@ TEST_F(ScriptOnPty, SleepThenWaitSucceedsWhenTheBoardAnswersInTimeAndFailsAtLine
         rig.sound.sounds.clear();
         rig.Start("SLEEP 500\r\nWAITFOR 0 OK\r\n");
         ASSERT_TRUE(rig.Running());
-        EXPECT_EQ(rig.status.icon, kIconScript);
+        EXPECT_EQ(rig.status.icon, TMessageIcon::Script);
         rig.Advance(10); // line 1 runs and arms the capture for "OK"
         EXPECT_EQ(rig.status.message, "1/2: SLEEP 500");
         EXPECT_TRUE(rig.engine->SCR_StartCap());
@@ -44,11 +44,11 @@ TEST_F(ScriptOnPty, SleepThenWaitSucceedsWhenTheBoardAnswersInTimeAndFailsAtLine
             EXPECT_EQ(rig.status.message, "2/2: WAITFOR 0 OK");
             rig.Advance(10);
             EXPECT_EQ(rig.status.message, "Script execution success");
-            EXPECT_EQ(rig.status.icon, kIconSuccess);
+            EXPECT_EQ(rig.status.icon, TMessageIcon::Success);
             EXPECT_EQ(rig.sound.sounds, std::vector<TSoundKind>{TSoundKind::Information});
         } else {
             EXPECT_EQ(rig.status.message, "Script execution fails(2)!!!");
-            EXPECT_EQ(rig.status.icon, kIconFailure);
+            EXPECT_EQ(rig.status.icon, TMessageIcon::Failure);
             EXPECT_EQ(rig.sound.sounds, std::vector<TSoundKind>{TSoundKind::Error});
         }
         EXPECT_FALSE(rig.Running());

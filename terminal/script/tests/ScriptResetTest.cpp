@@ -33,19 +33,23 @@ TEST_F(ResetOnPty, FtdiPulseDrivesCbus2LowOnlyWithExactlyOneAdapter)
         rig.engine->FTDI_FreeFWEntries();
         EXPECT_EQ(rig.engine->FTDI_LoadFWEntries(), c.library) << c.name;
         rig.port.calls.clear();
-        rig.clock.sleeps.clear();
         EXPECT_EQ(rig.engine->USB_RESET(300), c.result) << c.name;
-        EXPECT_EQ(rig.port.calls, c.calls) << c.name;
-        EXPECT_EQ(rig.clock.sleeps, c.result ? std::vector<int>{300} : std::vector<int>{}) << c.name;
         EXPECT_EQ(rig.engine->ResetEnabled(), c.result) << c.name;
+        if (c.result) {
+            // CBUS2 is held low with the port closed until the pulse ends.
+            EXPECT_EQ(rig.port.calls.back(), "bitmode 40 20") << c.name;
+            EXPECT_FALSE(rig.port.IsOpen()) << c.name;
+        }
+        EXPECT_EQ(rig.HoldPulse(), c.result ? 300 : 0) << c.name;
+        EXPECT_EQ(rig.port.calls, c.calls) << c.name;
         EXPECT_TRUE(rig.port.IsOpen()) << c.name;
     }
     // The hold time is limited to 5 s; the reset command uses the stored holding time.
-    rig.clock.sleeps.clear();
     rig.engine->USB_RESET(100000);
+    EXPECT_EQ(rig.HoldPulse(), 5000);
     rig.engine->USBResetHoldingTime = 250;
     rig.engine->ActionUSBResetExecute();
-    EXPECT_EQ(rig.clock.sleeps, (std::vector<int>{5000, 250}));
+    EXPECT_EQ(rig.HoldPulse(), 250);
 }
 
 TEST_F(ResetOnPty, ResetLinesGoOnWithOrWithoutAnAdapter)
@@ -59,20 +63,45 @@ TEST_F(ResetOnPty, ResetLinesGoOnWithOrWithoutAnAdapter)
     rig.ftdi.available = false;
     rig.engine->FTDI_LoadFWEntries();
     rig.Start("RESET 100\nRESET2 100\nSLEEP 10");
-    EXPECT_EQ(rig.RunToEnd(), 4);
+    EXPECT_EQ(rig.RunToEnd(), 5); // the RTS pulse's end is a tick of its own
     EXPECT_EQ(rig.status.message, "Script execution success");
+}
+
+TEST_F(ResetOnPty, TheNextLineWaitsForThePulsesEnd)
+{
+    rig.Start("RESET2 300\nSEND 10 A");
+    rig.port.calls.clear();
+    rig.Advance(10);
+    EXPECT_EQ(rig.port.calls, std::vector<std::string>{"rts on"});
+    rig.Advance(299);
+    EXPECT_EQ(rig.port.calls, std::vector<std::string>{"rts on"});
+    rig.Advance(1);
+    EXPECT_EQ(rig.port.calls, (std::vector<std::string>{"rts on", "rts off"}));
+    rig.Advance(10);
+    EXPECT_EQ(rig.port.calls, (std::vector<std::string>{"rts on", "rts off", "purge in out", "write A"}));
+    EXPECT_EQ(board.Read(1, 2000), std::vector<uint8_t>{'A'});
 }
 
 TEST_F(ResetOnPty, RtsPulseHoldsRtsForTheTimeOnAnOpenPortOnly)
 {
     rig.port.calls.clear();
     EXPECT_TRUE(rig.engine->USB_RESET2(120));
+    EXPECT_EQ(rig.port.calls, std::vector<std::string>{"rts on"});
+    EXPECT_EQ(rig.HoldPulse(), 120);
     EXPECT_EQ(rig.port.calls, (std::vector<std::string>{"rts on", "rts off"}));
-    EXPECT_EQ(rig.clock.sleeps, std::vector<int>{120});
     EXPECT_TRUE(rig.engine->ResetEnabled());
     EXPECT_TRUE(rig.engine->USB_RESET2(-5));
+    EXPECT_EQ(rig.HoldPulse(), 0);
     EXPECT_TRUE(rig.engine->USB_RESET2(9000));
-    EXPECT_EQ(rig.clock.sleeps, (std::vector<int>{120, 0, 5000}));
+    EXPECT_EQ(rig.HoldPulse(), 5000);
+
+    // A pulse asked for while one is on ends that one first.
+    rig.port.calls.clear();
+    rig.engine->USB_RESET2(1000);
+    rig.clock.Advance(100);
+    rig.engine->USB_RESET2(200);
+    EXPECT_EQ(rig.HoldPulse(), 200);
+    EXPECT_EQ(rig.port.calls, (std::vector<std::string>{"rts on", "rts off", "rts on", "rts off"}));
 
     rig.port.port.Close();
     rig.port.calls.clear();

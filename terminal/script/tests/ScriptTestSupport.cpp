@@ -192,4 +192,15 @@ int TScriptRig::RunToEnd(int maxSteps)
     return -1;
 }
 
+int64_t TScriptRig::HoldPulse()
+{
+    const int64_t start = clock.now;
+    for (clock.Advance(0); engine->PulseActive(); clock.Advance(0)) {
+        if (clock.now - start > 10000)
+            return -1;
+        clock.Advance(1);
+    }
+    return clock.now - start;
+}
+
 } // namespace brisel::test

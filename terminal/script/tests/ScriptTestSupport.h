@@ -18,18 +18,12 @@ namespace brisel::test {
 class TManualClock : public TScriptClock {
 public:
     std::unique_ptr<TScriptTimer> MakeTimer() override;
-    void Sleep(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += ms;
-    }
     // Moves time on, firing each timer that falls due, in order.
     void Advance(int64_t ms);
     // ms until the timer falls due; -1 when none is active.
     int64_t NextDue() const;
 
     int64_t now = 0;
-    std::vector<int> sleeps;
 
 private:
     friend class TManualTimer;
@@ -118,6 +112,9 @@ public:
     bool Serve(const std::function<bool()>& done, int timeoutMs = 20000);
     // Ticks the script along until it is over; the number of ticks run, or -1 when it hung.
     int RunToEnd(int maxSteps = 100000);
+    // Moves time on a millisecond at a time until the reset pulse has ended: how long it held
+    // (0 when none was on), or -1 when it did not end within 10 s.
+    int64_t HoldPulse();
     bool Running() const { return engine->ScriptChecked(); }
 
     TTempDir dir;

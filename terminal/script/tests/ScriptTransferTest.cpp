@@ -41,11 +41,11 @@ TEST_P(ScriptTrans, TheNextLineRunsTheTransDelayAfterTheTransferEndedWhateverIts
     QObject::connect(rig.front.get(), &TTransferFront::TransferEnded, [&](int) { ++ended; });
     rig.Start(c.script);
     rig.Advance(10);
-    EXPECT_EQ(rig.engine->SCR_Transmitting(), 1u) << c.name;
+    EXPECT_EQ(rig.engine->SCR_Transmitting(), TScriptTransfer::Running) << c.name;
     EXPECT_EQ(rig.clock.NextDue(), -1) << c.name; // no tick while the transfer runs
     EXPECT_EQ(rig.front->TotalTransmitCounter, 1) << c.name;
     ASSERT_TRUE(rig.Serve([&] { return ended == 1; }, 60000)) << c.name;
-    EXPECT_EQ(rig.engine->SCR_Transmitting(), 2u) << c.name;
+    EXPECT_EQ(rig.engine->SCR_Transmitting(), TScriptTransfer::Ended) << c.name;
     EXPECT_EQ(rig.engine->SCR_TransmitOK(), *c.peer != 0) << c.name;
     EXPECT_EQ(rig.clock.NextDue(), 200) << c.name;
     rig.Advance(199);
@@ -77,7 +77,7 @@ TEST(ScriptRaw, RawCountsGoesOnAfterTheDataLeftAndTooLargeFailsWithTwoBeeps)
     std::vector<uint8_t> line = board.Read(2001);
     ASSERT_EQ(line.size(), 2001u);
     EXPECT_EQ(line.back(), RawSum(ReadFile(rig.uploadFile)));
-    ASSERT_TRUE(rig.Serve([&] { return rig.engine->SCR_Transmitting() == 2; }));
+    ASSERT_TRUE(rig.Serve([&] { return rig.engine->SCR_Transmitting() == TScriptTransfer::Ended; }));
     EXPECT_EQ(rig.clock.NextDue(), 100);
     EXPECT_EQ(rig.RunToEnd(), 2);
     EXPECT_EQ(rig.status.message, "Script execution success");

@@ -182,6 +182,22 @@ TEST(EngineLifecycle, ExecuteWhileActiveRaisesTransferAlreadyInProgress)
     EXPECT_EQ(x.ErrorCount(), 0);
 }
 
+// A failing event handler is not swallowed: the transfer ends as a protocol failure, which the
+// host reports, and the peer is told.
+TEST(EngineLifecycle, AFailingHandlerEndsTheTransferAsAProtocolFailure)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    WriteFile(dir / "f.bin", RandomBytes(5000, 3));
+    TPair pair(TProto::Z, {dir / "f.bin"}, dir / "in");
+    static_cast<TXfZModem&>(*pair.receiver).OnFileInfo = [](TXfProtocol&, const std::string&, int64_t) {
+        throw std::runtime_error("handler failed");
+    };
+    pair.Run();
+    EXPECT_EQ(pair.receiverEnd.Wait(), xf::ExitProtocol);
+    EXPECT_EQ(pair.senderEnd.Wait(), xf::ExitPeerCancelled);
+}
+
 TEST(EngineLifecycle, DestroyingAnActiveComponentEndsWithoutEvent)
 {
     TTempDir dir;

@@ -93,7 +93,7 @@ TEST_F(PortFailure, APortThatDoesNotOpenShowsWhyInTheMessageField)
         EXPECT_TRUE(w.MessageField()->text().startsWith(com + ": ")) << w.MessageField()->text().toStdString();
         EXPECT_TRUE(w.MessageField()->text().contains(QString::fromLatin1(row.reason)))
             << w.MessageField()->text().toStdString();
-        EXPECT_EQ(f.MessageIcon(), 1);
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
         EXPECT_TRUE(f.ActionConnect->isEnabled());
         window.reset();
         QFile::remove(home.FilePath("ports/COM5"));

@@ -121,7 +121,7 @@ TEST_F(TransferFailure, ARawUploadReachesTheBootLoaderAfterASlowChoiceAndAFileTo
     Transmit(WriteFile("big.bin", 524289));
     EXPECT_FALSE(w.Form().TransferExecuting);
     EXPECT_EQ(Message(), "big.bin has 524289 byte, more than the 524288 byte raw data can carry");
-    EXPECT_EQ(w.Form().MessageIcon(), 1);
+    EXPECT_EQ(w.Form().MessageIcon(), TMessageIcon::Failure);
 }
 
 TEST_F(TransferFailure, ATransferEndedByCancelOrAPulledAdapterSaysSoAndTheBarResets)

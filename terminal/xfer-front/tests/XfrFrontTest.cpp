@@ -127,7 +127,7 @@ TEST_F(FrontOnPty, RawAcceptsTheLimitAndRefusesOneByteMore)
     EXPECT_FALSE(front->Executing());
     EXPECT_EQ(port.writes, 0);
     EXPECT_EQ(status.message, "over.bin has 524289 byte, more than the 524288 byte raw data can carry");
-    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(status.icon, TMessageIcon::Failure);
     front->UploadFile = dir / "over.bin";
     EXPECT_FALSE(front->StartScriptTransfer(10, tranpRAW));
     EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
@@ -241,7 +241,7 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosen
     EXPECT_FALSE(fs::exists(dir / "image.bin"));
     EXPECT_EQ(ReadFile(dir / "image.bin.part"), first);
     EXPECT_TRUE(status.message.startsWith("FAIL! ("));
-    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(status.icon, TMessageIcon::Failure);
     EXPECT_GE(sound.Count(TSoundKind::Error), 1);
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "P:1/128 byte"), status.messages.end());
     EXPECT_EQ(front->TotalTransmitCounter, 1);
@@ -271,7 +271,7 @@ TEST_F(FrontOnPty, AFileEndingShortOfItsAnnouncedSizeIsKeptAsAPart)
     EXPECT_FALSE(fs::exists(dir / "image.bin"));
     EXPECT_EQ(ReadFile(dir / "image.bin.part"), first);
     EXPECT_TRUE(status.message.startsWith("FAIL! ("));
-    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(status.icon, TMessageIcon::Failure);
 }
 
 // The sending side of the same fault: the board takes one block and goes quiet. The sender
@@ -291,7 +291,7 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)
     // Each error counted on the way, then what ended it.
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "FAIL! (9)"), status.messages.end());
     EXPECT_EQ(status.message, "FAIL! (-9) too many errors");
-    EXPECT_EQ(status.icon, kIconFailure);
+    EXPECT_EQ(status.icon, TMessageIcon::Failure);
     EXPECT_EQ(sound.Count(TSoundKind::Information), 0);
     const Bytes tail = board.Drain(300);
     ASSERT_GE(tail.size(), 2u);
@@ -341,7 +341,7 @@ TEST_F(FrontOnPty, BlinkAlternatesTenTicksEndingNormalAndStopsWhenNotConnected)
     ASSERT_GE(status.greys.size(), 10u);
     std::vector<bool> ten(status.greys.begin(), status.greys.begin() + 10);
     EXPECT_EQ(ten, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
-    EXPECT_EQ(status.icon, kIconUploadFile);
+    EXPECT_EQ(status.icon, TMessageIcon::UploadFile);
 
     status.greys.clear();
     front->StartBlink();

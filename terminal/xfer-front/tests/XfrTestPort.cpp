@@ -76,12 +76,11 @@ int TRecordingSound::Count(TSoundKind kind) const
     return static_cast<int>(std::count(sounds.begin(), sounds.end(), kind));
 }
 
-void TRecordingStatus::ShowMessage(const QString& text, int newIcon)
+void TRecordingStatus::ShowMessage(const QString& text, std::optional<TMessageIcon> newIcon)
 {
     message = text;
     messages.push_back(text);
-    if (newIcon != kIconKeep)
-        icon = newIcon;
+    icon = newIcon.value_or(icon);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)

@@ -58,8 +58,8 @@ public:
 
 class TRecordingStatus : public TXfrStatus {
 public:
-    void ShowMessage(const QString& text, int newIcon) override;
-    void SetMessageIcon(int value) override { icon = value; }
+    void ShowMessage(const QString& text, std::optional<TMessageIcon> newIcon) override;
+    void SetMessageIcon(TMessageIcon value) override { icon = value; }
     void SetMessageGrey(bool grey) override { greys.push_back(grey); }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void TaskbarFollows() override { taskbar.push_back(progress.empty() ? 0 : progress.back()); }
@@ -68,7 +68,7 @@ public:
     void UpdateToolButton() override { ++updates; }
 
     QString message;
-    int icon = kIconNone;
+    TMessageIcon icon = TMessageIcon::None;
     std::vector<QString> messages;
     std::vector<bool> greys;
     std::vector<int> progress;
