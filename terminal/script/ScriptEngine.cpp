@@ -77,13 +77,13 @@ void TScriptEngine::ActionExecScriptExecute()
 {
     status_.TermWinSetFocus();
     if (front_.Executing()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         return;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(front_.UploadFile, ec) || scriptChecked_ || front_.TransmitChecked() ||
         front_.ReceiveChecked()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         return;
     }
     front_.EndBlink();
@@ -97,7 +97,7 @@ void TScriptEngine::ActionExecScriptExecute()
         scriptChecked_ = true;
         front_.SetScriptChecked(true);
     } else {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     }
     status_.UpdateToolButton();
 }
@@ -106,13 +106,13 @@ void TScriptEngine::EndScript(bool success, uint32_t line)
 {
     timer_->Stop();
     if (success) {
-        sound_.Play(TSoundKind::Information);
+        sound_.Play(TSound::Information);
         ClearState();
         status_.ShowMessage(SuccessText(), kIconSuccess);
     } else {
         status_.ShowMessage(FailText(line), kIconFailure);
         ClearState();
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     }
     scriptChecked_ = false;
     front_.SetScriptChecked(false);

@@ -51,9 +51,9 @@ private:
 
 class TRecordingSound : public TXfrSound {
 public:
-    void Play(TSoundKind kind) override { sounds.push_back(kind); }
-    int Count(TSoundKind kind) const;
-    std::vector<TSoundKind> sounds;
+    void Play(TSound kind) override { sounds.push_back(kind); }
+    int Count(TSound kind) const;
+    std::vector<TSound> sounds;
 };
 
 class TRecordingStatus : public TXfrStatus {
