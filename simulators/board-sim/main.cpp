@@ -1,6 +1,7 @@
 // board-sim: a simulated board with a serial monitor and a boot loader behind a pty registered
 // as a COM port.
 #include "board-sim/Board.h"
+#include "cli/CommandLine.h"
 #include "pty/Control.h"
 #include "pty/Pty.h"
 
@@ -70,8 +71,7 @@ Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
 
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "board-sim: %s\n(see board-sim --help)\n", text.c_str());
-    return 2;
+    return virelo::cli::UsageError("board-sim", text, "(see board-sim --help)\n");
 }
 
 int gWake[2] = {-1, -1};
@@ -253,51 +253,43 @@ int main(int argc, char** argv)
     BoardOptions options;
     std::optional<int> com;
     uint32_t baud = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string_view(argv[++i]);
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--com") {
-            const auto v = value();
-            const auto n = v ? virelo::comNumber("COM" + std::string(*v)) : std::nullopt;
-            if (!n)
-                return usageError("--com needs a number from 1 to 255");
-            com = *n;
-        } else if (arg == "--baud") {
-            const auto v = value();
-            const auto n = v ? parseNumber(*v) : std::nullopt;
-            if (!n || *n < 50 || *n > 20000000)
-                return usageError("--baud needs a line speed from 50 to 20000000");
-            baud = static_cast<uint32_t>(*n);
-        } else if (arg == "--boot") {
-            options.boot = true;
-        } else if (arg == "--boot-char") {
-            const auto v = value();
-            const auto n = v && v->size() > 1 ? parseNumber(*v) : std::nullopt;
-            if (v && v->size() == 1)
-                options.bootChar = static_cast<uint8_t>((*v)[0]);
+    using virelo::cli::ParseNumber;
+    using virelo::cli::Value;
+    virelo::cli::TRules rules;
+    rules.options = {
+        Value({"--com"}, comOption(com), "needs a number from 1 to 255"),
+        Value({"--baud"}, [&](const std::string& v, std::string&) {
+            const auto n = ParseNumber(v);
+            baud = static_cast<uint32_t>(n.value_or(0));
+            return n && *n >= 50 && *n <= 20000000;
+        }, "needs a line speed from 50 to 20000000"),
+        virelo::cli::Flag({"--boot"}, [&] { options.boot = true; }),
+        Value({"--boot-char"}, [&](const std::string& v, std::string&) {
+            const auto n = v.size() > 1 ? ParseNumber(v) : std::nullopt;
+            if (v.size() == 1)
+                options.bootChar = static_cast<uint8_t>(v[0]);
             else if (n && *n <= 0xFF)
                 options.bootChar = static_cast<uint8_t>(*n);
             else
-                return usageError("--boot-char needs one character or a byte as 0x..");
-        } else if (arg == "--raw-size") {
-            const auto v = value();
-            const auto n = v ? parseNumber(*v) : std::nullopt;
+                return false;
+            return true;
+        }, "needs one character or a byte as 0x.."),
+        Value({"--raw-size"}, [&](const std::string& v, std::string&) {
+            const auto n = ParseNumber(v);
             if (!n || *n < 1 || static_cast<uint64_t>(*n) > kRawLimit)
-                return usageError("--raw-size needs a size from 1 to " + std::to_string(kRawLimit));
+                return false;
             options.rawSize = static_cast<uint64_t>(*n);
-        } else {
-            return usageError("unknown option \"" + std::string(arg) + "\"");
-        }
+            return true;
+        }, "needs a size from 1 to " + std::to_string(kRawLimit)),
+    };
+    rules.unknown = [](const std::string& a) { return "unknown option \"" + a + "\""; };
+    std::string error;
+    switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
+    case virelo::cli::TParse::Help: std::fputs(kHelp, stdout); return 0;
+    case virelo::cli::TParse::Error: return usageError(error);
+    case virelo::cli::TParse::Run: break;
     }
 
-    std::string error;
     com = chooseComNumber(com, 210, &error);
     if (!com)
         return usageError(error);
