@@ -15,16 +15,22 @@ if(VIRELO_TSAN)
     "TSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp second_deadlock_stack=1")
 endif()
 
-# virelo_test(name [THREADED] SOURCES ... LIBS ...): one GoogleTest executable registered with
-# CTest; THREADED puts it among the tests the ThreadSanitizer build runs.
+# virelo_test(name [THREADED] [QT_MAIN] SOURCES ... LIBS ...): one GoogleTest executable
+# registered with CTest; THREADED puts it among the tests the ThreadSanitizer build runs; QT_MAIN
+# runs the tests inside an application object (common/testing/QtTestMain.cpp).
 function(virelo_test name)
   if(NOT VIRELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;QT_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   virelo_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT_MAIN)
+    set(main virelo_qt_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

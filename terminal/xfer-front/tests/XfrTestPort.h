@@ -105,6 +105,6 @@ public:
 
 // Runs the main thread's events until `done` holds or timeoutMs passes; the result of `done`.
 // Defined beside the test binary's application set-up, which it so links in.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = virelo::kWaitLimitMs);
 
 } // namespace brisel::test
