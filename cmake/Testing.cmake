@@ -31,16 +31,22 @@ function(virelo_test_properties)
   set_tests_properties(${P_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${VIRELO_TEST_TIMEOUT} LABELS ${label})
 endfunction()
 
-# virelo_test(name [THREADED] [PEERS] SOURCES ... LIBS ...): one GoogleTest executable
-# registered with CTest, its cases labelled as above.
+# virelo_test(name [THREADED] [PEERS] [QT_MAIN] SOURCES ... LIBS ...): one GoogleTest executable
+# registered with CTest, its cases labelled as above; QT_MAIN runs the tests inside an
+# application object (common/testing/QtTestMain.cpp).
 function(virelo_test name)
   if(NOT VIRELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED;PEERS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;PEERS;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   virelo_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT_MAIN)
+    set(main virelo_qt_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
   set(labels unit)
   if(T_PEERS)
     set(labels peer)

@@ -9,12 +9,12 @@
 #include "JogForm.h"
 
 #include "Form1.h"
+#include "pty/SimProcess.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -43,14 +43,6 @@ void run(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-QString readLine(QProcess& p)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(10000))
-            return {};
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
 double percentile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -71,11 +63,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
     qputenv("VIRELO_PORTS_DIR", (root.path() + "/ports").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8());
-    QProcess sim;
+    virelo::sim::SimProcess sim;
     sim.start(SERVO_SIM_PATH, {"--device", "MX-28:1:1:1000000"});
-    const QString com = readLine(sim).section(' ', 0, 0);
-    while (readLine(sim) != QLatin1String("ready") && sim.state() == QProcess::Running) {
-    }
+    const QString com = QString::fromStdString(sim.line()).section(' ', 0, 0);
+    sim.ready();
 
     QuietPlatform platform;
     TSystemPortSource ports;
@@ -171,7 +162,6 @@ int main(int argc, char** argv)
         form.FormClose();
         status = 0;
     }
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.stop();
     return status;
 }

@@ -4,8 +4,8 @@
 #include "ports/DeviceWatcher.h"
 #include "ports/PortList.h"
 #include "serial/PortMap.h"
+#include "cli/CommandLine.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
@@ -16,6 +16,19 @@
 using namespace virelo;
 
 namespace {
+
+// After "Usage: <program>": the text Qt's parser used to give.
+const char* const kUsage = R"( [options]
+Lists the serial ports as the configurator offers them: COM name, device path, description.
+A port is offered when its device node exists and a device (udev or the ports folder) backs it.
+
+Options:
+  -h, --help  Displays help on commandline options.
+  --help-all  Displays help including Qt specific options.
+  --watch     Keep running and print each device event, then the refreshed
+              list.
+  --devices   Also print the system's port names and every device found.
+)";
 
 void out(const QString& line)
 {
@@ -70,34 +83,31 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("virelo-ports");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Lists the serial ports as the configurator offers them: COM name, device path, description.\n"
-        "A port is offered when its device node exists and a device (udev or the ports folder) backs it.");
-    parser.addHelpOption();
-    const QCommandLineOption watch("watch", "Keep running and print each device event, then the refreshed list.");
-    const QCommandLineOption devices("devices", "Also print the system's port names and every device found.");
-    parser.addOption(watch);
-    parser.addOption(devices);
-    if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
-        return 2;
-    }
-    if (parser.isSet("help")) {
-        std::printf("%s", qPrintable(parser.helpText()));
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "unexpected argument: %s\n%s", qPrintable(parser.positionalArguments().first()),
-            qPrintable(parser.helpText()));
-        return 2;
+    const std::string help = std::string("Usage: ") + argv[0] + kUsage;
+    bool watch = false, devices = false;
+    virelo::cli::TRules rules;
+    rules.options = {
+        virelo::cli::Flag({"--help-all"}, [] {}),
+        virelo::cli::Flag({"--watch"}, [&] { watch = true; }),
+        virelo::cli::Flag({"--devices"}, [&] { devices = true; }),
+    };
+    rules.positional = [](const std::string& a, std::string& error) {
+        error = "unexpected argument: " + a;
+        return false;
+    };
+    rules.unknown = [](const std::string& a) { return "Unknown option '" + a.substr(a.find_first_not_of('-')) + "'."; };
+    std::string error;
+    switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
+    case virelo::cli::TParse::Help: std::printf("%s", help.c_str()); return 0;
+    case virelo::cli::TParse::Error: std::fprintf(stderr, "%s\n%s", error.c_str(), help.c_str()); return virelo::cli::kExitUsage;
+    case virelo::cli::TParse::Run: break;
     }
 
     auto source = MakeSystemDeviceSource();
-    if (parser.isSet(devices))
+    if (devices)
         printDevices(*source);
     printPorts(*source);
-    if (!parser.isSet(watch))
+    if (!watch)
         return 0;
 
     TDeviceWatcher watcher;

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the event loop until `done` holds; false once the limit passes (a hang, not a speed test).
+// Runs the event loop until `done` holds; false once the limit passes (a hang, not a speed test:
+// the simulators' answers on a loaded machine get a generous one).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -8,7 +9,9 @@
 
 namespace virelo {
 
-inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000)
+inline constexpr int kWaitLimitMs = 60000;
+
+inline bool WaitUntil(const std::function<bool()>& done, int limitMs = kWaitLimitMs)
 {
     QElapsedTimer t;
     t.start();

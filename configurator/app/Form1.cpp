@@ -7,9 +7,7 @@
 #include "catalogue/ModelTable.h"
 #include "channel/PortMessage.h"
 #include "channel/SendData.h"
-
-#include <QDir>
-#include <QStandardPaths>
+#include "settings/SettingsPath.h"
 
 #include <cerrno>
 #include <sys/resource.h>
@@ -25,17 +23,6 @@ QStringList speeds(std::initializer_list<uint32_t> list)
     for (uint32_t s : list)
         out << QString::number(s);
     return out;
-}
-
-QString settingsPath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Virelo/Tarvik";
-    if (!folder.endsWith('/'))
-        folder += '/';
-    QDir().mkpath(folder);
-    if (!QDir(folder).exists())
-        return QStringLiteral("TARVIK.INI");
-    return folder + "TARVIK.INI";
 }
 
 // Each key on its own: a value that cannot be read keeps the default.
@@ -88,7 +75,7 @@ bool TForm1::FormCreate()
     IFType = virelo::dxIF_ETC;
     pcount = 1000000000;  // steady clock in nanoseconds
     NORVAN_VER = -1;
-    const QString file = parts_.settingsFile.isEmpty() ? settingsPath() : parts_.settingsFile;
+    const QString file = parts_.settingsFile.isEmpty() ? QString::fromStdString(virelo::SettingsFilePath("Virelo/Tarvik", "TARVIK.INI")) : parts_.settingsFile;
     ini_.SetFileName(file.toStdString());
     DoEdit = false;
     OldPortNum = -1;
@@ -373,9 +360,9 @@ void TForm1::updateStatusMessage()
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)
 {
     switch (kind) {
-    case TMsgKind::Warning: parts_.platform.Sound(TSound::Exclamation); break;
-    case TMsgKind::Error: parts_.platform.Sound(TSound::Hand); break;
-    case TMsgKind::Information: parts_.platform.Sound(TSound::Asterisk); break;
+    case TMsgKind::Warning: parts_.platform.Sound(TSound::Warning); break;
+    case TMsgKind::Error: parts_.platform.Sound(TSound::Error); break;
+    case TMsgKind::Information: parts_.platform.Sound(TSound::Information); break;
     }
     try {
         return parts_.platform.MessageBox(text, title, kind, buttons);

@@ -446,7 +446,7 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
         return;
     }
     ShowDeviceStatus(status);
-    parts_.platform.Sound(TSound::Hand);
+    parts_.platform.Sound(TSound::Error);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     std::array<uint8_t, 8> back{};

@@ -2,6 +2,7 @@
 // What the configurator's logic needs from the desktop, behind small interfaces so that tests
 // can answer the message boxes and hear the sounds.
 #include "ports/ComDevices.h"
+#include "sound/Sound.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace tarvik {
 enum class TMsgKind { Information, Warning, Error };
 enum class TMsgButtons { Ok, YesNoCancel, OkCancel };
 enum class TMsgResult { None, Ok, Cancel, Yes, No };
-enum class TSound { Hand, Asterisk, Exclamation, Beep };
+using virelo::TSound;
 
 class TPlatform {
 public:

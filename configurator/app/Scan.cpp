@@ -201,7 +201,7 @@ void TForm1::ActionScanStartExecute()
         return;
     const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
     if (answer != TMsgResult::Yes && answer != TMsgResult::No) {
-        parts_.platform.Sound(TSound::Hand);
+        parts_.platform.Sound(TSound::Error);
         ScanButtonDown = false;
         emit Changed();
         return;

@@ -1,9 +1,11 @@
 // tarvik-catalogue: the configurator's device catalogue on the command line.
 #include "CataloguePrint.h"
 #include "HexDump.h"
+#include "cli/CommandLine.h"
 
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,19 +32,16 @@ Output is tab-separated text with a header line, or JSON with --json.
 
 int usageError(const std::string& message)
 {
-    std::cerr << "tarvik-catalogue: " << message << "\n\n" << kUsage;
-    return 2;
+    return virelo::cli::UsageError("tarvik-catalogue", message, std::string("\n") + kUsage);
 }
 
-bool parseInt(const std::string& text, int& value)
+virelo::cli::TTakeValue number(int& value)
 {
-    try {
-        size_t used = 0;
-        value = std::stoi(text, &used, 0);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return [&value](const std::string& text, std::string&) {
+        const auto n = virelo::cli::ParseNumber(text);
+        value = static_cast<int>(n.value_or(0));
+        return n && *n <= std::numeric_limits<int>::max();
+    };
 }
 
 } // namespace
@@ -54,24 +53,21 @@ int main(int argc, char** argv)
     int protocol = 0;
     int start = 0;
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            format = TPrintFormat::Json;
-        } else if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--protocol" || a == "--start") {
-            int value = 0;
-            if (i + 1 >= args.size() || !parseInt(args[i + 1], value))
-                return usageError(a + " needs a number");
-            (a == "--protocol" ? protocol : start) = value;
-            ++i;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option " + a);
-        } else {
-            positional.push_back(a);
-        }
+    virelo::cli::TRules rules;
+    rules.options = {
+        virelo::cli::Flag({"--json"}, [&] { format = TPrintFormat::Json; }),
+        virelo::cli::Value({"--protocol"}, number(protocol), "needs a number"),
+        virelo::cli::Value({"--start"}, number(start), "needs a number"),
+    };
+    rules.positional = [&](const std::string& a, std::string&) {
+        positional.push_back(a);
+        return true;
+    };
+    std::string badArgument;
+    switch (virelo::cli::Parse(args, rules, badArgument)) {
+    case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Error: return usageError(badArgument);
+    case virelo::cli::TParse::Run: break;
     }
     if (protocol != 0 && protocol != 1 && protocol != 2)
         return usageError("--protocol must be 1 or 2");

@@ -6,12 +6,12 @@
 #include "TrendForm.h"
 
 #include "Form1.h"
+#include "pty/SimProcess.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,14 +42,6 @@ void run(int ms)
     }
 }
 
-QString readLine(QProcess& p)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(10000))
-            return {};
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,13 +62,10 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
-    QProcess sim;
+    virelo::sim::SimProcess sim;
     sim.start(SERVO_SIM_PATH, {"--device", "MX-28:1:1:57143", "--device", "AX-S1:1:100:57143"});
-    const QString com = readLine(sim).section(' ', 0, 0);
-    while (!sim.atEnd() || sim.state() == QProcess::Running) {
-        if (readLine(sim) == QLatin1String("ready"))
-            break;
-    }
+    const QString com = QString::fromStdString(sim.line()).section(' ', 0, 0);
+    sim.ready();
 
     QuietPlatform platform;
     TSystemPortSource ports;
@@ -127,7 +116,6 @@ int main(int argc, char** argv)
         }
         form.FormClose();
     }
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.stop();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "bus/BusLibrary.h"
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
+#include "cli/CommandLine.h"
 
 #include <cstring>
 #include <iostream>
@@ -29,12 +30,6 @@ the whole control table of one device and prints it decoded.
   --offset     milliseconds added to every reply allowance (USB adapters); default 0
 )";
 
-int usageError(const std::string& message)
-{
-    std::cerr << "tarvik-scan: " << message << "\n\n" << kUsage;
-    return 2;
-}
-
 // The configurator's scan speeds, fastest first.
 std::vector<uint32_t> speedTable(int protocol)
 {
@@ -53,17 +48,6 @@ std::vector<uint32_t> commonSpeeds(int protocol)
     return {3000000, 2000000, 1000000, 500000, 400000, 250000, 200000, 117647, 57143};
 }
 
-bool parseNumber(const std::string& text, long long& value)
-{
-    try {
-        size_t used = 0;
-        value = std::stoll(text, &used, 0);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // "0-9,100" -> 0..9 and 100.
 bool parseIds(const std::string& text, std::vector<int>& ids)
 {
@@ -71,15 +55,11 @@ bool parseIds(const std::string& text, std::vector<int>& ids)
     std::string item;
     while (std::getline(list, item, ',')) {
         const size_t dash = item.find('-');
-        long long first = 0, last = 0;
-        if (!parseNumber(item.substr(0, dash), first))
+        const auto first = virelo::cli::ParseNumber(item.substr(0, dash));
+        const auto last = dash == std::string::npos ? first : virelo::cli::ParseNumber(item.substr(dash + 1));
+        if (!first || !last || *last > 253 || *first > *last)
             return false;
-        last = first;
-        if (dash != std::string::npos && !parseNumber(item.substr(dash + 1), last))
-            return false;
-        if (first < 0 || last > 253 || first > last)
-            return false;
-        for (long long id = first; id <= last; ++id)
+        for (int64_t id = *first; id <= *last; ++id)
             ids.push_back(static_cast<int>(id));
     }
     return !ids.empty();
@@ -107,67 +87,70 @@ int main(int argc, char** argv)
     std::string port;
     int protocol = 1;
     bool broadcast = false, json = false, allSpeeds = false;
-    long long offset = 0;
+    int64_t offset = 0;
     std::vector<uint32_t> speeds;
     std::vector<int> pingIds;
     int tableId = -1;
     uint32_t tableSpeed = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
+    using virelo::cli::Flag;
+    using virelo::cli::ParseNumber;
+    using virelo::cli::Value;
+    virelo::cli::TRules rules;
+    rules.options = {
+        Value({"--port"}, [&](const std::string& v, std::string&) {
+            port = v;
             return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--port") {
-            if (!value(port))
-                return usageError("--port needs a port");
-        } else if (a == "--protocol") {
-            if (!value(v) || !parseNumber(v, n) || (n != 1 && n != 2))
-                return usageError("--protocol must be 1 or 2");
-            protocol = static_cast<int>(n);
-        } else if (a == "--speeds") {
-            if (!value(v))
-                return usageError("--speeds needs a list");
+        }, "needs a port"),
+        Value({"--protocol"}, [&](const std::string& v, std::string&) {
+            const auto n = ParseNumber(v);
+            protocol = static_cast<int>(n.value_or(0));
+            return protocol == 1 || protocol == 2;
+        }, "must be 1 or 2"),
+        Value({"--speeds"}, [&](const std::string& v, std::string& error) {
             std::stringstream list(v);
             std::string item;
             while (std::getline(list, item, ',')) {
-                if (!parseNumber(item, n) || n <= 0 || n > 20000000)
-                    return usageError("bad speed \"" + item + "\"");
-                speeds.push_back(static_cast<uint32_t>(n));
+                const auto n = ParseNumber(item);
+                if (!n || *n <= 0 || *n > 20000000) {
+                    error = "bad speed \"" + item + "\"";
+                    return false;
+                }
+                speeds.push_back(static_cast<uint32_t>(*n));
             }
-        } else if (a == "--ids") {
-            if (!value(v) || !parseIds(v, pingIds))
-                return usageError("--ids needs IDs from 0 to 253, e.g. 0-9,100");
-        } else if (a == "--all-speeds") {
-            allSpeeds = true;
-        } else if (a == "--broadcast") {
-            broadcast = true;
-        } else if (a == "--json") {
-            json = true;
-        } else if (a == "--offset") {
-            if (!value(v) || !parseNumber(v, offset) || offset < 0 || offset > 10000)
-                return usageError("--offset must be 0 to 10000");
-        } else if (a == "--table") {
-            long long speed = 0;
-            const size_t at = i + 1 < args.size() ? args[i + 1].find('@') : std::string::npos;
-            if (!value(v) || at == std::string::npos || !parseNumber(v.substr(0, at), n) || n < 0 || n > 253
-                || !parseNumber(v.substr(at + 1), speed) || speed <= 0)
-                return usageError("--table needs ID@SPEED, e.g. 1@57600");
-            tableId = static_cast<int>(n);
-            tableSpeed = static_cast<uint32_t>(speed);
-        } else {
-            return usageError("unknown argument " + a);
-        }
+            return true;
+        }, "needs a list"),
+        Value({"--ids"}, [&](const std::string& v, std::string&) { return parseIds(v, pingIds); },
+              "needs IDs from 0 to 253, e.g. 0-9,100"),
+        Flag({"--all-speeds"}, [&] { allSpeeds = true; }),
+        Flag({"--broadcast"}, [&] { broadcast = true; }),
+        Flag({"--json"}, [&] { json = true; }),
+        Value({"--offset"}, [&](const std::string& v, std::string&) {
+            offset = ParseNumber(v).value_or(-1);
+            return offset >= 0 && offset <= 10000;
+        }, "must be 0 to 10000"),
+        Value({"--table"}, [&](const std::string& v, std::string&) {
+            const size_t at = v.find('@');
+            if (at == std::string::npos)
+                return false;
+            const auto id = ParseNumber(v.substr(0, at));
+            const auto speed = ParseNumber(v.substr(at + 1));
+            if (!id || *id > 253 || !speed || *speed <= 0)
+                return false;
+            tableId = static_cast<int>(*id);
+            tableSpeed = static_cast<uint32_t>(*speed);
+            return true;
+        }, "needs ID@SPEED, e.g. 1@57600"),
+    };
+    rules.unknown = [](const std::string& a) { return "unknown argument " + a; };
+    const std::string afterError = std::string("\n") + kUsage;
+    std::string error;
+    switch (virelo::cli::Parse(args, rules, error)) {
+    case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Error: return virelo::cli::UsageError("tarvik-scan", error, afterError);
+    case virelo::cli::TParse::Run: break;
     }
     if (port.empty())
-        return usageError("--port is required");
+        return virelo::cli::UsageError("tarvik-scan", "--port is required", afterError);
     if (speeds.empty())
         speeds = allSpeeds ? speedTable(protocol) : commonSpeeds(protocol);
     if (pingIds.empty())

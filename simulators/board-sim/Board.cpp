@@ -1,6 +1,7 @@
 #include "board-sim/Board.h"
 
 #include "pty/Control.h"
+#include "cli/CommandLine.h"
 
 namespace virelo::sim {
 
@@ -156,7 +157,7 @@ void Board::runMonitorCommand(std::string_view line)
     auto count = [&](uint64_t fallback) -> std::optional<uint64_t> {
         if (words.size() == 1)
             return fallback;
-        const auto n = words.size() == 2 ? parseNumber(words[1]) : std::nullopt;
+        const auto n = words.size() == 2 ? cli::ParseNumber(words[1]) : std::nullopt;
         if (!n || static_cast<uint64_t>(*n) > kMaxStream)
             return std::nullopt;
         return static_cast<uint64_t>(*n);

@@ -1,7 +1,7 @@
 // board-sim as a separate process, reached through its COM name like a board on an adapter.
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "XfXYModem.h"
 #include "XfZModem.h"
 
@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 // Reads the board's port on a thread of its own: everything goes into a transcript, and once
 // the load command's echo has passed, also to the sender (an engine or an lrzsz program).

@@ -1,8 +1,9 @@
 // board-sim: a simulated board with a serial monitor and a boot loader behind a pty registered
 // as a COM port.
 #include "board-sim/Board.h"
+#include "cli/CommandLine.h"
 #include "pty/Control.h"
-#include "pty/Pty.h"
+#include "pty/PtyLine.h"
 
 #include "serial/PortMap.h"
 
@@ -70,23 +71,14 @@ Ports folder: $VIRELO_PORTS_DIR, else ~/.config/Virelo/ports.
 
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "board-sim: %s\n(see board-sim --help)\n", text.c_str());
-    return 2;
-}
-
-int gWake[2] = {-1, -1};
-
-void wakeLoop()
-{
-    const char c = 0;
-    [[maybe_unused]] const ssize_t n = ::write(gWake[1], &c, 1);
+    return virelo::cli::UsageError("board-sim", text, "(see board-sim --help)\n");
 }
 
 // The pty served: reads go to the board, the board's output goes out as the pty takes it.
 class BoardLine {
 public:
-    BoardLine(Board& board, Outbox& out, Pty& pty, int com, uint32_t baud)
-        : board_(board), out_(out), pty_(pty), com_(com), baud_(baud)
+    BoardLine(Board& board, Outbox& out, PtyLine& line, uint32_t baud)
+        : board_(board), out_(out), line_(line), baud_(baud)
     {
     }
 
@@ -101,24 +93,15 @@ public:
             return "ok";
         }
         if (verb == "unplug") {
-            if (!pty_.isOpen())
+            if (!line_.unplug())
                 return errorAnswer("the port is unplugged already");
-            pty_.close();
             pending_.clear();
             unsent_.clear();
             return "ok";
         }
         if (verb == "replug") {
-            if (pty_.isOpen())
-                return errorAnswer("the port is plugged in");
             std::string error;
-            if (!pty_.open(&error) || !pty_.registerComPort(com_, &error)) {
-                pty_.close();
-                return errorAnswer(error);
-            }
-            idle_ = false;
-            lineOpen_ = false;
-            return "ok";
+            return line_.replug(&error) ? "ok" : errorAnswer(error);
         }
         return errorAnswer("unknown control \"" + verb + "\"");
     }
@@ -127,16 +110,12 @@ public:
     {
         std::vector<uint8_t> buffer(64 * 1024);
         while (!stopRequested()) {
-            const bool plugged = pty_.isOpen();
-            const int master = plugged ? pty_.master() : -1;
             short masterEvents = 0;
             const bool settling = BoardClock::now() < settleUntil_;
-            if (plugged && !idle_) {
-                if (pending_.empty())
-                    masterEvents |= POLLIN;
-                if ((!out_.empty() || !unsent_.empty()) && !settling)
-                    masterEvents |= POLLOUT;
-            }
+            if (pending_.empty())
+                masterEvents |= POLLIN;
+            if ((!out_.empty() || !unsent_.empty()) && !settling)
+                masterEvents |= POLLOUT;
             int timeout = -1;
             if (const auto due = board_.deadline()) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - BoardClock::now()).count();
@@ -145,44 +124,27 @@ public:
             auto shorten = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
             if (!pending_.empty())
                 shorten(10);  // an upload's queue was full: offer the rest again soon
-            if (idle_)
-                shorten(static_cast<int>(pty_.idleWait().count()));
+            if (const auto idle = line_.idleLimit())
+                shorten(static_cast<int>(idle->count()));
             if (settling)
                 shorten(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(settleUntil_ - BoardClock::now()).count()));
-            pollfd fds[5] = {{stopFd, POLLIN, 0},
-                             {controls.fd(), POLLIN, 0},
-                             {gWake[0], POLLIN, 0},
-                             {idle_ ? -1 : master, masterEvents, 0},
-                             {idle_ && plugged ? pty_.openedFd() : -1, POLLIN, 0}};
+            const PtyLine::PollFds lineFds = line_.pollFds(masterEvents);
+            pollfd fds[5] = {{stopFd, POLLIN, 0}, {controls.fd(), POLLIN, 0}, lineFds[0], lineFds[1], lineFds[2]};
             if (poll(fds, 5, timeout) < 0 && errno != EINTR)
                 break;
-            if (fds[2].revents & POLLIN)
-                while (::read(gWake[0], buffer.data(), buffer.size()) > 0) {
-                }
-            if (fds[4].revents & POLLIN)
-                pty_.drainOpened();
             if (fds[1].revents)
                 controls.readAvailable([&](ControlWords words) { return control(words); });
-            bool writable = false;
-            if (pty_.isOpen() && pty_.master() == master) {
-                const short revents = fds[3].revents;
-                // No program has the port open: the master reports a hang-up until one does.
-                // After an idle wait the master is looked at again.
-                idle_ = (revents & (POLLHUP | POLLIN)) == POLLHUP;
-                if (idle_) {
-                    lineOpen_ = false;
-                } else if (fds[3].fd >= 0 && !lineOpen_) {
-                    // A program has just opened the port: what waited for it goes out once the
-                    // program has set the line up (which may flush the input).
-                    lineOpen_ = true;
-                    settleUntil_ = BoardClock::now() + kSettleTime;
-                }
-                writable = !idle_ && (revents & POLLOUT) && BoardClock::now() >= settleUntil_;
-                if (revents & POLLIN) {
-                    const ssize_t n = ::read(master, buffer.data(), buffer.size());
-                    if (n > 0 && understood())
-                        pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + n);
-                }
+            const PtyLine::Events events = line_.afterPoll({fds[2], fds[3], fds[4]});
+            if (events.opened) {
+                // A program has just opened the port: what waited for it goes out once the
+                // program has set the line up (which may flush the input).
+                settleUntil_ = BoardClock::now() + kSettleTime;
+            }
+            const bool writable = events.writable && BoardClock::now() >= settleUntil_;
+            if (events.readable) {
+                const ssize_t n = ::read(line_.master(), buffer.data(), buffer.size());
+                if (n > 0 && understood())
+                    pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + n);
             }
             const BoardClock::time_point now = BoardClock::now();
             if (!pending_.empty()) {
@@ -190,7 +152,7 @@ public:
                 pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
             }
             board_.tick(now);
-            if (writable || !pty_.isOpen())
+            if (writable || !line_.plugged())
                 send();
         }
     }
@@ -199,14 +161,14 @@ public:
 
 private:
     // Whether the program on the other side talks at the board's speed.
-    bool understood() const { return lineSpeedMatches(baud_, pty_.lineSpeed()); }
+    bool understood() const { return lineSpeedMatches(baud_, line_.pty().lineSpeed()); }
 
     // Sends while the pty takes it, up to a limit per turn of the loop, so that input,
     // controls and timers have their turn during a long stream; what the pty does not take now
     // waits in unsent_.
     void send()
     {
-        if (!pty_.isOpen()) {
+        if (!line_.plugged()) {
             out_.clear();  // said to nobody
             unsent_.clear();
             return;
@@ -221,7 +183,7 @@ private:
                 if (unsent_.empty())
                     return;
             }
-            const ssize_t n = ::write(pty_.master(), unsent_.data(), unsent_.size());
+            const ssize_t n = ::write(line_.master(), unsent_.data(), unsent_.size());
             if (n <= 0)
                 return;
             unsent_.erase(unsent_.begin(), unsent_.begin() + n);
@@ -234,11 +196,8 @@ private:
 
     Board& board_;
     Outbox& out_;
-    Pty& pty_;
-    int com_;
+    PtyLine& line_;
     uint32_t baud_;
-    bool idle_ = false;
-    bool lineOpen_ = false;
     BoardClock::time_point settleUntil_{};
     static constexpr std::chrono::milliseconds kSettleTime{50};
     bool bootDefault_ = false;
@@ -253,51 +212,43 @@ int main(int argc, char** argv)
     BoardOptions options;
     std::optional<int> com;
     uint32_t baud = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string_view(argv[++i]);
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--com") {
-            const auto v = value();
-            const auto n = v ? virelo::comNumber("COM" + std::string(*v)) : std::nullopt;
-            if (!n)
-                return usageError("--com needs a number from 1 to 255");
-            com = *n;
-        } else if (arg == "--baud") {
-            const auto v = value();
-            const auto n = v ? parseNumber(*v) : std::nullopt;
-            if (!n || *n < 50 || *n > 20000000)
-                return usageError("--baud needs a line speed from 50 to 20000000");
-            baud = static_cast<uint32_t>(*n);
-        } else if (arg == "--boot") {
-            options.boot = true;
-        } else if (arg == "--boot-char") {
-            const auto v = value();
-            const auto n = v && v->size() > 1 ? parseNumber(*v) : std::nullopt;
-            if (v && v->size() == 1)
-                options.bootChar = static_cast<uint8_t>((*v)[0]);
+    using virelo::cli::ParseNumber;
+    using virelo::cli::Value;
+    virelo::cli::TRules rules;
+    rules.options = {
+        Value({"--com"}, comOption(com), "needs a number from 1 to 255"),
+        Value({"--baud"}, [&](const std::string& v, std::string&) {
+            const auto n = ParseNumber(v);
+            baud = static_cast<uint32_t>(n.value_or(0));
+            return n && *n >= 50 && *n <= 20000000;
+        }, "needs a line speed from 50 to 20000000"),
+        virelo::cli::Flag({"--boot"}, [&] { options.boot = true; }),
+        Value({"--boot-char"}, [&](const std::string& v, std::string&) {
+            const auto n = v.size() > 1 ? ParseNumber(v) : std::nullopt;
+            if (v.size() == 1)
+                options.bootChar = static_cast<uint8_t>(v[0]);
             else if (n && *n <= 0xFF)
                 options.bootChar = static_cast<uint8_t>(*n);
             else
-                return usageError("--boot-char needs one character or a byte as 0x..");
-        } else if (arg == "--raw-size") {
-            const auto v = value();
-            const auto n = v ? parseNumber(*v) : std::nullopt;
+                return false;
+            return true;
+        }, "needs one character or a byte as 0x.."),
+        Value({"--raw-size"}, [&](const std::string& v, std::string&) {
+            const auto n = ParseNumber(v);
             if (!n || *n < 1 || static_cast<uint64_t>(*n) > kRawLimit)
-                return usageError("--raw-size needs a size from 1 to " + std::to_string(kRawLimit));
+                return false;
             options.rawSize = static_cast<uint64_t>(*n);
-        } else {
-            return usageError("unknown option \"" + std::string(arg) + "\"");
-        }
+            return true;
+        }, "needs a size from 1 to " + std::to_string(kRawLimit)),
+    };
+    rules.unknown = [](const std::string& a) { return "unknown option \"" + a + "\""; };
+    std::string error;
+    switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
+    case virelo::cli::TParse::Help: std::fputs(kHelp, stdout); return 0;
+    case virelo::cli::TParse::Error: return usageError(error);
+    case virelo::cli::TParse::Run: break;
     }
 
-    std::string error;
     com = chooseComNumber(com, 210, &error);
     if (!com)
         return usageError(error);
@@ -307,8 +258,8 @@ int main(int argc, char** argv)
         return 1;
     }
     options.uploadFolder = folder;
-    Pty pty;
-    if (pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0 || !pty.open(&error) || !pty.registerComPort(*com, &error)) {
+    PtyLine line;
+    if (!line.open(&error) || !line.registerComPort(*com, &error)) {
         std::fprintf(stderr, "board-sim: %s\n", error.c_str());
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -316,17 +267,17 @@ int main(int argc, char** argv)
     }
     const int stopFd = installStopSignals();
     {
-        Outbox out(wakeLoop);
+        Outbox out([&line] { line.wake(); });
         Board board(options, out);
-        BoardLine line(board, out, pty, *com, baud);
-        line.setBootDefault(options.boot);
-        std::printf("%s %s\n", virelo::comName(*com).c_str(), pty.devicePath().c_str());
+        BoardLine served(board, out, line, baud);
+        served.setBootDefault(options.boot);
+        std::printf("%s %s\n", virelo::comName(*com).c_str(), line.pty().devicePath().c_str());
         printLine("ready");
         board.reset(BoardClock::now());
         ControlInput controls(STDIN_FILENO);
-        line.run(stopFd, controls);
+        served.run(stopFd, controls);
     }
-    pty.close();
+    line.close();
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;

@@ -1,9 +1,10 @@
 #include "bus-sim/BusControl.h"
+#include "cli/CommandLine.h"
 
 namespace virelo::bus::sim {
 
 using virelo::sim::errorAnswer;
-using virelo::sim::parseNumber;
+using virelo::cli::ParseNumber;
 
 namespace {
 
@@ -12,7 +13,7 @@ std::optional<std::pair<Protocol, uint8_t>> parseDeviceName(std::string_view tex
 {
     if (text.size() < 3 || (text[0] != '1' && text[0] != '2') || text[1] != ':')
         return std::nullopt;
-    const auto id = parseNumber(text.substr(2));
+    const auto id = ParseNumber(text.substr(2));
     if (!id || *id > kMaxDeviceId)
         return std::nullopt;
     return std::pair{text[0] == '1' ? Protocol::V1 : Protocol::V2, static_cast<uint8_t>(*id)};
@@ -30,12 +31,12 @@ std::string deviceControl(PtyBus& bus, virelo::sim::ControlWords words)
         return errorAnswer("\"" + words[1] + "\" is not a device name (P:ID, P 1 or 2)");
     std::optional<int64_t> address, value;
     if (isSet || isGet) {
-        address = parseNumber(words[2]);
+        address = ParseNumber(words[2]);
         if (!address)
             return errorAnswer("\"" + words[2] + "\" is not an address");
     }
     if (isSet) {
-        value = parseNumber(words[3]);
+        value = ParseNumber(words[3]);
         if (!value || *value > 0xFF)
             return errorAnswer("\"" + words[3] + "\" is not a byte value");
     }

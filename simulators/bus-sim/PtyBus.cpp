@@ -19,15 +19,7 @@ bool PtyBus::open(std::string* error)
 {
     close();
     stopping_ = false;
-    if (!pty_.open(error))
-        return false;
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (error)
-            *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-        close();
-        return false;
-    }
-    return true;
+    return line_.open(error);
 }
 
 void PtyBus::start()
@@ -39,10 +31,7 @@ void PtyBus::start()
 void PtyBus::requestStop()
 {
     stopping_ = true;
-    if (wake_[1] >= 0) {
-        const char c = 0;
-        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
-    }
+    line_.wake();
 }
 
 void PtyBus::stop()
@@ -55,35 +44,21 @@ void PtyBus::stop()
 void PtyBus::close()
 {
     stop();
-    pty_.close();
-    for (int* fd : {&wake_[0], &wake_[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    line_.close();
 }
 
 bool PtyBus::unplug()
 {
-    if (!pty_.isOpen())
+    if (!line_.plugged())
         return false;
-    unpluggedCom_ = pty_.comNumber();
-    close();
-    return true;
+    stop();
+    return line_.unplug();
 }
 
 bool PtyBus::replug(std::string* error)
 {
-    if (pty_.isOpen()) {
-        if (error)
-            *error = "the port is plugged in";
+    if (!line_.replug(error))
         return false;
-    }
-    if (!open(error) || (unpluggedCom_ && !registerComPort(*unpluggedCom_, error))) {
-        close();
-        return false;
-    }
-    unpluggedCom_.reset();
     start();
     return true;
 }
@@ -126,32 +101,22 @@ void PtyBus::run()
     // Answers wait here until their time; equal times keep their order.
     std::multimap<Clock::time_point, std::vector<uint8_t>> due;
     uint8_t buffer[4096];
-    bool idle = false;
-    // While no program has the port open the master reports a hang-up without end: then wait
-    // for an open (or look again every 2 ms) instead of spinning.
-    const Clock::duration idleWait = pty_.idleWait();
-    const int master = pty_.master();
+    const int master = line_.master();
     while (!stopping_) {
         std::optional<Clock::duration> limit;
         if (!due.empty())
             limit = std::max(due.begin()->first - Clock::now(), Clock::duration::zero());
-        if (idle)
-            limit = std::min(limit.value_or(idleWait), idleWait);
+        if (const auto idleLimit = line_.idleLimit())
+            limit = std::min<Clock::duration>(limit.value_or(*idleLimit), *idleLimit);
         timespec wait{};
         if (limit) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
             wait = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         }
-        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {idle ? -1 : master, POLLIN, 0}, {pty_.openedFd(), POLLIN, 0}};
-        if (ppoll(fds, 3, limit ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
+        virelo::sim::PtyLine::PollFds fds = line_.pollFds(POLLIN);
+        if (ppoll(fds.data(), fds.size(), limit ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN)
-            while (::read(wake_[0], buffer, sizeof buffer) > 0) {
-            }
-        if (fds[2].revents & POLLIN)
-            pty_.drainOpened();
-        idle = (fds[1].revents & (POLLHUP | POLLIN)) == POLLHUP;
-        if (fds[1].revents & POLLIN) {
+        if (line_.afterPoll(fds).readable) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
                 const Clock::time_point now = Clock::now();

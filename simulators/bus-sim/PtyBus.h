@@ -2,7 +2,7 @@
 // Runs a BusSim on a pty: the programs open the pty's device (or the COM name it is
 // registered under) as if it were a serial adapter with the devices behind it.
 #include "bus-sim/BusSim.h"
-#include "pty/Pty.h"
+#include "pty/PtyLine.h"
 
 #include <atomic>
 #include <functional>
@@ -22,14 +22,14 @@ public:
 
     // Creates the pty (raw, 8N1). False and *error on failure.
     bool open(std::string* error = nullptr);
-    const std::string& devicePath() const { return pty_.devicePath(); }
+    const std::string& devicePath() const { return line_.pty().devicePath(); }
 
     // Enters the pty in the ports folder as COM<number>; removed again on close.
-    bool registerComPort(int number, std::string* error = nullptr) { return pty_.registerComPort(number, error); }
-    std::optional<int> comNumber() const { return pty_.comNumber(); }
+    bool registerComPort(int number, std::string* error = nullptr) { return line_.registerComPort(number, error); }
+    std::optional<int> comNumber() const { return line_.pty().comNumber(); }
 
     // The line speed the program on the other side has set.
-    uint32_t lineSpeed() const { return pty_.lineSpeed(); }
+    uint32_t lineSpeed() const { return line_.pty().lineSpeed(); }
 
     // Serves the line on a thread of its own until stop(), or in the calling thread with run().
     void start();
@@ -44,7 +44,7 @@ public:
     bool unplug();
     // A new pty served under the COM name unplug() removed. False and *error on failure.
     bool replug(std::string* error = nullptr);
-    bool plugged() const { return pty_.isOpen(); }
+    bool plugged() const { return line_.plugged(); }
 
     // Access to the devices while the line is served.
     template <class F>
@@ -55,9 +55,7 @@ public:
     }
 
 private:
-    virelo::sim::Pty pty_;
-    int wake_[2] = {-1, -1};
-    std::optional<int> unpluggedCom_;
+    virelo::sim::PtyLine line_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::mutex mutex_;

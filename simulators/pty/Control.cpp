@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -49,20 +48,6 @@ std::vector<std::string> splitWords(std::string_view line)
             words.emplace_back(line.substr(start, i - start));
     }
     return words;
-}
-
-std::optional<int64_t> parseNumber(std::string_view text)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || text[0] == '+')
-        return std::nullopt;
-    return value;
 }
 
 std::string errorAnswer(std::string_view reason) { return "error: " + std::string(reason); }

@@ -30,8 +30,6 @@ private:
 };
 
 std::vector<std::string> splitWords(std::string_view line);
-// Decimal or 0x.. hexadecimal, nothing else.
-std::optional<int64_t> parseNumber(std::string_view text);
 std::string errorAnswer(std::string_view reason);
 // Prints an answer or status line on standard output at once.
 void printLine(std::string_view line);

@@ -123,4 +123,12 @@ std::optional<int> chooseComNumber(std::optional<int> requested, int firstFree, 
     return com;
 }
 
+cli::TTakeValue comOption(std::optional<int>& com)
+{
+    return [&com](const std::string& value, std::string&) {
+        com = virelo::comNumber("COM" + value);
+        return com.has_value();
+    };
+}
+
 } // namespace virelo::sim

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandLine.h"
+
 namespace virelo::sim {
 
 class Pty {
@@ -53,5 +55,7 @@ bool comTaken(int number);
 // The COM number a simulator registers under: the one asked for (refused when taken) or the
 // first free one from `firstFree`. Nullopt and *error when there is none.
 std::optional<int> chooseComNumber(std::optional<int> requested, int firstFree, std::string* error);
+// The simulators' --com N.
+cli::TTakeValue comOption(std::optional<int>& com);
 
 } // namespace virelo::sim

@@ -4,7 +4,7 @@
 
 #include "link/SystemWrite.h"
 #include "serial/PortMap.h"
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The simulator may answer late on a loaded machine; only exchanges expected to time out pay this.
 constexpr int kOffsetMs = 250;
 
-using Child = virelo::sim::test::SimProcess;
+using Child = virelo::sim::SimProcess;
 
 class SimTool : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "bus-sim/BusControl.h"
 #include "bus-sim/DeviceOption.h"
 #include "bus-sim/PtyBus.h"
+#include "cli/CommandLine.h"
 #include "pty/Control.h"
 #include "pty/Pty.h"
 
@@ -65,8 +66,7 @@ The end of standard input does not stop servo-sim.
 
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "servo-sim: %s\n(see servo-sim --help)\n", text.c_str());
-    return 2;
+    return virelo::cli::UsageError("servo-sim", text, "(see servo-sim --help)\n");
 }
 
 } // namespace
@@ -76,44 +76,31 @@ int main(int argc, char** argv)
     BusOptions options;
     std::optional<int> com;
     std::vector<DeviceOption> devices;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string_view(argv[++i]);
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--com") {
-            const auto v = value();
-            const auto n = v ? virelo::comNumber("COM" + std::string(*v)) : std::nullopt;
-            if (!n)
-                return usageError("--com needs a number from 1 to 255");
-            com = *n;
-        } else if (arg == "--device") {
-            const auto v = value();
-            if (!v)
-                return usageError("--device needs MODEL:PROTOCOL:ID:SPEED");
-            std::string error;
-            const auto option = parseDeviceOption(*v, &error);
-            if (!option)
-                return usageError(error);
-            devices.push_back(*option);
-        } else if (arg == "--no-return-delay") {
-            options.returnDelay = false;
-        } else if (arg == "--wire-time") {
-            options.wireTime = true;
-        } else {
-            return usageError("unknown option \"" + std::string(arg) + "\"");
-        }
+    using virelo::cli::Flag;
+    using virelo::cli::Value;
+    virelo::cli::TRules rules;
+    rules.options = {
+        Value({"--com"}, virelo::sim::comOption(com), "needs a number from 1 to 255"),
+        Value({"--device"}, [&](const std::string& v, std::string& error) {
+            const auto option = parseDeviceOption(v, &error);
+            if (option)
+                devices.push_back(*option);
+            return option.has_value();
+        }, "needs MODEL:PROTOCOL:ID:SPEED"),
+        Flag({"--no-return-delay"}, [&] { options.returnDelay = false; }),
+        Flag({"--wire-time"}, [&] { options.wireTime = true; }),
+    };
+    rules.unknown = [](const std::string& a) { return "unknown option \"" + a + "\""; };
+    std::string error;
+    switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
+    case virelo::cli::TParse::Help: std::fputs(kHelp, stdout); return 0;
+    case virelo::cli::TParse::Error: return usageError(error);
+    case virelo::cli::TParse::Run: break;
     }
     if (devices.empty())
         return usageError("no --device given");
 
     PtyBus bus(options);
-    std::string error;
     for (const DeviceOption& option : devices) {
         auto device = makeDevice(option, &error);
         if (!device)

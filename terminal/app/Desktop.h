@@ -3,9 +3,11 @@
 // widgets supply the real ones; tests answer them.
 #include <QString>
 
+#include "sound/Sound.h"
+
 namespace brisel {
 
-enum class TSound { Error, Warning, Information, Question, Default };
+using virelo::TSound;
 
 class TDesktop {
 public:

@@ -18,6 +18,7 @@
 #include "screen-widget/TMJWcrt.h"
 #include "settings/IniGT.h"
 #include "settings/IniGTError.h"
+#include "settings/SettingsPath.h"
 
 namespace brisel {
 
@@ -38,7 +39,7 @@ TForm1::TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent)
 
     ini_->SetDefaultDir(virelo::TIniGTDefaultDir::ddNone);
     ini_->SetFence(virelo::TIniGTFence::fnNone);
-    ini_->SetFileName(SettingsFilePath().toStdString());
+    ini_->SetFileName(virelo::SettingsFilePath("Virelo/Quessa", "BRISEL.INI"));
 
     AttachReceive();
     connect(comm_.get(), &TSerialComm::Comm1Open, this, &TForm1::Comm1Open);

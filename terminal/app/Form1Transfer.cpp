@@ -125,11 +125,9 @@ bool TForm1Bridge::AskCounterReset(const QString& text)
     return desktop_.AskOkCancel(text, QStringLiteral("INFORMATION"), TSound::Information);
 }
 
-void TForm1Bridge::Play(TSoundKind kind)
+void TForm1Bridge::Play(TSound kind)
 {
-    desktop_.Beep(kind == TSoundKind::Error ? TSound::Error
-            : kind == TSoundKind::Warning   ? TSound::Warning
-                                            : TSound::Information);
+    desktop_.Beep(kind);
 }
 
 // --- the window's side

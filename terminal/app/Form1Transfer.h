@@ -43,7 +43,7 @@ public:
     bool AskCounterReset(const QString& text) override;
 
     // TXfrSound
-    void Play(TSoundKind kind) override;
+    void Play(TSound kind) override;
 
     TTransferFront& Front() { return *front_; }
     TScriptEngine& Script() { return *script_; }

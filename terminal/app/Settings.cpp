@@ -1,7 +1,5 @@
 #include "Settings.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 
@@ -47,22 +45,6 @@ QStringList ReadShortList(const virelo::TIniGT& ini, const char* item)
 }
 
 } // namespace
-
-QString SettingsFolder()
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + "/.config";
-    return base + "/Virelo/Quessa";
-}
-
-QString SettingsFilePath()
-{
-    QString folder = SettingsFolder();
-    if (QDir().mkpath(folder) && QDir(folder).exists())
-        return folder + "/BRISEL.INI";
-    return QStringLiteral("BRISEL.INI");
-}
 
 void ReadSettings(const virelo::TIniGT& ini, const QString& profile, TStoredState& state)
 {

@@ -18,10 +18,6 @@ struct TStoredState {
     int32_t USBResetHoldingTime = 300;
 };
 
-// $XDG_CONFIG_HOME (or ~/.config) + "/Virelo/Quessa".
-QString SettingsFolder();
-// The folder is made when missing; the bare name when that fails.
-QString SettingsFilePath();
 
 // Reads every start-up key with its corrections (port 0 -> 1, above 255 -> 255 unless 999; the
 // device-event delay limited to 50..10000).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScreenReport.h"
+#include "cli/CommandLine.h"
 #include "screen/ScreenBuffer.h"
 
 namespace {
@@ -39,23 +40,42 @@ struct Options {
     std::string file;
 };
 
-std::optional<int> ParseSize(const std::string& s)
+virelo::cli::TTakeValue Size(int& value)
 {
-    if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int v = std::stoi(s);
-    if (v < 2 || v > brisel::ScreenBuffer::kGridSize)
-        return std::nullopt;
-    return v;
+    return [&value](const std::string& text, std::string&) {
+        const auto n = virelo::cli::ParseNumber(text);
+        if (!n || *n < 2 || *n > brisel::ScreenBuffer::kGridSize)
+            return false;
+        value = static_cast<int>(*n);
+        return true;
+    };
 }
 
-std::optional<brisel::TColor> ParseColour(std::string s)
+virelo::cli::TTakeValue Colour(brisel::TColor& value)
 {
-    if (!s.empty() && s[0] == '#')
-        s.erase(0, 1);
-    if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return std::nullopt;
-    return static_cast<brisel::TColor>(std::stoul(s, nullptr, 16));
+    return [&value](std::string s, std::string&) {
+        if (!s.empty() && s[0] == '#')
+            s.erase(0, 1);
+        if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        value = static_cast<brisel::TColor>(std::stoul(s, nullptr, 16));
+        return true;
+    };
+}
+
+virelo::cli::TTakeValue LineBreak(brisel::TLineBreak& value)
+{
+    return [&value](const std::string& s, std::string&) {
+        if (s == "crlf")
+            value = brisel::TLineBreak::CRLF;
+        else if (s == "cr")
+            value = brisel::TLineBreak::CR;
+        else if (s == "lf")
+            value = brisel::TLineBreak::LF;
+        else
+            return false;
+        return true;
+    };
 }
 
 // The whole input, read in large blocks (a stream buffer's byte-wise reading is far slower).
@@ -72,8 +92,7 @@ bool ReadAll(std::FILE* in, std::string& bytes)
 
 int Fail(const std::string& message)
 {
-    std::cerr << "brisel-screen: " << message << "\nTry 'brisel-screen --help'.\n";
-    return 2;
+    return virelo::cli::UsageError("brisel-screen", message, "Try 'brisel-screen --help'.\n");
 }
 
 }  // namespace
@@ -82,49 +101,30 @@ int main(int argc, char** argv)
 {
     Options o;
     bool haveFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
+    using virelo::cli::Value;
+    virelo::cli::TRules rules;
+    rules.options = {
+        virelo::cli::Flag({"-j", "--json"}, [&] { o.json = true; }),
+        Value({"-c", "--columns"}, Size(o.columns), "needs a number from 2 to 512"),
+        Value({"-r", "--rows"}, Size(o.rows), "needs a number from 2 to 512"),
+        Value({"-l", "--line-break"}, LineBreak(o.mode), "needs crlf, cr or lf"),
+        Value({"--text-color"}, Colour(o.text), "needs a colour as RRGGBB"),
+        Value({"--back-color"}, Colour(o.back), "needs a colour as RRGGBB"),
+    };
+    rules.positional = [&](const std::string& a, std::string& error) {
+        if (haveFile) {
+            error = "only one input file may be given";
+            return false;
         }
-        if (a == "-j" || a == "--json") {
-            o.json = true;
-        } else if (a == "-c" || a == "--columns" || a == "-r" || a == "--rows") {
-            const auto v = value();
-            const auto n = v ? ParseSize(*v) : std::nullopt;
-            if (!n)
-                return Fail(a + " needs a number from 2 to 512");
-            (a == "-c" || a == "--columns" ? o.columns : o.rows) = *n;
-        } else if (a == "-l" || a == "--line-break") {
-            const auto v = value();
-            if (v && *v == "crlf")
-                o.mode = brisel::TLineBreak::CRLF;
-            else if (v && *v == "cr")
-                o.mode = brisel::TLineBreak::CR;
-            else if (v && *v == "lf")
-                o.mode = brisel::TLineBreak::LF;
-            else
-                return Fail(a + " needs crlf, cr or lf");
-        } else if (a == "--text-color" || a == "--back-color") {
-            const auto v = value();
-            const auto c = v ? ParseColour(*v) : std::nullopt;
-            if (!c)
-                return Fail(a + " needs a colour as RRGGBB");
-            (a == "--text-color" ? o.text : o.back) = *c;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option " + a);
-        } else if (haveFile) {
-            return Fail("only one input file may be given");
-        } else {
-            o.file = a;
-            haveFile = true;
-        }
+        o.file = a;
+        haveFile = true;
+        return true;
+    };
+    std::string badArgument;
+    switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, badArgument)) {
+    case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Error: return Fail(badArgument);
+    case virelo::cli::TParse::Run: break;
     }
 
     std::string bytes;

@@ -85,13 +85,13 @@ void TScriptEngine::ActionExecScriptExecute()
 {
     status_.TermWinSetFocus();
     if (front_.Executing()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         return;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(front_.UploadFile, ec) || scriptChecked_ || front_.TransmitChecked() ||
         front_.ReceiveChecked()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         return;
     }
     front_.EndBlink();
@@ -105,7 +105,7 @@ void TScriptEngine::ActionExecScriptExecute()
         scriptChecked_ = true;
         front_.SetScriptChecked(true);
     } else {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     }
     status_.UpdateToolButton();
 }
@@ -114,13 +114,13 @@ void TScriptEngine::EndScript(bool success, uint32_t line)
 {
     timer_->Stop();
     if (success) {
-        sound_.Play(TSoundKind::Information);
+        sound_.Play(TSound::Information);
         ClearState();
         status_.ShowMessage(SuccessText(), TMessageIcon::Success);
     } else {
         status_.ShowMessage(FailText(line), TMessageIcon::Failure);
         ClearState();
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     }
     scriptChecked_ = false;
     front_.SetScriptChecked(false);

@@ -1,69 +1,67 @@
 #include "XfToolOptions.h"
 
-#include <charconv>
+#include <limits>
 
 namespace brisel {
 
 namespace {
 
+bool IsXModem(const std::string& p) { return p == "xmodem" || p == "xmodem1k" || p == "xmodemg"; }
+
 template <typename T>
-bool ParseNumber(const std::string& text, T& value, T low)
+virelo::cli::TTakeValue Number(T& value)
 {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value >= low;
+    return [&value](const std::string& text, std::string&) {
+        const auto n = virelo::cli::ParseNumber(text);
+        if (!n || *n < 1 || static_cast<uint64_t>(*n) > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(*n);
+        return true;
+    };
 }
 
-bool IsXModem(const std::string& p) { return p == "xmodem" || p == "xmodem1k" || p == "xmodemg"; }
+virelo::cli::TTakeValue Text(std::string& value)
+{
+    return [&value](const std::string& text, std::string&) {
+        value = text;
+        return true;
+    };
+}
 
 } // namespace
 
 std::optional<TXfToolOptions> ParseToolOptions(const std::vector<std::string>& args, std::string& error)
 {
+    using virelo::cli::Value;
     TXfToolOptions o;
     bool haveCommand = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return o;
-        }
-        if (a.rfind("--", 0) == 0) {
-            if (i + 1 >= args.size()) {
-                error = "option " + a + " needs a value";
-                return std::nullopt;
-            }
-            const std::string& v = args[++i];
-            bool ok = true;
-            if (a == "--protocol")
-                o.protocol = v;
-            else if (a == "--port")
-                o.port = v;
-            else if (a == "--baud")
-                ok = ParseNumber<uint32_t>(v, o.baud, 1);
-            else if (a == "--timeout")
-                ok = ParseNumber<int32_t>(v, o.timeout, 1);
-            else if (a == "--max-errors")
-                ok = ParseNumber<int32_t>(v, o.maxErrors, 1);
-            else if (a == "--dir")
-                o.folder = v;
-            else {
-                error = "unknown option " + a;
-                return std::nullopt;
-            }
-            if (!ok) {
-                error = "bad value for " + a + ": " + v;
-                return std::nullopt;
-            }
-        } else if (!haveCommand) {
-            if (a != "send" && a != "receive") {
-                error = "the command must be send or receive, not " + a;
-                return std::nullopt;
-            }
-            o.receive = a == "receive";
-            haveCommand = true;
-        } else {
+    virelo::cli::TRules rules;
+    rules.optionPrefix = "--";
+    rules.options = {
+        Value({"--protocol"}, Text(o.protocol)),
+        Value({"--port"}, Text(o.port)),
+        Value({"--baud"}, Number(o.baud)),
+        Value({"--timeout"}, Number(o.timeout)),
+        Value({"--max-errors"}, Number(o.maxErrors)),
+        Value({"--dir"}, Text(o.folder)),
+    };
+    rules.positional = [&](const std::string& a, std::string& message) {
+        if (haveCommand) {
             o.files.push_back(a);
+            return true;
         }
+        if (a != "send" && a != "receive") {
+            message = "the command must be send or receive, not " + a;
+            return false;
+        }
+        o.receive = a == "receive";
+        haveCommand = true;
+        return true;
+    };
+    switch (virelo::cli::Parse(args, rules, error)) {
+    case virelo::cli::TParse::Help: o.help = true; return o;
+    case virelo::cli::TParse::Error: return std::nullopt;
+    case virelo::cli::TParse::Run: break;
     }
     if (!haveCommand)
         error = "missing command (send or receive)";

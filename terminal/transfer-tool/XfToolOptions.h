@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
+
 namespace brisel {
 
-inline constexpr int kExitUsage = 2;
+using virelo::cli::kExitUsage;
 inline constexpr int kExitPort = 1;
 
 inline constexpr const char* kToolUsage =

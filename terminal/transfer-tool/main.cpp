@@ -72,8 +72,7 @@ int main(int argc, char** argv)
     std::string error;
     auto options = ParseToolOptions(args, error);
     if (!options) {
-        std::cerr << "brisel-xfer: " << error << "\n" << kToolUsage;
-        return kExitUsage;
+        return virelo::cli::UsageError("brisel-xfer", error, kToolUsage);
     }
     if (options->help) {
         std::cout << kToolUsage;

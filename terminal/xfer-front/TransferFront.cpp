@@ -235,7 +235,7 @@ void TTransferFront::ActionFileTransmitExecute()
 {
     status_.SetProgress(0);
     if (Busy() || !port_.IsOpen()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         status_.UpdateToolButton();
         return;
     }
@@ -250,7 +250,7 @@ void TTransferFront::ActionFileTransmitExecute()
     if (Protocol == tranpRAW) {
         RawSend(*file, false);
     } else if (!StartComponent(Protocol, TXfTransferMode::tmUpload, *file, 0)) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     }
     status_.TermWinSetFocus();
     status_.UpdateToolButton();
@@ -259,7 +259,7 @@ void TTransferFront::ActionFileTransmitExecute()
 void TTransferFront::ActionFileReceiveExecute()
 {
     if (Busy() || !port_.IsOpen()) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         status_.UpdateToolButton();
         return;
     }
@@ -272,7 +272,7 @@ void TTransferFront::ActionFileReceiveExecute()
     status_.SetProgress(0);
     status_.TaskbarFollows();
     if (Protocol != tranpRAW && !StartComponent(Protocol, TXfTransferMode::tmDownload, *file, 0))
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
     status_.TermWinSetFocus();
     status_.UpdateToolButton();
 }
@@ -313,7 +313,7 @@ bool TTransferFront::RawSend(const std::string& file, bool fromScript)
     std::vector<uint8_t> data;
     const TRawLoad load = LoadRawData(file, data);
     if (load != TRawLoad::Ok) {
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         status_.ShowMessage(QString::fromStdString(RawLoadFailText(file, load)), TMessageIcon::Failure);
         return false;
     }
@@ -347,7 +347,7 @@ void TTransferFront::Comm1TxEmpty()
     if (rawWriter_.joinable())
         rawWriter_.join();
     rawSending_ = false;
-    sound_.Play(TSoundKind::Information);
+    sound_.Play(TSound::Information);
     transferMode_.Executing = false;
     status_.SetProgress(100);
     status_.TaskbarFollows();
@@ -400,7 +400,7 @@ void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
 
 void TTransferFront::Error(int32_t count)
 {
-    sound_.Play(TSoundKind::Error);
+    sound_.Play(TSound::Error);
     if (!keepMessage_)
         status_.ShowMessage(QString::fromStdString(FailText(count)));
 }
@@ -443,13 +443,13 @@ void TTransferFront::TransferEnd(int32_t exitCode)
     } else if (exitCode != xf::Success) {
         // A transfer that did not complete says what ended it, unless the port's close already
         // said why.
-        sound_.Play(TSoundKind::Error);
+        sound_.Play(TSound::Error);
         if (!keepMessage_) {
             status_.ShowMessage(QString::fromStdString(EndFailText(exitCode)), TMessageIcon::Failure);
             status_.RestartFileNameTimer(true);
         }
     } else {
-        sound_.Play(TSoundKind::Information);
+        sound_.Play(TSound::Information);
         status_.RestartFileNameTimer(true);
     }
     keepMessage_ = false;
@@ -479,7 +479,7 @@ void TTransferFront::ActionTransmitCountExecute()
     QString text = TransCountMessage.isEmpty() ? DefaultTransCountMessage() : TransCountMessage;
     text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("%d"), QString::number(TotalTransmitCounter));
-    sound_.Play(TSoundKind::Information);
+    sound_.Play(TSound::Information);
     if (dialogs_.AskCounterReset(text))
         TotalTransmitCounter = 0;
 }

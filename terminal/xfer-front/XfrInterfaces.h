@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "sound/Sound.h"
+
 namespace brisel {
 
 // The terminal's serial port. Write, Purge and OutputQueued are called from transfer threads as
@@ -29,16 +31,12 @@ public:
     virtual void SetTransferSink(std::function<size_t(const uint8_t* data, size_t size)> /*sink*/) {}
 };
 
-enum class TSoundKind {
-    Error,       // the system's "hand"
-    Information, // "asterisk"
-    Warning,     // "exclamation"
-};
+using virelo::TSound;
 
 class TXfrSound {
 public:
     virtual ~TXfrSound() = default;
-    virtual void Play(TSoundKind kind) = 0;
+    virtual void Play(TSound kind) = 0;
 };
 
 class TXfrDialogs {

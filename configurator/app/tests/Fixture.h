@@ -4,6 +4,7 @@
 #include "Form1.h"
 
 #include "ftdi/Ftdi.h"
+#include "pty/SimProcess.h"
 #include "testing/WaitUntil.h"
 #include "FtdiFixture.h"
 
@@ -57,42 +58,29 @@ class ServoSim {
 public:
     explicit ServoSim(const QStringList& devices, const QString& extra = {})
     {
-        QStringList args;
+        std::vector<std::string> args;
         for (const QString& d : devices)
-            args << "--device" << d;
+            args.insert(args.end(), {"--device", d.toStdString()});
         if (!extra.isEmpty())
-            args << extra.split(' ');
-        process.setProgram(SERVO_SIM_PATH);
-        process.setArguments(args);
-        process.start();
-        process.waitForStarted();
-        const QString first = line();
-        com = first.section(' ', 0, 0);
+            for (const QString& a : extra.split(' '))
+                args.push_back(a.toStdString());
+        process.start(SERVO_SIM_PATH, args);
+        com = line().section(' ', 0, 0);
         number = com.mid(3).toInt();
     }
     ~ServoSim() { stop(); }
     void stop()
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
+        if (process.pid > 0)
+            process.stop();
     }
-    QString line()
-    {
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(10000))
-                return {};
-        return QString::fromUtf8(process.readLine()).trimmed();
-    }
+    QString line() { return QString::fromStdString(process.line()).trimmed(); }
     // One control line, answered by one line.
     QString control(const QString& command)
     {
         // skip the device lines and "ready" printed at start
-        process.write((command + "\n").toUtf8());
+        std::fputs((command + "\n").toUtf8().constData(), process.in);
+        std::fflush(process.in);
         for (;;) {
             const QString l = line();
             if (l.isEmpty() || l.startsWith("ok") || l.startsWith("error"))
@@ -100,13 +88,12 @@ public:
         }
     }
 
-    QProcess process;
+    virelo::sim::SimProcess process;
     QString com;
     int number = 0;
 };
 
-// The simulator's answers on a loaded machine get a generous limit.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 60000) { return virelo::WaitUntil(done, ms); }
+inline bool waitUntil(const std::function<bool()>& done, int ms = virelo::kWaitLimitMs) { return virelo::WaitUntil(done, ms); }
 
 // A USB serial port of the ftdi_sio driver in a fixture sysfs, as the FTDI module's tests build
 // it, on the USB device bus-address (the FTDI backend's devices name their boards by those).

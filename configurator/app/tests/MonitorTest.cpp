@@ -102,7 +102,7 @@ TEST_F(Monitor, ARefusedWriteIsReadBack)
     ASSERT_TRUE(f.BeginEdit(goal));
     const QString before = f.Grid.Cell(2, goal);
     f.EndEdit(QString("700"));
-    EXPECT_EQ(platform.count(TSound::Hand), 1);
+    EXPECT_EQ(platform.count(TSound::Error), 1);
     EXPECT_EQ(f.Alarm[3].colour, colours::Red) << "the range bit of the refusal";
     EXPECT_EQ(f.Grid.Cell(2, goal), before) << "the device's value again";
     EXPECT_EQ(s.control("get 1:1 30").section(' ', 1).toInt() | s.control("get 1:1 31").section(' ', 1).toInt() << 8,

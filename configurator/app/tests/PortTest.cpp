@@ -65,7 +65,7 @@ TEST_F(Session, CannotOpenComPort)
     ASSERT_FALSE(platform.boxes.empty());
     EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
     EXPECT_EQ(platform.boxes.back().title, "WARNING");
-    EXPECT_EQ(platform.sounds.back(), TSound::Exclamation);
+    EXPECT_EQ(platform.sounds.back(), TSound::Warning);
     EXPECT_EQ(f.PortButtonCaption, "Port &Open");
 
     f.SpeedText = "fast";

@@ -80,7 +80,7 @@ TEST_F(Scan, CancelStartsNothing)
     platform.answers = {TMsgResult::Cancel};
     f.ScanToggleClicked(true);
     EXPECT_EQ(f.MMThreadScan, nullptr);
-    EXPECT_EQ(platform.sounds.back(), TSound::Hand);
+    EXPECT_EQ(platform.sounds.back(), TSound::Error);
     EXPECT_FALSE(f.ScanButtonDown);
 }
 

@@ -178,7 +178,7 @@ protected:
     {
         std::vector<qint64> pids;
         for (const auto& s : sims)
-            pids.push_back(s->process.processId());
+            pids.push_back(s->process.pid);
         return pids;
     }
 

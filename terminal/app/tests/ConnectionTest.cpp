@@ -10,7 +10,7 @@
 
 namespace brisel::test {
 
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 TEST_F(TerminalTest, TalksToTheBoardAndLogsExactlyWhatArrived)
 {

@@ -11,7 +11,7 @@
 
 namespace brisel::test {
 
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 namespace {
 

@@ -46,7 +46,7 @@ public slots:
 namespace {
 
 namespace fs = std::filesystem;
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 class TaskbarTest : public TerminalTest {
 protected:

@@ -17,7 +17,7 @@
 
 #include "Desktop.h"
 #include "Form1.h"
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "screen-widget/TMJWcrt.h"
 #include "testing/QtEnvironment.h"
 
@@ -105,7 +105,7 @@ protected:
         f.write(text.toUtf8());
     }
     // Starts board-sim; returns its COM number.
-    int StartBoard(virelo::sim::test::SimProcess& board, std::vector<std::string> args = {})
+    int StartBoard(virelo::sim::SimProcess& board, std::vector<std::string> args = {})
     {
         EXPECT_TRUE(board.start(BOARD_SIM_PATH, std::move(args)));
         std::string first = board.line();

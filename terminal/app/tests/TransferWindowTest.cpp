@@ -19,7 +19,7 @@ namespace brisel::test {
 namespace {
 
 namespace fs = std::filesystem;
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 using Bytes = std::vector<uint8_t>;
 
 struct TTransferDesktop : TTestDesktop {

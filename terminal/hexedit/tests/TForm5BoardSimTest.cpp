@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "hexedit/TForm5.h"
 #include "hexedit/THexEdit.h"
 #include "serial/PortMap.h"
@@ -63,7 +63,7 @@ protected:
     }
 
     fs::path dir;
-    virelo::sim::test::SimProcess board;
+    virelo::sim::SimProcess board;
     virelo::SerialPort port;
 };
 

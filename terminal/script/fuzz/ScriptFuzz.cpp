@@ -98,7 +98,7 @@ public:
 
 class TNoSound : public TXfrSound {
 public:
-    void Play(TSoundKind) override {}
+    void Play(TSound) override {}
 };
 
 class TNoFtdi : public virelo::TFtdiBackend {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "ScriptTestSupport.h"
 #include "serial/PortMap.h"
 
@@ -54,7 +54,7 @@ protected:
     }
 
     TTempDir ports;
-    virelo::sim::test::SimProcess board;
+    virelo::sim::SimProcess board;
     std::string com;
 };
 

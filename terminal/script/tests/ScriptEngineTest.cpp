@@ -45,11 +45,11 @@ TEST_F(ScriptOnPty, SleepThenWaitSucceedsWhenTheBoardAnswersInTimeAndFailsAtLine
             rig.Advance(10);
             EXPECT_EQ(rig.status.message, "Script execution success");
             EXPECT_EQ(rig.status.icon, TMessageIcon::Success);
-            EXPECT_EQ(rig.sound.sounds, std::vector<TSoundKind>{TSoundKind::Information});
+            EXPECT_EQ(rig.sound.sounds, std::vector<TSound>{TSound::Information});
         } else {
             EXPECT_EQ(rig.status.message, "Script execution fails(2)!!!");
             EXPECT_EQ(rig.status.icon, TMessageIcon::Failure);
-            EXPECT_EQ(rig.sound.sounds, std::vector<TSoundKind>{TSoundKind::Error});
+            EXPECT_EQ(rig.sound.sounds, std::vector<TSound>{TSound::Error});
         }
         EXPECT_FALSE(rig.Running());
         EXPECT_EQ(rig.engine->SCR_lcnt(), 0u);
@@ -192,17 +192,17 @@ TEST_F(ScriptOnPty, StartIsRefusedWithABeepWhenSomethingIsMissingOrBusy)
     rig.engine->SCR_CommandScriptFile = rig.dir / "gone.brisel_script";
     rig.engine->ActionExecScriptExecute();
     EXPECT_FALSE(rig.Running());
-    EXPECT_EQ(rig.sound.Count(TSoundKind::Error), 5);
+    EXPECT_EQ(rig.sound.Count(TSound::Error), 5);
     // A second start while one runs.
     rig.Start("SLEEP 100");
     ASSERT_TRUE(rig.Running());
     rig.engine->ActionExecScriptExecute();
-    EXPECT_EQ(rig.sound.Count(TSoundKind::Error), 6);
+    EXPECT_EQ(rig.sound.Count(TSound::Error), 6);
     EXPECT_TRUE(rig.Running());
     // The front end refuses transfers while a script runs.
     rig.front->ActionFileReceiveExecute();
     EXPECT_EQ(rig.dialogs.downloadAsked, 0);
-    EXPECT_EQ(rig.sound.Count(TSoundKind::Error), 7);
+    EXPECT_EQ(rig.sound.Count(TSound::Error), 7);
     EXPECT_EQ(rig.engine->ScriptCaption("Script"), "Script [test]");
 }
 

@@ -87,7 +87,7 @@ TEST(ScriptRaw, RawCountsGoesOnAfterTheDataLeftAndTooLargeFailsWithTwoBeeps)
     rig.Start("NOP\nTRANS 100 RAW");
     EXPECT_GE(rig.RunToEnd(), 0);
     EXPECT_EQ(rig.status.message, "Script execution fails(2)!!!");
-    EXPECT_EQ(rig.sound.Count(TSoundKind::Error), 2);
+    EXPECT_EQ(rig.sound.Count(TSound::Error), 2);
     EXPECT_EQ(rig.front->TotalTransmitCounter, 1);
 
     // The upload file gone by the time TRANS runs.

@@ -26,7 +26,7 @@ protected:
 
 TEST_P(EditKeys, AltKeysCopyPasteAndSelectAllOnTheScreen)
 {
-    virelo::sim::test::SimProcess board;
+    virelo::sim::SimProcess board;
     const QString com = StartBoard(board);
 
     TMainWindow w;

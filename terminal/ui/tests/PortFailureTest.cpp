@@ -17,7 +17,7 @@ namespace brisel::test {
 namespace {
 
 using virelo::WaitUntil;
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 class PortFailure : public ::testing::Test {
 protected:

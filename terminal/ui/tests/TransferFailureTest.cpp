@@ -22,7 +22,7 @@ namespace brisel::test {
 namespace {
 
 using virelo::WaitUntil;
-using virelo::sim::test::SimProcess;
+using virelo::sim::SimProcess;
 
 class TransferFailure : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "UiHome.h"
 #include "screen-widget/TMJWcrt.h"
 #include "testing/QtEnvironment.h"
@@ -24,7 +24,7 @@ inline QString ScreenText(TMJWcrt& screen)
 }
 
 // Starts board-sim; returns its COM name ("COM210").
-inline QString StartBoard(virelo::sim::test::SimProcess& board, std::vector<std::string> args = {})
+inline QString StartBoard(virelo::sim::SimProcess& board, std::vector<std::string> args = {})
 {
     EXPECT_TRUE(board.start(BOARD_SIM_PATH, std::move(args)));
     const std::string first = board.line();

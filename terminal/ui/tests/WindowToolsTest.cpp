@@ -12,7 +12,7 @@
 #include "HexView.h"
 #include "MainWindow.h"
 #include "SerialComm.h"
-#include "SimProcess.h"
+#include "pty/SimProcess.h"
 #include "hexedit/THexEdit.h"
 #include "hexedit/TForm5.h"
 #include "lang/Language.h"
@@ -93,7 +93,7 @@ TEST_F(WindowToolsTest, TheLanguageChosenSticksAcrossStarts)
 
 TEST_F(WindowToolsTest, TheHexEditorFromTheViewMenuSendsToTheBoard)
 {
-    virelo::sim::test::SimProcess board;
+    virelo::sim::SimProcess board;
     ASSERT_TRUE(board.start(BOARD_SIM_PATH, {}));
     const std::string first = board.line();
     ASSERT_EQ(first.rfind("COM", 0), 0u) << first;

@@ -101,7 +101,7 @@ TEST_F(FrontOnPty, RawSendPutsTheFileAndItsSumOnTheLineAndCountsOnlyForAScript)
     EXPECT_EQ(status.progress.back(), 100);
     // The taskbar took the bar's 0 once the dialog answered, and its 100 at the end.
     EXPECT_EQ(status.taskbar, (std::vector<int>{0, 100}));
-    EXPECT_EQ(sound.Count(TSoundKind::Information), 1);
+    EXPECT_EQ(sound.Count(TSound::Information), 1);
     EXPECT_EQ(front->TotalTransmitCounter, 5);
     EXPECT_TRUE(board.Drain(50).empty());
 
@@ -123,14 +123,14 @@ TEST_F(FrontOnPty, RawAcceptsTheLimitAndRefusesOneByteMore)
 
     dialogs.upload = dir / "over.bin";
     front->ActionFileTransmitExecute();
-    EXPECT_EQ(sound.Count(TSoundKind::Error), 1);
+    EXPECT_EQ(sound.Count(TSound::Error), 1);
     EXPECT_FALSE(front->Executing());
     EXPECT_EQ(port.writes, 0);
     EXPECT_EQ(status.message, "over.bin has 524289 byte, more than the 524288 byte raw data can carry");
     EXPECT_EQ(status.icon, TMessageIcon::Failure);
     front->UploadFile = dir / "over.bin";
     EXPECT_FALSE(front->StartScriptTransfer(10, tranpRAW));
-    EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
+    EXPECT_EQ(sound.Count(TSound::Error), 2);
     EXPECT_EQ(front->TotalTransmitCounter, 0);
 
     dialogs.upload = dir / "limit.bin";
@@ -159,10 +159,10 @@ TEST_F(FrontOnPty, ReceiveWhileATransmitRunsBeepsWithoutADialogAndCancelFreesThe
 
     front->ActionFileReceiveExecute();
     EXPECT_EQ(dialogs.downloadAsked, 0);
-    EXPECT_EQ(sound.Count(TSoundKind::Error), 1);
+    EXPECT_EQ(sound.Count(TSound::Error), 1);
     front->ActionFileTransmitExecute();
     EXPECT_EQ(dialogs.uploadAsked, 1);
-    EXPECT_EQ(sound.Count(TSoundKind::Error), 2);
+    EXPECT_EQ(sound.Count(TSound::Error), 2);
 
     // Fewer stray bytes than the sender's error limit: it counts each as an error.
     board.Write("stray");
@@ -242,7 +242,7 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidFileLeavesNoHalfFileUnderTheChosen
     EXPECT_EQ(ReadFile(dir / "image.bin.part"), first);
     EXPECT_TRUE(status.message.startsWith("FAIL! ("));
     EXPECT_EQ(status.icon, TMessageIcon::Failure);
-    EXPECT_GE(sound.Count(TSoundKind::Error), 1);
+    EXPECT_GE(sound.Count(TSound::Error), 1);
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "P:1/128 byte"), status.messages.end());
     EXPECT_EQ(front->TotalTransmitCounter, 1);
 }
@@ -292,7 +292,7 @@ TEST_F(FrontOnPty, ABoardThatStopsAnsweringMidUploadEndsItAtTheErrorLimit)
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "FAIL! (9)"), status.messages.end());
     EXPECT_EQ(status.message, "FAIL! (-9) too many errors");
     EXPECT_EQ(status.icon, TMessageIcon::Failure);
-    EXPECT_EQ(sound.Count(TSoundKind::Information), 0);
+    EXPECT_EQ(sound.Count(TSound::Information), 0);
     const Bytes tail = board.Drain(300);
     ASSERT_GE(tail.size(), 2u);
     EXPECT_EQ(Bytes(tail.end() - 2, tail.end()), (Bytes{xy::CAN, xy::CAN}));
@@ -330,7 +330,7 @@ TEST_F(FrontOnPty, CounterDialogAndCaption)
     front->ActionTransmitCountExecute();
     EXPECT_EQ(dialogs.counterText, "Count 12\nreset?");
     EXPECT_EQ(front->TotalTransmitCounter, 0);
-    EXPECT_EQ(sound.Count(TSoundKind::Information), 2);
+    EXPECT_EQ(sound.Count(TSound::Information), 2);
 }
 
 TEST_F(FrontOnPty, BlinkAlternatesTenTicksEndingNormalAndStopsWhenNotConnected)

@@ -89,7 +89,7 @@ TEST_P(FrontWithLrzsz, MovesTheFileWithTheProgressTextsAndCountsTheStart)
     }
     // The taskbar took the bar's 0 once the dialog answered and then every position it showed.
     EXPECT_EQ(status.taskbar, status.progress) << c.name;
-    EXPECT_EQ(sound.Count(TSoundKind::Information), 1) << c.name;
+    EXPECT_EQ(sound.Count(TSound::Information), 1) << c.name;
     EXPECT_EQ(status.fileNameTimer, std::vector<bool>{true}) << c.name;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find(".brisel-receive"), std::string::npos) << c.name;

@@ -71,7 +71,7 @@ void TXfrTestPort::ReadLoop()
     }
 }
 
-int TRecordingSound::Count(TSoundKind kind) const
+int TRecordingSound::Count(TSound kind) const
 {
     return static_cast<int>(std::count(sounds.begin(), sounds.end(), kind));
 }

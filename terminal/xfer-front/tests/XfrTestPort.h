@@ -51,9 +51,9 @@ private:
 
 class TRecordingSound : public TXfrSound {
 public:
-    void Play(TSoundKind kind) override { sounds.push_back(kind); }
-    int Count(TSoundKind kind) const;
-    std::vector<TSoundKind> sounds;
+    void Play(TSound kind) override { sounds.push_back(kind); }
+    int Count(TSound kind) const;
+    std::vector<TSound> sounds;
 };
 
 class TRecordingStatus : public TXfrStatus {
@@ -105,6 +105,6 @@ public:
 
 // Runs the main thread's events until `done` holds or timeoutMs passes; the result of `done`.
 // Defined beside the test binary's application set-up, which it so links in.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = virelo::kWaitLimitMs);
 
 } // namespace brisel::test

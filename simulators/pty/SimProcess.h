@@ -1,6 +1,7 @@
 #pragma once
-// A simulator started as a separate process for a test: its standard output read line by line,
-// its standard input taking run-time controls; killed and reaped when the test ends.
+// A simulator started as a separate process (by the tests, the benchmarks and the picture
+// programs): its standard output read line by line, its standard input taking run-time controls;
+// killed and reaped when the object goes.
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 
 extern char** environ;
 
-namespace virelo::sim::test {
+namespace virelo::sim {
 
 class SimProcess {
 public:
@@ -104,4 +105,4 @@ public:
     FILE* in = nullptr;
 };
 
-} // namespace virelo::sim::test
+} // namespace virelo::sim

@@ -1,4 +1,5 @@
-// Widget tests run on the offscreen platform.
+// The main of the tests that need an application object for timers, sockets, queued steps and
+// widgets, on the offscreen platform.
 #include <QApplication>
 
 #include <gtest/gtest.h>
