@@ -228,21 +228,24 @@ void TForm1::SetAutoUpdateDelayMenu(int ms)
     emit Changed();
 }
 
+// A peer names the port as it likes (a COM name, the device node, a link to it): the device
+// behind the names decides.
 void TForm1::PortMessage(int kind, const QString& name)
 {
     const QString selected = PortIndex >= 0 ? PortEntries[static_cast<size_t>(PortIndex)].name : QString();
+    const bool samePort = !selected.isEmpty() && virelo::IsSamePortName(name, selected);
     if (kind == virelo::kPortOpenRequest) {
         OldPortOpen = comactive();
-        if (name == selected && comactive()) {
+        if (samePort && comactive()) {
             RemotePortCloseAction = true;
             PortClose();
-            StatusText = "[Remote]" + name + " Close";
+            StatusText = "[Remote]" + selected + " Close";
             emit Changed();
         }
     } else if (kind == virelo::kPortReleaseNotice) {
-        if (name == selected && !comactive() && OldPortOpen && RemotePortCloseAction) {
+        if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
             PortOpen();
-            StatusText = "[Remote]" + name + " Open";
+            StatusText = "[Remote]" + selected + " Open";
             emit Changed();
         }
         RemotePortCloseAction = false;

@@ -3,6 +3,9 @@
 #include "ChannelPeer.h"
 
 #include "channel/SendData.h"
+#include "serial/PortMap.h"
+
+#include <QFileInfo>
 
 namespace tarvik::testing {
 namespace {
@@ -148,6 +151,33 @@ TEST_F(Session, HandOverWithTheTerminal)
     terminal.send(1, s.com);
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(f.comactive());
+}
+
+// The terminal may name the port by its device node or a link to it: the device decides.
+TEST_F(Session, HandOverMatchesOtherNamesOfTheSameDevice)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    ServoSim& other = sim({"AX-12:1:1:57143"});
+    const QString node = QFileInfo(QString::fromStdString(virelo::comDevicePath(s.number))).canonicalFilePath();
+    ASSERT_TRUE(node.startsWith("/dev/")) << node.toStdString();
+    const QString byId = root.path() + "/usb-Servo_Adapter-if00-port0";
+    ASSERT_TRUE(QFile::link(node, byId));
+    const QString otherNode = QFileInfo(QString::fromStdString(virelo::comDevicePath(other.number))).canonicalFilePath();
+    TForm1& f = create();
+    open(s, 57143);
+
+    Terminal terminal;
+    terminal.send(0, otherNode);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.comactive()) << "another device: nothing happens";
+
+    terminal.send(0, node);
+    ASSERT_TRUE(waitUntil([&] { return !f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Close");
+
+    terminal.send(1, byId);
+    ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Open");
 }
 
 } // namespace
