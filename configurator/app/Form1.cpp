@@ -119,6 +119,7 @@ bool TForm1::FormCreate()
     setpriority(PRIO_PROCESS, 0, -5);
     CanEditCnt = 0;
     CancelCnt = 0;
+    emit PortChanged();
     emit Changed();
     return true;
 }
@@ -128,12 +129,12 @@ void TForm1::readSettings()
     virelo::TIniGT& ini = ini_;
     guarded([&] {
         const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
-        for (size_t i = 0; i < PortEntries.size(); ++i)
-            if (PortEntries[i].name == name)
-                PortIndex = static_cast<int>(i);
+        for (size_t i = 0; i < portEntries_.size(); ++i)
+            if (portEntries_[i].name == name)
+                portIndex_ = static_cast<int>(i);
     });
-    SpeedText = QStringLiteral("57143");
-    guarded([&] { SpeedText = QString::number(ini.ReadInt("SYS", "BAUD", 57143)); });
+    speedText_ = QStringLiteral("57143");
+    guarded([&] { speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143)); });
     guarded([&] { TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255); });
     guarded([&] { AdvPing = ini.ReadBool("SYS", "ADVPING", false); });
     guarded([&] { TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000); });
@@ -145,12 +146,12 @@ void TForm1::readSettings()
 void TForm1::writeSettings()
 {
     virelo::TIniGT& ini = ini_;
-    if (PortIndex >= 0)
-        guarded([&] { ini.WriteInt("SYS", "COM", PortEntries[static_cast<size_t>(PortIndex)].number); });
-    if (!SpeedText.isEmpty())
+    if (portIndex_ >= 0)
+        guarded([&] { ini.WriteInt("SYS", "COM", portEntries_[static_cast<size_t>(portIndex_)].number); });
+    if (!speedText_.isEmpty())
         guarded([&] {
             bool ok = false;
-            const int speed = SpeedText.toInt(&ok);
+            const int speed = speedText_.toInt(&ok);
             if (ok)
                 ini.WriteInt("SYS", "BAUD", speed);
         });
@@ -167,12 +168,13 @@ void TForm1::FormShow()
     TerminatorAvailable = parts_.ftdiBackend.Available();
     ResetEnabled = Bus.Reset != nullptr;
     ScanEnabled = Bus.Ping != nullptr;
-    if (PortIndex >= 0) {
-        SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
-        COMUserBaudrate = SpeedText.toUInt();
+    if (portIndex_ >= 0) {
+        selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
+        COMUserBaudrate = speedText_.toUInt();
     }
     ClearCurrentDevice();
     BuildGrid(0);
+    emit PortChanged();
     emit Changed();
 }
 
@@ -251,19 +253,20 @@ bool TForm1::SelectProtocol(int version)
     if (loaded) {
         if (v2) {
             StatusPanel[0] = QStringLiteral("PROTOCOL2");
-            SpeedList = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
+            speedList_ = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
                                : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
         } else {
             StatusPanel[0].clear();
-            SpeedList = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
+            speedList_ = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
                 400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
                 38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
             if (!OVER3M)
-                SpeedList = SpeedList.mid(2);
+                speedList_ = speedList_.mid(2);
         }
     }
     SysMaxBaudrate = v2 && OVER3M ? 12000000 : 3000000;
     if (!loaded) {
+        emit PortChanged();
         emit Changed();
         return false;
     }
@@ -274,6 +277,7 @@ bool TForm1::SelectProtocol(int version)
     BuildGrid(0);
     DevicelistColumnClear();
     ModelMenu = ModelMenuNames(NORVAN_VER);
+    emit PortChanged();
     emit Changed();
     return true;
 }

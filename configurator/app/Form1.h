@@ -108,7 +108,22 @@ public:
     uint16_t WhoAreYou() const { return CurrentDevice.DeviceInfo.modelno; }
     bool AssignedMMThreadAutUpdate() const;
 
-    // ---- port management
+    // ---- port management (the top bar; PortChanged tells the view)
+    const std::vector<TPortEntry>& PortEntries() const { return portEntries_; }
+    int PortIndex() const { return portIndex_; }   // selected port entry, -1 = none
+    int SelectedPortNumber() const { return selectedPortNumber_; }
+    bool PortBoxEnabled() const { return portBoxEnabled_; }
+    const QString& SpeedText() const { return speedText_; }
+    const QStringList& SpeedList() const { return speedList_; }
+    bool SpeedBoxEnabled() const { return speedBoxEnabled_; }
+    const QString& PortButtonCaption() const { return portButtonCaption_; }
+    bool PortButtonDown() const { return portButtonDown_; }
+    const QString& StatusText() const { return statusText_; }
+    void SelectPort(int index);             // the user chose a port entry
+    bool SelectPortNamed(const QString& name);
+    void SetSpeedText(const QString& text); // the speed box's text as typed; applied on leaving it
+    // Lays out the port entries, keeping the selected name selected where it is still offered.
+    void ShowPorts(std::vector<TPortEntry> entries);
     void RefreshPortList();
     bool PortStillPresent() const;
     void UpdatePopupZ310Term();
@@ -184,16 +199,6 @@ public:
     QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
 
     // Controls that carry logic, as the widgets show them.
-    std::vector<TPortEntry> PortEntries;
-    int PortIndex = -1;           // selected port entry, -1 = none
-    int SelectedPortNumber = 0;
-    bool PortBoxEnabled = true;
-    QString SpeedText;
-    QStringList SpeedList;
-    bool SpeedBoxEnabled = true;
-    QString PortButtonCaption = QStringLiteral("Port &Open");
-    bool PortButtonDown = false;
-    QString StatusText = QStringLiteral("[]");
     QColor CommLedColour = colours::Green;
     QString CommLedHint;
     TIndicator Alarm[8];
@@ -236,6 +241,7 @@ public:
     double diftt = 0;
 
 signals:
+    void PortChanged();              // the top bar: port entries, speed, port button, status text
     void Changed();                  // any control state other than the grid and device list
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
@@ -243,6 +249,17 @@ signals:
     void ProcessEnd();               // the process must end at once
 
 private:
+    std::vector<TPortEntry> portEntries_;
+    int portIndex_ = -1;
+    int selectedPortNumber_ = 0;
+    bool portBoxEnabled_ = true;
+    QString speedText_;
+    QStringList speedList_;
+    bool speedBoxEnabled_ = true;
+    QString portButtonCaption_ = QStringLiteral("Port &Open");
+    bool portButtonDown_ = false;
+    QString statusText_ = QStringLiteral("[]");
+
     // The model the grid's rows were last laid out for: another layout's value texts mean nothing.
     int gridProtocol_ = -1;
     uint16_t gridModel_ = 0;

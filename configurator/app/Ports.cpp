@@ -19,9 +19,7 @@ std::optional<std::vector<QString>> TSystemPortSource::SystemPortNames() { retur
 
 void TForm1::RefreshPortList()
 {
-    const QString remembered = PortIndex >= 0 ? PortEntries[static_cast<size_t>(PortIndex)].name : QString();
-    PortEntries.clear();
-    PortIndex = -1;
+    std::vector<TPortEntry> entries;
     try {
         const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
             virelo::tcomdevicelist devices;
@@ -29,30 +27,58 @@ void TForm1::RefreshPortList()
             return devices;
         }, virelo::TPortListStyle::Configurator);
         for (const virelo::TPortRow& row : list.rows)
-            PortEntries.push_back({row.name, row.device, row.number});
+            entries.push_back({row.name, row.device, row.number});
     } catch (...) {
     }
-    for (size_t i = 0; i < PortEntries.size(); ++i)
-        if (!remembered.isEmpty() && PortEntries[i].name == remembered)
-            PortIndex = static_cast<int>(i);
+    ShowPorts(std::move(entries));
+}
+
+void TForm1::ShowPorts(std::vector<TPortEntry> entries)
+{
+    const QString remembered = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
+    portEntries_ = std::move(entries);
+    portIndex_ = -1;
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (!remembered.isEmpty() && portEntries_[i].name == remembered)
+            portIndex_ = static_cast<int>(i);
+    emit PortChanged();
     emit Changed();
 }
 
+void TForm1::SelectPort(int index)
+{
+    portIndex_ = index >= 0 && index < static_cast<int>(portEntries_.size()) ? index : -1;
+    selectedPortNumber_ = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].number : 0;
+    emit PortChanged();
+}
+
+bool TForm1::SelectPortNamed(const QString& name)
+{
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (portEntries_[i].name == name) {
+            SelectPort(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+void TForm1::SetSpeedText(const QString& text) { speedText_ = text; }
+
 bool TForm1::PortStillPresent() const
 {
-    for (const TPortEntry& e : PortEntries)
-        if (e.number == SelectedPortNumber)
+    for (const TPortEntry& e : portEntries_)
+        if (e.number == selectedPortNumber_)
             return true;
     return false;
 }
 
 void TForm1::UpdatePopupZ310Term()
 {
-    if (!comactive() && PortIndex >= 0)
-        SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
+    if (!comactive() && portIndex_ >= 0)
+        selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
     virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
     try {
-        virelo::UpdateTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi);
+        virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
     } catch (...) {
     }
     TerminatorEnabled = item.enabled;
@@ -65,7 +91,7 @@ void TForm1::UpdatePopupZ310Term()
 void TForm1::TerminatorClicked()
 {
     virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
-    if (virelo::ClickTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi) == virelo::TTerminatorClick::Beep)
+    if (virelo::ClickTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi) == virelo::TTerminatorClick::Beep)
         parts_.platform.Sound(TSound::Beep);
     TerminatorChecked = item.checked;
     emit Changed();
@@ -74,19 +100,20 @@ void TForm1::TerminatorClicked()
 void TForm1::PortOpen()
 {
     devid = 0;
-    StatusText = QStringLiteral("[]");
+    statusText_ = QStringLiteral("[]");
     StatusPanel[0].clear();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
     UpdatePopupZ310Term();
-    if (PortIndex >= 0) {
-        const TPortEntry entry = PortEntries[static_cast<size_t>(PortIndex)];
-        SelectedPortNumber = entry.number;
+    if (portIndex_ >= 0) {
+        const TPortEntry entry = portEntries_[static_cast<size_t>(portIndex_)];
+        selectedPortNumber_ = entry.number;
         bool ok = false;
-        const uint32_t speed = SpeedText.trimmed().toUInt(&ok);
+        const uint32_t speed = speedText_.trimmed().toUInt(&ok);
         if (!ok) {
-            ShowError("'" + SpeedText + "' is not a valid integer value");
-            emit Changed();
+            ShowError("'" + speedText_ + "' is not a valid integer value");
+            emit PortChanged();
+    emit Changed();
             return;
         }
         COMUserBaudrate = speed;
@@ -101,18 +128,19 @@ void TForm1::PortOpen()
         }
     }
     if (devid != 0) {
-        PortButtonCaption = QStringLiteral("Port &Close");
-        PortButtonDown = true;
+        portButtonCaption_ = QStringLiteral("Port &Close");
+        portButtonDown_ = true;
         EnableChildren(true);
-        PortBoxEnabled = false;
+        portBoxEnabled_ = false;
         SetCommLed(QString(), colours::Lime);
         Bus.SetTimeOutOffset(devid, TimeOutOffset);
         Progress = 0;
         DevicelistColumnClear();
         ClearTableValues();
         DoEdit = false;
-        OldPortNum = SelectedPortNumber;
-        emit Changed();
+        OldPortNum = selectedPortNumber_;
+        emit PortChanged();
+    emit Changed();
     } else {
         PortClose();
         ShowWarning(QStringLiteral("Cannot open COM port."));
@@ -123,30 +151,31 @@ void TForm1::PortClose()
 {
     try {
         ReleaseEditorLock();
-        StatusText = QStringLiteral("[]");
+        statusText_ = QStringLiteral("[]");
         ActionAutoUpdateStopExecute();
-        PortButtonCaption = QStringLiteral("Port &Open");
+        portButtonCaption_ = QStringLiteral("Port &Open");
         OldPortOpen = comactive();
         ActionScanStopExecute();
         if (devid != 0 && Bus.ClosePort)
             Bus.ClosePort(devid);
         devid = 0;
-        if (PortIndex >= 0 && channel_)
-            virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, PortEntries[static_cast<size_t>(PortIndex)].name);
-        PortButtonDown = false;
+        if (portIndex_ >= 0 && channel_)
+            virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, portEntries_[static_cast<size_t>(portIndex_)].name);
+        portButtonDown_ = false;
         EnableChildren(false);
-        PortBoxEnabled = true;
+        portBoxEnabled_ = true;
         SetCommLed(QString(), colours::Green);
         ScanButtonDown = false;
         ReadAllEnabled = true;
     } catch (...) {
     }
+    emit PortChanged();
     emit Changed();
 }
 
 void TForm1::PortToggleClicked()
 {
-    if (!PortButtonDown) {
+    if (!portButtonDown_) {
         PortOpen();
         return;
     }
@@ -183,7 +212,8 @@ TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
         }
     }
     COMUserBaudrate = b;
-    SpeedText = QString::number(b);
+    speedText_ = QString::number(b);
+    emit PortChanged();
     emit Changed();
     return result;
 }
@@ -193,12 +223,13 @@ void TForm1::SpeedBoxExit()
     if (!comactive())
         return;
     bool ok = false;
-    uint32_t speed = SpeedText.trimmed().toUInt(&ok);
+    uint32_t speed = speedText_.trimmed().toUInt(&ok);
     if (!ok)
         speed = COMUserBaudrate;
     if (speed == COMUserBaudrate) {
-        SpeedText = QString::number(COMUserBaudrate);
-        emit Changed();
+        speedText_ = QString::number(COMUserBaudrate);
+        emit PortChanged();
+    emit Changed();
         return;
     }
     switch (ChangeSpeed(speed)) {
@@ -232,21 +263,23 @@ void TForm1::SetAutoUpdateDelayMenu(int ms)
 // behind the names decides.
 void TForm1::PortMessage(int kind, const QString& name)
 {
-    const QString selected = PortIndex >= 0 ? PortEntries[static_cast<size_t>(PortIndex)].name : QString();
+    const QString selected = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
     const bool samePort = !selected.isEmpty() && virelo::IsSamePortName(name, selected);
     if (kind == virelo::kPortOpenRequest) {
         OldPortOpen = comactive();
         if (samePort && comactive()) {
             RemotePortCloseAction = true;
             PortClose();
-            StatusText = "[Remote]" + selected + " Close";
-            emit Changed();
+            statusText_ = "[Remote]" + selected + " Close";
+            emit PortChanged();
+    emit Changed();
         }
     } else if (kind == virelo::kPortReleaseNotice) {
         if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
             PortOpen();
-            StatusText = "[Remote]" + selected + " Open";
-            emit Changed();
+            statusText_ = "[Remote]" + selected + " Open";
+            emit PortChanged();
+    emit Changed();
         }
         RemotePortCloseAction = false;
     }
@@ -258,16 +291,18 @@ void TForm1::PortDeviceTimer()
 {
     try {
         RefreshPortList();
-        if (PortButtonDown && !PortStillPresent()) {
+        if (portButtonDown_ && !PortStillPresent()) {
             PortClose();
-            StatusText = "[Device] COM" + QString::number(SelectedPortNumber) + " Close";
-            emit Changed();
+            statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
+            emit PortChanged();
+    emit Changed();
         } else if (OldPortNum != -1) {
-            OldPortNum = SelectedPortNumber;
-            for (size_t i = 0; i < PortEntries.size(); ++i)
-                if (PortEntries[i].number == SelectedPortNumber)
-                    PortIndex = static_cast<int>(i);
-            emit Changed();
+            OldPortNum = selectedPortNumber_;
+            for (size_t i = 0; i < portEntries_.size(); ++i)
+                if (portEntries_[i].number == selectedPortNumber_)
+                    portIndex_ = static_cast<int>(i);
+            emit PortChanged();
+    emit Changed();
         }
     } catch (...) {
     }

@@ -151,13 +151,14 @@ void TMMThreadScan::Execute()
             form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
             form_.SysWriteEnabled = false;
             form_.DevicelistColumnClear();
-            form_.SpeedBoxEnabled = false;
+            form_.speedBoxEnabled_ = false;
             form_.ClearTableValues();
             devid = form_.devid;
             AdvPing = form_.AdvPing;
             pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
             max_pingind = static_cast<int32_t>(pbrarray->size());
-            pingind = NearestSpeedIndex(*pbrarray, form_.SpeedText.toUInt());
+            pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
+            emit form_.PortChanged();
             emit form_.Changed();
         });
         do {
@@ -225,7 +226,7 @@ void TForm1::ActionScanStartExecute()
 void TForm1::ActionScanStopExecute()
 {
     ScanButtonCaption = QStringLiteral("Scan Start");
-    SpeedBoxEnabled = true;
+    speedBoxEnabled_ = true;
     if (MMThreadScan) {
         MMThreadScan->Terminate();
         MMThreadScan->WaitFor();
@@ -236,6 +237,7 @@ void TForm1::ActionScanStopExecute()
     Progress = 0;
     ScanButtonDown = false;
     applyActionsAfterScan();
+    emit PortChanged();
     emit Changed();
 }
 

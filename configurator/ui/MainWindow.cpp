@@ -161,6 +161,8 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
         });
     });
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
+    showLater(portShown_, &TForm1::PortChanged, &TMainWindow::showPort);
+    showPort();
     refresh();
     refreshDeviceList();
 
@@ -168,6 +170,15 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     setToolTipDuration(kHintDisplayTime);
     for (QWidget* w : findChildren<QWidget*>())
         w->setToolTipDuration(kHintDisplayTime);
+}
+
+// A burst of changes (a monitoring cycle) is shown once, on the next event-loop turn.
+void TMainWindow::showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)())
+{
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, showArea);
+    connect(&form_, changed, &timer, qOverload<>(&QTimer::start));
 }
 
 void TMainWindow::showEvent(QShowEvent* event)
@@ -221,8 +232,7 @@ void TMainWindow::buildTopBar(QWidget* bar)
     portBox_->setView(view);
     portBox_->setMinimumWidth(110);
     connect(portBox_, &QComboBox::activated, this, [this](int index) {
-        form_.PortIndex = index;
-        form_.SelectedPortNumber = index >= 0 ? form_.PortEntries[static_cast<size_t>(index)].number : 0;
+        form_.SelectPort(index);
     });
     row->addWidget(portBox_);
     speedBox_ = new QComboBox(bar);
@@ -233,9 +243,9 @@ void TMainWindow::buildTopBar(QWidget* bar)
     speedBox_->setMinimumWidth(100);
     // the box, not its line edit, has the focus and sees it leave
     speedBox_->installEventFilter(this);
-    connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SpeedText = text; });
+    connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SetSpeedText(text); });
     connect(speedBox_, &QComboBox::textActivated, this, [this](const QString& text) {
-        form_.SpeedText = text;
+        form_.SetSpeedText(text);
         form_.SpeedBoxExit();
     });
     // Enter on a listed speed has already been handled as a choice; SpeedText then matches.
@@ -390,48 +400,6 @@ void TMainWindow::refresh()
     refreshing_ = true;
     TForm1& f = form_;
     setWindowTitle(f.Caption);
-    // port box: rebuilt only when the entries changed
-    auto* model = static_cast<QStandardItemModel*>(portBox_->model());
-    bool same = model->rowCount() == static_cast<int>(f.PortEntries.size());
-    for (int i = 0; same && i < model->rowCount(); ++i)
-        same = model->item(i, 0)->text() == f.PortEntries[static_cast<size_t>(i)].name
-            && model->item(i, 1)->text() == f.PortEntries[static_cast<size_t>(i)].description;
-    if (!same) {
-        model->removeRows(0, model->rowCount());
-        for (const TPortEntry& e : f.PortEntries)
-            model->appendRow({new QStandardItem(e.name), new QStandardItem(e.description)});
-        auto* view = static_cast<QTreeView*>(portBox_->view());
-        const QFontMetrics metrics(portBox_->font());
-        int nameWidth = 0, descriptionWidth = 0;
-        for (const TPortEntry& e : f.PortEntries) {
-            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(e.name));
-            descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(e.description));
-        }
-        view->setColumnWidth(0, qRound(nameWidth * 1.2));
-        view->setColumnWidth(1, qRound(descriptionWidth * 1.2) + 10);
-        view->setMinimumWidth(qRound(nameWidth * 1.2) + qRound(descriptionWidth * 1.2) + 10);
-    }
-    portBox_->setCurrentIndex(f.PortIndex);
-    portBox_->setEnabled(f.PortBoxEnabled);
-    if (QStringList items; true) {
-        for (int i = 0; i < speedBox_->count(); ++i)
-            items << speedBox_->itemText(i);
-        if (items != f.SpeedList) {
-            speedBox_->clear();
-            speedBox_->addItems(f.SpeedList);
-        }
-    }
-    // The list highlights the speed shown; an unlisted one clears the highlight, though not while
-    // it is being typed (that would clear the text).
-    if (const int listed = speedBox_->findText(f.SpeedText); listed != speedBox_->currentIndex()
-        && (listed >= 0 || !speedBox_->hasFocus()))
-        speedBox_->setCurrentIndex(listed);
-    if (speedBox_->currentText() != f.SpeedText)
-        speedBox_->setEditText(f.SpeedText);
-    speedBox_->setEnabled(f.SpeedBoxEnabled);
-    portButton_->setText(f.PortButtonCaption);
-    portButton_->setChecked(f.PortButtonDown);
-    statusText_->setText(f.StatusText);
 
     commLed_->SetColour(f.CommLedColour);
     commLed_->setToolTip(f.CommLedHint);
@@ -495,6 +463,55 @@ void TMainWindow::refresh()
     refreshing_ = false;
 }
 
+// The top bar: port entries, speed, port button, status text.
+void TMainWindow::showPort()
+{
+    refreshing_ = true;
+    // port box: rebuilt only when the entries changed
+    auto* model = static_cast<QStandardItemModel*>(portBox_->model());
+    bool same = model->rowCount() == static_cast<int>(form_.PortEntries().size());
+    for (int i = 0; same && i < model->rowCount(); ++i)
+        same = model->item(i, 0)->text() == form_.PortEntries()[static_cast<size_t>(i)].name
+            && model->item(i, 1)->text() == form_.PortEntries()[static_cast<size_t>(i)].description;
+    if (!same) {
+        model->removeRows(0, model->rowCount());
+        for (const TPortEntry& e : form_.PortEntries())
+            model->appendRow({new QStandardItem(e.name), new QStandardItem(e.description)});
+        auto* view = static_cast<QTreeView*>(portBox_->view());
+        const QFontMetrics metrics(portBox_->font());
+        int nameWidth = 0, descriptionWidth = 0;
+        for (const TPortEntry& e : form_.PortEntries()) {
+            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(e.name));
+            descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(e.description));
+        }
+        view->setColumnWidth(0, qRound(nameWidth * 1.2));
+        view->setColumnWidth(1, qRound(descriptionWidth * 1.2) + 10);
+        view->setMinimumWidth(qRound(nameWidth * 1.2) + qRound(descriptionWidth * 1.2) + 10);
+    }
+    portBox_->setCurrentIndex(form_.PortIndex());
+    portBox_->setEnabled(form_.PortBoxEnabled());
+    if (QStringList items; true) {
+        for (int i = 0; i < speedBox_->count(); ++i)
+            items << speedBox_->itemText(i);
+        if (items != form_.SpeedList()) {
+            speedBox_->clear();
+            speedBox_->addItems(form_.SpeedList());
+        }
+    }
+    // The list highlights the speed shown; an unlisted one clears the highlight, though not while
+    // it is being typed (that would clear the text).
+    if (const int listed = speedBox_->findText(form_.SpeedText()); listed != speedBox_->currentIndex()
+        && (listed >= 0 || !speedBox_->hasFocus()))
+        speedBox_->setCurrentIndex(listed);
+    if (speedBox_->currentText() != form_.SpeedText())
+        speedBox_->setEditText(form_.SpeedText());
+    speedBox_->setEnabled(form_.SpeedBoxEnabled());
+    portButton_->setText(form_.PortButtonCaption());
+    portButton_->setChecked(form_.PortButtonDown());
+    statusText_->setText(form_.StatusText());
+    refreshing_ = false;
+}
+
 void TMainWindow::refreshDeviceList()
 {
     refreshing_ = true;   // the selection handler stays detached while the rows change
@@ -547,7 +564,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         // leaving it for another control; not its own list opening, nor another window's box
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            form_.SpeedText = speedBox_->currentText();
+            form_.SetSpeedText(speedBox_->currentText());
             form_.SpeedBoxExit();
         }
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress

@@ -82,10 +82,8 @@ int main(int argc, char** argv)
         std::printf("%s/%s\n", out.toLocal8Bit().constData(), name);
     };
     form.RefreshPortList();
-    for (size_t i = 0; i < form.PortEntries.size(); ++i)
-        if (form.PortEntries[i].name == com)
-            form.PortIndex = static_cast<int>(i);
-    form.SpeedText = "57143";
+    form.SelectPortNamed(com);
+    form.SetSpeedText("57143");
     form.TimeOutOffset = 20;
     form.PortOpen();
     if (!form.comactive())

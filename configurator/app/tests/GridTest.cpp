@@ -231,7 +231,7 @@ TEST_F(Grid, NewIdAndNewSpeedFollowTheDevice)
     f.FixBaudrateClicked();
     edit(4, "1");   // back to 1000000 on the device: nothing answers at 1000000 now
     EXPECT_EQ(f.COMUserBaudrate, 1000000u);
-    f.SpeedText = "500000";
+    f.SetSpeedText("500000");
     f.SpeedBoxExit();
     ASSERT_EQ(f.COMUserBaudrate, 500000u);
     f.ActionReadAllExecute();

@@ -62,7 +62,7 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         if (c.reset) {
             EXPECT_EQ(f.TargetID, 1);
             EXPECT_EQ(f.COMUserBaudrate, 1000000u);
-            EXPECT_EQ(f.SpeedText, "1000000");
+            EXPECT_EQ(f.SpeedText(), "1000000");
             // the old row is gone; the fresh read lists the device as it is now
             EXPECT_EQ(f.DeviceList, (std::vector<TDeviceListRow>{{"1", "AX-12", "1000000"}}));
             EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");

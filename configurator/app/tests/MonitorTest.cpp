@@ -161,12 +161,12 @@ TEST_F(Monitor, UnpluggedAdapterClosesThePortAndReplugOffersItAgain)
     f.AutoUpdateToggleClicked(true);
     ASSERT_EQ(s.control("unplug"), "ok");
     f.DeviceChangeNotification();
-    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
-    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }));
+    EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
     ASSERT_EQ(s.control("replug"), "ok");
     f.DeviceChangeNotification();
-    ASSERT_TRUE(waitUntil([&] { return f.PortIndex >= 0 && f.PortEntries[static_cast<size_t>(f.PortIndex)].number == s.number; }));
+    ASSERT_TRUE(waitUntil([&] { return f.PortIndex() >= 0 && f.PortEntries()[static_cast<size_t>(f.PortIndex())].number == s.number; }));
     f.PortOpen();
     EXPECT_TRUE(f.comactive());
 }

@@ -9,7 +9,7 @@ namespace {
 TEST_F(Session, MissingSettingsFileGivesTheDefaults)
 {
     TForm1& f = create();
-    EXPECT_EQ(f.SpeedText, "57143");
+    EXPECT_EQ(f.SpeedText(), "57143");
     EXPECT_EQ(f.TargetID, 1);
     EXPECT_EQ(f.TimeOutOffset, 50);
     EXPECT_EQ(f.AutoUpdateDelay, 50);
@@ -19,8 +19,8 @@ TEST_F(Session, MissingSettingsFileGivesTheDefaults)
     EXPECT_FALSE(f.OVER3M);
     EXPECT_EQ(f.SysMaxBaudrate, 3000000u);
     EXPECT_FALSE(f.LeftPanelEnabled);
-    EXPECT_EQ(f.SpeedList.first(), "3000000");
-    EXPECT_EQ(f.SpeedList.last(), "7843");
+    EXPECT_EQ(f.SpeedList().first(), "3000000");
+    EXPECT_EQ(f.SpeedList().last(), "7843");
     EXPECT_TRUE(f.Caption.startsWith("Tarvik Ver."));
     EXPECT_FALSE(f.Caption.endsWith(" [OVER3M]"));
     EXPECT_TRUE(f.Grid.RowCount() > 1) << "the grid is laid out for the Unknown row";
@@ -31,7 +31,7 @@ TEST_F(Session, GarbageSettingsKeepDefaultsAndProtocolSevenSelectsOne)
     writeSettings("[SYS]\nBAUD=fast\nID=abc\nTIMEOUTOFFSET=-3x\nPROTOCOL VERSION=7\nINTERVALTIME=5000\nADVPING=1\n");
     TForm1& f = create();
     EXPECT_EQ(f.NORVAN_VER, 1);
-    EXPECT_EQ(f.SpeedText, "57143");
+    EXPECT_EQ(f.SpeedText(), "57143");
     EXPECT_EQ(f.TargetID, 1);
     EXPECT_EQ(f.AutoUpdateDelay, 1000) << "a delay of 5000 runs with 1000";
     EXPECT_TRUE(f.AdvPing);
@@ -43,7 +43,7 @@ TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
     TForm1& f = create();
     EXPECT_EQ(f.NORVAN_VER, 2);
     EXPECT_TRUE(f.Caption.endsWith(" [OVER3M]"));
-    EXPECT_EQ(f.SpeedList.first(), "10500000");
+    EXPECT_EQ(f.SpeedList().first(), "10500000");
     EXPECT_EQ(f.SysMaxBaudrate, 12000000u);
     EXPECT_EQ(f.StatusPanel[0], "PROTOCOL2");
     EXPECT_TRUE(f.RebootVisible);
@@ -51,7 +51,7 @@ TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
     EXPECT_FALSE(f.Alarm[0].visible);
 
     EXPECT_TRUE(f.SelectProtocol(1));
-    EXPECT_EQ(f.SpeedList.first(), "4000000");
+    EXPECT_EQ(f.SpeedList().first(), "4000000");
     EXPECT_EQ(f.SysMaxBaudrate, 3000000u) << "protocol 1 keeps the 3 Mbps limit with OVER3M";
     EXPECT_EQ(f.StatusPanel[0], "");
     EXPECT_EQ(f.Alarm[0].hint, "Over Voltage");

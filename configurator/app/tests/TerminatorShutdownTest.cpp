@@ -34,11 +34,11 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.com);
-        f.PortEntries = {{QString("COM%1").arg(c.com), "FTDI", c.com}};
-        f.PortIndex = 0;
+        f.ShowPorts({{QString("COM%1").arg(c.com), "FTDI", c.com}});
+        f.SelectPort(0);
         ftdiBackend.pins = c.pins;
         f.UpdatePopupZ310Term();   // the menu opens
-        EXPECT_EQ(f.SelectedPortNumber, c.com);
+        EXPECT_EQ(f.SelectedPortNumber(), c.com);
         EXPECT_EQ(f.IFType, c.type);
         EXPECT_TRUE(f.TerminatorEnabled);
         EXPECT_EQ(f.TerminatorVisible, c.caption != nullptr);
@@ -61,8 +61,8 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     EXPECT_EQ(platform.count(TSound::Beep), 0);
 
     // The Z310 again, then a port open: the item is disabled and a click only beeps.
-    f.PortEntries = {{"COM63", "FTDI", 63}};
-    f.PortIndex = 0;
+    f.ShowPorts({{"COM63", "FTDI", 63}});
+    f.SelectPort(0);
     f.UpdatePopupZ310Term();
     ASSERT_EQ(f.IFType, virelo::dxcIF_Z310);
     const bool checked = f.TerminatorChecked;

@@ -90,7 +90,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         ASSERT_EQ(s.control(c.fault), "ok");
         if (c.noticed) {
             f.DeviceChangeNotification();
-            ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
+            ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }));
         }
         ASSERT_TRUE(waitUntil([&] { return !autoUpdate->isChecked(); }));
         QApplication::processEvents();

@@ -27,7 +27,7 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     user.answer = [&](QMessageBox& box) {
         if (box.text() == kScanQuestion)
             return QMessageBox::No;
-        return f.PortButtonDown ? QMessageBox::NoButton : QMessageBox::Ok;
+        return f.PortButtonDown() ? QMessageBox::NoButton : QMessageBox::Ok;
     };
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return w.DeviceList()->topLevelItemCount() > 0; }))
@@ -36,10 +36,10 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
 
     FreezeGuard guard("the window froze after the adapter was pulled mid-scan", simPids());
     ASSERT_EQ(s.control("unplug"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown && f.MMThreadScan == nullptr && !user.up(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown() && f.MMThreadScan == nullptr && !user.up(); }));
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a pulled adapter is no refused speed";
-    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_FALSE(f.ScanButtonDown);
     ASSERT_NE(button("Port &Open"), nullptr);
     EXPECT_FALSE(button("Port &Open")->isChecked());
@@ -71,7 +71,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
             pulled = true;
             EXPECT_EQ(s.control("unplug"), "ok");
         }
-        if (f.PortButtonDown)
+        if (f.PortButtonDown())
             return QMessageBox::NoButton;   // still reading it
         if (!closedUnderTheBox) {
             closedUnderTheBox = true;
@@ -90,7 +90,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
     EXPECT_FALSE(f.comactive());
 
     if (GetParam() == BoxEnd::OkButton) {
-        EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+        EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
         EXPECT_FALSE(f.ScanButtonDown);
         EXPECT_NE(button("Port &Open"), nullptr);
         EXPECT_NE(button("Scan Start"), nullptr);
