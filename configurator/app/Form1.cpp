@@ -224,13 +224,14 @@ bool TForm1::AssignedMMThreadAutUpdate() const
 void TForm1::setProtocolControls(int version)
 {
     for (int k = 0; k < 7; ++k) {
-        Alarm[k].visible = version != 2;
-        Alarm[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
+        alarm_[k].visible = version != 2;
+        alarm_[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
     }
-    Alarm[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
+    alarm_[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
     RebootVisible = version == 2;
-    P2ErrorVisible = version == 2;
-    P2ErrorText = QStringLiteral("-");
+    p2ErrorVisible_ = version == 2;
+    p2ErrorText_ = QStringLiteral("-");
+    emit StatusChanged();
 }
 
 bool TForm1::SelectProtocol(int version)
@@ -252,11 +253,11 @@ bool TForm1::SelectProtocol(int version)
     const bool loaded = v2 ? Bus.LoadBusLibrary("telvar", "TLV_") : Bus.LoadBusLibrary("norvan", "NRV_");
     if (loaded) {
         if (v2) {
-            StatusPanel[0] = QStringLiteral("PROTOCOL2");
+            statusPanel_[0] = QStringLiteral("PROTOCOL2");
             speedList_ = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
                                : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
         } else {
-            StatusPanel[0].clear();
+            statusPanel_[0].clear();
             speedList_ = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
                 400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
                 38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
@@ -292,8 +293,9 @@ void TForm1::ProtocolMenuClicked(int version)
 
 void TForm1::SetCommLed(const QString& text, QColor colour)
 {
-    CommLedColour = colour;
-    CommLedHint = text + "<P align=\"center\"></P>";
+    commLedColour_ = colour;
+    commLedHint_ = text + "<P align=\"center\"></P>";
+    emit StatusChanged();
     emit Changed();
 }
 
@@ -319,9 +321,10 @@ void TForm1::showAlarms()
 {
     const uint16_t bits = lastStatus_ | heldStatus_;
     for (int k = 0; k < 8; ++k)
-        Alarm[k].colour = (bits >> k) & 1 ? colours::Red : colours::Maroon;
+        alarm_[k].colour = (bits >> k) & 1 ? colours::Red : colours::Maroon;
     const uint16_t shown = p2ErrorNumber(lastStatus_) ? lastStatus_ : heldStatus_;
-    P2ErrorText = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(shown) ? shown & 0x7F : 0]);
+    p2ErrorText_ = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(shown) ? shown & 0x7F : 0]);
+    emit StatusChanged();
 }
 
 void TForm1::holdRefusal(int address, uint16_t status)
@@ -377,8 +380,9 @@ void TForm1::valuesCurrent()
 // A held refusal is the newer news; stale values are said again when it ends.
 void TForm1::updateStatusMessage()
 {
-    StatusMessage = !refusalText_.isEmpty() ? refusalText_ : staleText_;
-    StatusMessageHint = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
+    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : staleText_;
+    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
+    emit StatusChanged();
 }
 
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,17 @@ public:
     void ModelMenuChosen(const QString& name);
     void SetGridWindow(int topRow, int visibleRows);
 
+    // ---- indicators and status bar (StatusChanged tells the view)
+    QColor CommLedColour() const { return commLedColour_; }
+    const QString& CommLedHint() const { return commLedHint_; }
+    const std::array<TIndicator, 8>& Alarm() const { return alarm_; }
+    const QString& P2ErrorText() const { return p2ErrorText_; }
+    bool P2ErrorVisible() const { return p2ErrorVisible_; }
+    const std::array<QString, 2>& StatusPanel() const { return statusPanel_; }   // protocol, cycle time
+    const QString& StatusMessage() const { return statusMessage_; }   // stale values, a refused write
+    const QString& StatusMessageHint() const { return statusMessageHint_; }   // its full explanation
+    int Progress() const { return progress_; }
+
     // ---- monitoring
     void AutoUpdateToggleClicked(bool down);
     void ActionAutoUpdateStartExecute();
@@ -199,11 +211,6 @@ public:
     QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
 
     // Controls that carry logic, as the widgets show them.
-    QColor CommLedColour = colours::Green;
-    QString CommLedHint;
-    TIndicator Alarm[8];
-    QString P2ErrorText = QStringLiteral("-");
-    bool P2ErrorVisible = false;
     int TargetID = 1;
     bool AdvPing = false;
     bool LeftPanelEnabled = true;
@@ -214,10 +221,6 @@ public:
     bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
     std::vector<TDeviceListRow> DeviceList;
     int DeviceListIndex = -1;
-    QString StatusPanel[2];
-    QString StatusMessage;        // the status bar's message: stale values, a refused write
-    QString StatusMessageHint;    // its full explanation
-    int Progress = 0;
     int TimeOutOffset = 50;
     int AutoUpdateDelay = 50;
     bool TerminatorEnabled = false, TerminatorVisible = false, TerminatorChecked = false, TerminatorAvailable = false;
@@ -236,12 +239,14 @@ public:
     TPlatform& Platform() { return parts_.platform; }
 
     static constexpr int kRefusalHoldMs = 3000;
+    static constexpr int kReadBackDelayMs = 100;   // after a refused write
 
     // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
     double diftt = 0;
 
 signals:
     void PortChanged();              // the top bar: port entries, speed, port button, status text
+    void StatusChanged();            // the lamps, the protocol error, the status bar and progress
     void Changed();                  // any control state other than the grid and device list
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
@@ -259,6 +264,15 @@ private:
     QString portButtonCaption_ = QStringLiteral("Port &Open");
     bool portButtonDown_ = false;
     QString statusText_ = QStringLiteral("[]");
+    QColor commLedColour_ = colours::Green;
+    QString commLedHint_;
+    std::array<TIndicator, 8> alarm_;
+    QString p2ErrorText_ = QStringLiteral("-");
+    bool p2ErrorVisible_ = false;
+    std::array<QString, 2> statusPanel_;
+    QString statusMessage_;
+    QString statusMessageHint_;
+    int progress_ = 0;
 
     // The model the grid's rows were last laid out for: another layout's value texts mean nothing.
     int gridProtocol_ = -1;

@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #include <cstring>
-#include <thread>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -446,16 +446,23 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
     }
     ShowDeviceStatus(status);
     parts_.platform.Sound(TSound::Hand);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-    std::array<uint8_t, 8> back{};
-    uint16_t status2 = 0;
-    if (Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), back.data(), w, &status2)) {
-        std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], back.data(), static_cast<size_t>(w));
-        AcceptReceived(id, back.data(), address, w, status2, false, false, true);
-    }
-    ShowDeviceStatus(status);
     holdRefusal(address, status);
+    // The device is given a moment before the item is read back; the window goes on meanwhile.
+    const uint64_t port = devid;
+    QTimer::singleShot(kReadBackDelayMs, this, [this, port, id, address, w, status] {
+        if (port == devid && comactive()) {
+            std::lock_guard readBackLock(BusLock);
+            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            std::array<uint8_t, 8> back{};
+            uint16_t status2 = 0;
+            if (Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), back.data(), w, &status2)) {
+                std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], back.data(), static_cast<size_t>(w));
+                AcceptReceived(id, back.data(), address, w, status2, false, false, true);
+            }
+        }
+        ShowDeviceStatus(status);
+        holdRefusal(address, status);
+    });
 }
 
 void TForm1::TargetIdChanged(int id)

@@ -101,7 +101,7 @@ void TForm1::PortOpen()
 {
     devid = 0;
     statusText_ = QStringLiteral("[]");
-    StatusPanel[0].clear();
+    statusPanel_[0].clear();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
     UpdatePopupZ310Term();
@@ -113,7 +113,7 @@ void TForm1::PortOpen()
         if (!ok) {
             ShowError("'" + speedText_ + "' is not a valid integer value");
             emit PortChanged();
-    emit Changed();
+            emit Changed();
             return;
         }
         COMUserBaudrate = speed;
@@ -134,13 +134,14 @@ void TForm1::PortOpen()
         portBoxEnabled_ = false;
         SetCommLed(QString(), colours::Lime);
         Bus.SetTimeOutOffset(devid, TimeOutOffset);
-        Progress = 0;
+        progress_ = 0;
         DevicelistColumnClear();
         ClearTableValues();
         DoEdit = false;
         OldPortNum = selectedPortNumber_;
         emit PortChanged();
-    emit Changed();
+        emit StatusChanged();
+        emit Changed();
     } else {
         PortClose();
         ShowWarning(QStringLiteral("Cannot open COM port."));
@@ -229,7 +230,7 @@ void TForm1::SpeedBoxExit()
     if (speed == COMUserBaudrate) {
         speedText_ = QString::number(COMUserBaudrate);
         emit PortChanged();
-    emit Changed();
+        emit Changed();
         return;
     }
     switch (ChangeSpeed(speed)) {
@@ -272,14 +273,14 @@ void TForm1::PortMessage(int kind, const QString& name)
             PortClose();
             statusText_ = "[Remote]" + selected + " Close";
             emit PortChanged();
-    emit Changed();
+            emit Changed();
         }
     } else if (kind == virelo::kPortReleaseNotice) {
         if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
             PortOpen();
             statusText_ = "[Remote]" + selected + " Open";
             emit PortChanged();
-    emit Changed();
+            emit Changed();
         }
         RemotePortCloseAction = false;
     }
@@ -295,14 +296,14 @@ void TForm1::PortDeviceTimer()
             PortClose();
             statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
             emit PortChanged();
-    emit Changed();
+            emit Changed();
         } else if (OldPortNum != -1) {
             OldPortNum = selectedPortNumber_;
             for (size_t i = 0; i < portEntries_.size(); ++i)
                 if (portEntries_[i].number == selectedPortNumber_)
                     portIndex_ = static_cast<int>(i);
             emit PortChanged();
-    emit Changed();
+            emit Changed();
         }
     } catch (...) {
     }

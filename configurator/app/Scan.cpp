@@ -60,7 +60,8 @@ void TMMThreadScan::nextSpeed()
         const uint32_t entry = (*pbrarray)[static_cast<size_t>(pingind)];
         switch (form_.ChangeSpeed(entry)) {
         case TSpeedChange::Applied:
-            form_.Progress = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
+            form_.progress_ = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
+            emit form_.StatusChanged();
             cntinu = true;
             ++pingind;
             break;
@@ -234,10 +235,11 @@ void TForm1::ActionScanStopExecute()
         MMThreadScan = nullptr;
         parts_.platform.BusyCursor(false);
     }
-    Progress = 0;
+    progress_ = 0;
     ScanButtonDown = false;
     applyActionsAfterScan();
     emit PortChanged();
+    emit StatusChanged();
     emit Changed();
 }
 

@@ -143,6 +143,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     alert.setColor(QPalette::WindowText, QColor(160, 0, 0));
     statusMessage_->setPalette(alert);
     statusBar()->addWidget(statusMessage_, 1);
+    statusMessage_->installEventFilter(this);   // elided to its width: a new width elides anew
 
     buildMenus();
 
@@ -162,7 +163,9 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     });
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
     showLater(portShown_, &TForm1::PortChanged, &TMainWindow::showPort);
+    showLater(statusShown_, &TForm1::StatusChanged, &TMainWindow::showStatus);
     showPort();
+    showStatus();
     refresh();
     refreshDeviceList();
 
@@ -401,15 +404,6 @@ void TMainWindow::refresh()
     TForm1& f = form_;
     setWindowTitle(f.Caption);
 
-    commLed_->SetColour(f.CommLedColour);
-    commLed_->setToolTip(f.CommLedHint);
-    for (int k = 0; k < 8; ++k) {
-        alarm_[k]->SetColour(f.Alarm[k].colour);
-        alarm_[k]->setVisible(f.Alarm[k].visible);
-        alarm_[k]->setToolTip(f.Alarm[k].hint);
-    }
-    p2Error_->setText(f.P2ErrorText);
-    p2Error_->setVisible(f.P2ErrorVisible);
     if (targetId_->value() != f.TargetID)
         targetId_->setValue(f.TargetID);
     const bool panel = f.LeftPanelEnabled;
@@ -430,12 +424,6 @@ void TMainWindow::refresh()
     sysWrite_->setEnabled(panel && f.SysWriteEnabled);
     sysWrite_->setVisible(f.SysWriteVisible);
     advPing_->setChecked(f.AdvPing);
-
-    panel0_->setText(f.StatusPanel[0]);
-    panel1_->setText(f.StatusPanel[1]);
-    progress_->setValue(f.Progress);
-    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(f.StatusMessage, Qt::ElideRight, statusMessage_->width()));
-    statusMessage_->setToolTip(f.StatusMessageHint);
 
     if (offsetSpin_->value() != f.TimeOutOffset)
         offsetSpin_->setValue(f.TimeOutOffset);
@@ -512,6 +500,25 @@ void TMainWindow::showPort()
     refreshing_ = false;
 }
 
+// The lamps, the protocol error, the status bar and the progress bar.
+void TMainWindow::showStatus()
+{
+    commLed_->SetColour(form_.CommLedColour());
+    commLed_->setToolTip(form_.CommLedHint());
+    for (int k = 0; k < 8; ++k) {
+        alarm_[k]->SetColour(form_.Alarm()[k].colour);
+        alarm_[k]->setVisible(form_.Alarm()[k].visible);
+        alarm_[k]->setToolTip(form_.Alarm()[k].hint);
+    }
+    p2Error_->setText(form_.P2ErrorText());
+    p2Error_->setVisible(form_.P2ErrorVisible());
+    panel0_->setText(form_.StatusPanel()[0]);
+    panel1_->setText(form_.StatusPanel()[1]);
+    progress_->setValue(form_.Progress());
+    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(form_.StatusMessage(), Qt::ElideRight, statusMessage_->width()));
+    statusMessage_->setToolTip(form_.StatusMessageHint());
+}
+
 void TMainWindow::refreshDeviceList()
 {
     refreshing_ = true;   // the selection handler stays detached while the rows change
@@ -560,6 +567,8 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     if (watched == deviceList_->viewport() && event->type() == QEvent::Resize) {
         sizeDeviceListColumns();
+    } else if (watched == statusMessage_ && event->type() == QEvent::Resize) {
+        statusShown_.start();
     } else if (watched == speedBox_ && event->type() == QEvent::FocusOut) {
         // leaving it for another control; not its own list opening, nor another window's box
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -54,6 +54,7 @@ private:
     void refresh();
     void showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)());
     void showPort();
+    void showStatus();
     void refreshDeviceList();
     void sizeDeviceListColumns();
 
@@ -97,6 +98,7 @@ private:
     bool refreshing_ = false;
     bool refreshPending_ = false;
     QTimer portShown_;
+    QTimer statusShown_;
     QPoint dragFrom_;
     bool dragging_ = false;
     bool shown_ = false;

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     grab("tarvik-table.png");
     form.SetAutoUpdateDelayMenu(20);
     form.AutoUpdateToggleClicked(true);
-    waitFor([&] { return form.StatusPanel[1].endsWith("ms"); }, 10000);
+    waitFor([&] { return form.StatusPanel()[1].endsWith("ms"); }, 10000);
     waitFor([&] { return false; }, 500);
     grab("tarvik-monitoring.png");
     window.close();

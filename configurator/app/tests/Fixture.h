@@ -199,7 +199,7 @@ protected:
         f.TargetID = id;
         f.SetAutoUpdateDelayMenu(delayItem);
         f.AutoUpdateToggleClicked(true);
-        return waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); });
+        return waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); });
     }
 
     QTemporaryDir root;

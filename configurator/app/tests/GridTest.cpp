@@ -65,13 +65,13 @@ TEST_F(Grid, ReadAllShowsTheDecodedTableAndKeepsAChosenModel)
     open(s, 57600);
     f.TargetID = 1;
     f.ActionReadAllExecute();
-    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350") << f.P2ErrorText.toStdString() << " " << f.CommLedHint.toStdString() << " model " << f.CurrentDevice.CtrlTable.u16(0);
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350") << f.P2ErrorText().toStdString() << " " << f.CommLedHint().toStdString() << " model " << f.CurrentDevice.CtrlTable.u16(0);
     EXPECT_EQ(f.Grid.Cell(2, rowOf(11)), "3 (Position)");
     EXPECT_EQ(f.Grid.Cell(2, rowOf(7)), "1");
     EXPECT_TRUE(f.DoEdit);
     ASSERT_EQ(f.DeviceList.size(), 1u);
     EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
-    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    EXPECT_EQ(f.CommLedColour(), colours::Lime);
 }
 
 TEST_F(Grid, EveryEditorKindWritesTheRightBytes)

@@ -42,7 +42,7 @@ TEST_F(Session, OpenAndCloseSetTheControls)
     EXPECT_TRUE(f.PortButtonDown());
     EXPECT_TRUE(f.LeftPanelEnabled);
     EXPECT_FALSE(f.PortBoxEnabled());
-    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    EXPECT_EQ(f.CommLedColour(), colours::Lime);
     EXPECT_EQ(f.OldPortNum, s.number);
     EXPECT_FALSE(f.DoEdit);
     f.PortToggleClicked();
@@ -50,7 +50,7 @@ TEST_F(Session, OpenAndCloseSetTheControls)
     EXPECT_EQ(f.PortButtonCaption(), "Port &Open");
     EXPECT_FALSE(f.LeftPanelEnabled);
     EXPECT_TRUE(f.PortBoxEnabled());
-    EXPECT_EQ(f.CommLedColour, colours::Green);
+    EXPECT_EQ(f.CommLedColour(), colours::Green);
     EXPECT_EQ(f.StatusText(), "[]");
 }
 

@@ -27,7 +27,7 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
         if (f.MMThreadScan)
-            progressAt[f.COMUserBaudrate] = f.Progress;
+            progressAt[f.COMUserBaudrate] = f.Progress();
     });
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
@@ -43,7 +43,7 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
         last = progress;
     }
     // the end of the walk is a Scan Stop
-    EXPECT_EQ(f.Progress, 0);
+    EXPECT_EQ(f.Progress(), 0);
     EXPECT_FALSE(f.ScanButtonDown);
     EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
     EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.SpeedBoxEnabled());

@@ -45,17 +45,17 @@ TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
     EXPECT_TRUE(f.Caption.endsWith(" [OVER3M]"));
     EXPECT_EQ(f.SpeedList().first(), "10500000");
     EXPECT_EQ(f.SysMaxBaudrate, 12000000u);
-    EXPECT_EQ(f.StatusPanel[0], "PROTOCOL2");
+    EXPECT_EQ(f.StatusPanel()[0], "PROTOCOL2");
     EXPECT_TRUE(f.RebootVisible);
-    EXPECT_EQ(f.Alarm[7].hint, "Alart");
-    EXPECT_FALSE(f.Alarm[0].visible);
+    EXPECT_EQ(f.Alarm()[7].hint, "Alart");
+    EXPECT_FALSE(f.Alarm()[0].visible);
 
     EXPECT_TRUE(f.SelectProtocol(1));
     EXPECT_EQ(f.SpeedList().first(), "4000000");
     EXPECT_EQ(f.SysMaxBaudrate, 3000000u) << "protocol 1 keeps the 3 Mbps limit with OVER3M";
-    EXPECT_EQ(f.StatusPanel[0], "");
-    EXPECT_EQ(f.Alarm[0].hint, "Over Voltage");
-    EXPECT_TRUE(f.Alarm[0].visible);
+    EXPECT_EQ(f.StatusPanel()[0], "");
+    EXPECT_EQ(f.Alarm()[0].hint, "Over Voltage");
+    EXPECT_TRUE(f.Alarm()[0].visible);
     EXPECT_FALSE(f.RebootVisible);
 }
 
@@ -76,13 +76,13 @@ TEST_F(Session, StatusWordLightsIndicatorsAndErrorText)
     for (const Case& c : cases) {
         f.ShowDeviceStatus(c.status);
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(f.Alarm[k].colour, (c.status >> k) & 1 ? colours::Red : colours::Maroon) << c.status << " " << k;
+            EXPECT_EQ(f.Alarm()[k].colour, (c.status >> k) & 1 ? colours::Red : colours::Maroon) << c.status << " " << k;
         if (c.lit >= 0) {
-            EXPECT_EQ(f.Alarm[c.lit].colour, colours::Red);
+            EXPECT_EQ(f.Alarm()[c.lit].colour, colours::Red);
         }
-        EXPECT_EQ(f.CommLedColour, c.led);
-        EXPECT_EQ(f.P2ErrorText, c.text);
-        EXPECT_TRUE(f.CommLedHint.endsWith("<P align=\"center\"></P>"));
+        EXPECT_EQ(f.CommLedColour(), c.led);
+        EXPECT_EQ(f.P2ErrorText(), c.text);
+        EXPECT_TRUE(f.CommLedHint().endsWith("<P align=\"center\"></P>"));
     }
 }
 

@@ -31,7 +31,7 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     };
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return w.DeviceList()->topLevelItemCount() > 0; }))
-        << user.seen.join('|').toStdString() << " progress " << f.Progress << " speed " << f.COMUserBaudrate << " thread " << (f.MMThreadScan != nullptr);
+        << user.seen.join('|').toStdString() << " progress " << f.Progress() << " speed " << f.COMUserBaudrate << " thread " << (f.MMThreadScan != nullptr);
     ASSERT_NE(f.MMThreadScan, nullptr);
 
     FreezeGuard guard("the window froze after the adapter was pulled mid-scan", simPids());
@@ -83,7 +83,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
     FreezeGuard guard("the window froze with the scan's warning up and the adapter pulled", simPids());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return closedUnderTheBox && !user.up(); }))
-        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress;
+        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress();
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString() + " | Cannot change baudrate to 3500000[bps].");
     EXPECT_EQ(f.MMThreadScan, nullptr);
