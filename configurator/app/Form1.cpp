@@ -39,16 +39,6 @@ QString settingsPath()
         return QStringLiteral("TARVIK.INI");
     return folder + "TARVIK.INI";
 }
-
-// Each key on its own: a value that cannot be read keeps the default.
-template <typename F>
-void guarded(F&& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 } // namespace
 
 TForm1* Form1() { return gForm1; }
@@ -77,6 +67,7 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
         emit Changed();
     });
     Grid.SetRowCount(1);
+    Steps.OnFailure = [this](const QString& what) { showWarningLater("An operation failed: " + what); };
 }
 
 TForm1::~TForm1()
@@ -124,43 +115,51 @@ bool TForm1::FormCreate()
     return true;
 }
 
+// A value that cannot be read gives its default (the settings store never throws on a read).
 void TForm1::readSettings()
 {
-    virelo::TIniGT& ini = ini_;
-    guarded([&] {
-        const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
-        for (size_t i = 0; i < portEntries_.size(); ++i)
-            if (portEntries_[i].name == name)
-                portIndex_ = static_cast<int>(i);
-    });
-    speedText_ = QStringLiteral("57143");
-    guarded([&] { speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143)); });
-    guarded([&] { TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255); });
-    guarded([&] { AdvPing = ini.ReadBool("SYS", "ADVPING", false); });
-    guarded([&] { TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000); });
-    guarded([&] { AutoUpdateDelay = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000); });
-    guarded([&] { OVER3M = ini.ReadBool("SYS", "OVER3M", false); });
-    guarded([&] { SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false); });
+    const virelo::TIniGT& ini = ini_;
+    const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (portEntries_[i].name == name)
+            portIndex_ = static_cast<int>(i);
+    speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143));
+    TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255);
+    AdvPing = ini.ReadBool("SYS", "ADVPING", false);
+    TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000);
+    AutoUpdateDelay = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
+    OVER3M = ini.ReadBool("SYS", "OVER3M", false);
+    SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
 }
 
 void TForm1::writeSettings()
 {
     virelo::TIniGT& ini = ini_;
-    if (portIndex_ >= 0)
-        guarded([&] { ini.WriteInt("SYS", "COM", portEntries_[static_cast<size_t>(portIndex_)].number); });
-    if (!speedText_.isEmpty())
-        guarded([&] {
-            bool ok = false;
-            const int speed = speedText_.toInt(&ok);
-            if (ok)
-                ini.WriteInt("SYS", "BAUD", speed);
-        });
-    guarded([&] { ini.WriteInt("SYS", "ID", TargetID); });
-    guarded([&] { ini.WriteBool("SYS", "ADVPING", AdvPing); });
-    guarded([&] { ini.WriteInt("SYS", "TIMEOUTOFFSET", TimeOutOffset); });
-    guarded([&] { ini.WriteInt("SYS", "INTERVALTIME", AutoUpdateDelay); });
-    guarded([&] { ini.WriteBool("SYS", "OVER3M", OVER3M); });
-    guarded([&] { ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER); });
+    try {
+        if (portIndex_ >= 0)
+            ini.WriteInt("SYS", "COM", portEntries_[static_cast<size_t>(portIndex_)].number);
+        bool ok = false;
+        const int speed = speedText_.toInt(&ok);
+        if (ok)
+            ini.WriteInt("SYS", "BAUD", speed);
+        ini.WriteInt("SYS", "ID", TargetID);
+        ini.WriteBool("SYS", "ADVPING", AdvPing);
+        ini.WriteInt("SYS", "TIMEOUTOFFSET", TimeOutOffset);
+        ini.WriteInt("SYS", "INTERVALTIME", AutoUpdateDelay);
+        ini.WriteBool("SYS", "OVER3M", OVER3M);
+        ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER);
+    } catch (const virelo::EIniGTWriteError& e) {
+        SettingsNotSaved(e);
+    }
+}
+
+void TForm1::SettingsNotSaved(const virelo::EIniGTWriteError& error)
+{
+    // the window's placement and the settings go to one file: one box says it
+    if (settingsErrorShown_)
+        return;
+    settingsErrorShown_ = true;
+    ShowError("The settings were not saved.\n" + QString::fromStdString(error.what()));
 }
 
 void TForm1::FormShow()
@@ -189,10 +188,8 @@ void TForm1::FormClose()
         return;
     closed_ = true;
     setpriority(PRIO_PROCESS, 0, 0);
-    guarded([&] {
-        if (comactive() || devid != 0)
-            PortClose();
-    });
+    if (comactive() || devid != 0)
+        PortClose();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
     writeSettings();
@@ -203,11 +200,7 @@ void TForm1::FormClose()
 
 bool TForm1::comactive() const
 {
-    try {
-        return devid != 0 && Bus.BusLibraryLoaded() && Bus.Active && Bus.Active(devid) != 0;
-    } catch (...) {
-        return false;
-    }
+    return devid != 0 && Bus.BusLibraryLoaded() && Bus.Active && Bus.Active(devid) != 0;
 }
 
 void TForm1::EnableChildren(bool enabled)
@@ -392,11 +385,7 @@ TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKin
     case TMsgKind::Error: parts_.platform.Sound(TSound::Hand); break;
     case TMsgKind::Information: parts_.platform.Sound(TSound::Asterisk); break;
     }
-    try {
-        return parts_.platform.MessageBox(text, title, kind, buttons);
-    } catch (...) {
-        return TMsgResult::None;
-    }
+    return parts_.platform.MessageBox(text, title, kind, buttons);
 }
 
 void TForm1::showWarningLater(const QString& text)

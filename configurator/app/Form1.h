@@ -12,6 +12,7 @@
 #include "catalogue/dxtypes.h"
 #include "ftdi/Ftdi.h"
 #include "settings/IniGT.h"
+#include "settings/IniGTError.h"
 
 #include <QColor>
 #include <QObject>
@@ -105,6 +106,7 @@ public:
     void ShowWarning(const QString& text);
     TMsgResult AskWarning(const QString& text);
     void ShowError(const QString& text);
+    void SettingsNotSaved(const virelo::EIniGTWriteError& error);   // said once a session
     bool SelectProtocol(int version);
     uint16_t WhoAreYou() const { return CurrentDevice.DeviceInfo.modelno; }
     bool AssignedMMThreadAutUpdate() const;
@@ -315,6 +317,7 @@ private:
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     bool closed_ = false;
+    bool settingsErrorShown_ = false;
     bool created_ = false;
 };
 

@@ -213,44 +213,41 @@ void TForm1::ActionReadAllExecute()
     if (!comactive())
         return;
     std::lock_guard lock(BusLock);
-    try {
-        uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
-        const uint8_t id = static_cast<uint8_t>(TargetID);
-        uint16_t status = 0;
-        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-        ShowDeviceStatus(status);
-        if (ok) {
-            if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
-                if (SelectCurrentDevice(0)) {
-                    BuildGrid(CurrentDevice.CtrlTable.u16(0));
-                    finishReadAll(status);
-                }
-                return;
-            }
-            if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
-                BuildGrid(CurrentDevice.DeviceInfo.modelno);
-                SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-                ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-                ShowDeviceStatus(status);
-                if (ok)
-                    finishReadAll(status);
+    uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
+    const uint8_t id = static_cast<uint8_t>(TargetID);
+    uint16_t status = 0;
+    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+    bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    ShowDeviceStatus(status);
+    if (ok) {
+        if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
+            if (SelectCurrentDevice(0)) {
+                BuildGrid(CurrentDevice.CtrlTable.u16(0));
+                finishReadAll(status);
             }
             return;
         }
-        if (rangeError(status)) {
-            ClearCurrentDevice();
-            BuildGrid(0);
+        if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
+            BuildGrid(CurrentDevice.DeviceInfo.modelno);
             SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+            ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+            ShowDeviceStatus(status);
+            if (ok)
+                finishReadAll(status);
         }
-        BuildGrid(CurrentDevice.CtrlTable.u16(0));
-        ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-        ShowDeviceStatus(status);
-        if (ok)
-            finishReadAll(status);
-    } catch (...) {
+        return;
     }
+    if (rangeError(status)) {
+        ClearCurrentDevice();
+        BuildGrid(0);
+        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    }
+    BuildGrid(CurrentDevice.CtrlTable.u16(0));
+    ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    ShowDeviceStatus(status);
+    if (ok)
+        finishReadAll(status);
 }
 
 int TForm1::GridRowAtClick(int row) const

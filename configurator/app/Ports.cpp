@@ -19,17 +19,15 @@ std::optional<std::vector<QString>> TSystemPortSource::SystemPortNames() { retur
 
 void TForm1::RefreshPortList()
 {
+    // the port list reports an unusable source as an empty list; it throws nothing
     std::vector<TPortEntry> entries;
-    try {
-        const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
-            virelo::tcomdevicelist devices;
-            virelo::GetComDeviceList(devices, parts_.ports.Devices());
-            return devices;
-        }, virelo::TPortListStyle::Configurator);
-        for (const virelo::TPortRow& row : list.rows)
-            entries.push_back({row.name, row.device, row.number});
-    } catch (...) {
-    }
+    const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
+        virelo::tcomdevicelist devices;
+        virelo::GetComDeviceList(devices, parts_.ports.Devices());
+        return devices;
+    }, virelo::TPortListStyle::Configurator);
+    for (const virelo::TPortRow& row : list.rows)
+        entries.push_back({row.name, row.device, row.number});
     ShowPorts(std::move(entries));
 }
 
@@ -77,10 +75,8 @@ void TForm1::UpdatePopupZ310Term()
     if (!comactive() && portIndex_ >= 0)
         selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
     virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
-    try {
-        virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
-    } catch (...) {
-    }
+    // the FTDI module reports its driver's failures as plain failures
+    virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
     TerminatorEnabled = item.enabled;
     TerminatorVisible = item.visible;
     TerminatorChecked = item.checked;
@@ -117,15 +113,11 @@ void TForm1::PortOpen()
             return;
         }
         COMUserBaudrate = speed;
-        try {
-            virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
-            TimeOutOffset = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, TimeOutOffset,
-                [this](const QString& message) { ShowInformation(message); });
-            // The port map gives the device path behind the COM name.
-            devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
-        } catch (...) {
-            devid = 0;
-        }
+        virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
+        TimeOutOffset = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, TimeOutOffset,
+            [this](const QString& message) { ShowInformation(message); });
+        // The port map gives the device path behind the COM name.
+        devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
     }
     if (devid != 0) {
         portButtonCaption_ = QStringLiteral("Port &Close");
@@ -150,26 +142,23 @@ void TForm1::PortOpen()
 
 void TForm1::PortClose()
 {
-    try {
-        ReleaseEditorLock();
-        statusText_ = QStringLiteral("[]");
-        ActionAutoUpdateStopExecute();
-        portButtonCaption_ = QStringLiteral("Port &Open");
-        OldPortOpen = comactive();
-        ActionScanStopExecute();
-        if (devid != 0 && Bus.ClosePort)
-            Bus.ClosePort(devid);
-        devid = 0;
-        if (portIndex_ >= 0 && channel_)
-            virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, portEntries_[static_cast<size_t>(portIndex_)].name);
-        portButtonDown_ = false;
-        EnableChildren(false);
-        portBoxEnabled_ = true;
-        SetCommLed(QString(), colours::Green);
-        ScanButtonDown = false;
-        ReadAllEnabled = true;
-    } catch (...) {
-    }
+    ReleaseEditorLock();
+    statusText_ = QStringLiteral("[]");
+    ActionAutoUpdateStopExecute();
+    portButtonCaption_ = QStringLiteral("Port &Open");
+    OldPortOpen = comactive();
+    ActionScanStopExecute();
+    if (devid != 0 && Bus.ClosePort)
+        Bus.ClosePort(devid);
+    devid = 0;
+    if (portIndex_ >= 0 && channel_)
+        virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, portEntries_[static_cast<size_t>(portIndex_)].name);
+    portButtonDown_ = false;
+    EnableChildren(false);
+    portBoxEnabled_ = true;
+    SetCommLed(QString(), colours::Green);
+    ScanButtonDown = false;
+    ReadAllEnabled = true;
     emit PortChanged();
     emit Changed();
 }
@@ -194,21 +183,12 @@ TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
     uint32_t b = COMUserBaudrate;
     TSpeedChange result = TSpeedChange::Applied;
     if (speed != b) {
-        bool applied = false;
-        try {
-            applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
-        } catch (...) {
-            applied = false;
-        }
+        const bool applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
         if (applied) {
             b = speed;
         } else {
             // A line that cannot take back its old speed has gone (the adapter was pulled).
-            bool restored = false;
-            try {
-                restored = comactive() && Bus.SetBaudrate(devid, b) != 0;
-            } catch (...) {
-            }
+            const bool restored = comactive() && Bus.SetBaudrate(devid, b) != 0;
             result = restored ? TSpeedChange::Refused : TSpeedChange::PortGone;
         }
     }
@@ -290,22 +270,19 @@ void TForm1::DeviceChangeNotification() { deviceTimer_.start(); }
 
 void TForm1::PortDeviceTimer()
 {
-    try {
-        RefreshPortList();
-        if (portButtonDown_ && !PortStillPresent()) {
-            PortClose();
-            statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
-            emit PortChanged();
-            emit Changed();
-        } else if (OldPortNum != -1) {
-            OldPortNum = selectedPortNumber_;
-            for (size_t i = 0; i < portEntries_.size(); ++i)
-                if (portEntries_[i].number == selectedPortNumber_)
-                    portIndex_ = static_cast<int>(i);
-            emit PortChanged();
-            emit Changed();
-        }
-    } catch (...) {
+    RefreshPortList();
+    if (portButtonDown_ && !PortStillPresent()) {
+        PortClose();
+        statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
+        emit PortChanged();
+        emit Changed();
+    } else if (OldPortNum != -1) {
+        OldPortNum = selectedPortNumber_;
+        for (size_t i = 0; i < portEntries_.size(); ++i)
+            if (portEntries_[i].number == selectedPortNumber_)
+                portIndex_ = static_cast<int>(i);
+        emit PortChanged();
+        emit Changed();
     }
 }
 

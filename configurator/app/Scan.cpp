@@ -146,33 +146,30 @@ void TMMThreadScan::scanIdById()
 
 void TMMThreadScan::Execute()
 {
-    try {
-        Synchronize([this] {
-            form_.ScanButtonCaption = QStringLiteral("Scan Stop");
-            form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
-            form_.SysWriteEnabled = false;
-            form_.DevicelistColumnClear();
-            form_.speedBoxEnabled_ = false;
-            form_.ClearTableValues();
-            devid = form_.devid;
-            AdvPing = form_.AdvPing;
-            pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
-            max_pingind = static_cast<int32_t>(pbrarray->size());
-            pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
-            emit form_.PortChanged();
-            emit form_.Changed();
-        });
-        do {
-            nextSpeed();
-            if (!comact || !cntinu)
-                break;
-            if (AdvPing)
-                scanBroadcast();
-            else
-                scanIdById();
-        } while (!Terminated() && comact);
-    } catch (...) {
-    }
+    Synchronize([this] {
+        form_.ScanButtonCaption = QStringLiteral("Scan Stop");
+        form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
+        form_.SysWriteEnabled = false;
+        form_.DevicelistColumnClear();
+        form_.speedBoxEnabled_ = false;
+        form_.ClearTableValues();
+        devid = form_.devid;
+        AdvPing = form_.AdvPing;
+        pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
+        max_pingind = static_cast<int32_t>(pbrarray->size());
+        pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
+        emit form_.PortChanged();
+        emit form_.Changed();
+    });
+    do {
+        nextSpeed();
+        if (!comact || !cntinu)
+            break;
+        if (AdvPing)
+            scanBroadcast();
+        else
+            scanIdById();
+    } while (!Terminated() && comact);
     Queue([this] { form_.scanThreadEnded(); });
 }
 
@@ -300,25 +297,22 @@ void TForm1::DeviceListSelect(int row)
     ActionAutoUpdateStopExecute();
     {
         std::lock_guard lock(BusLock);
-        try {
-            const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
-            TargetID = selected.id.toInt();
-            changecombaud(selected.speed.toUInt());
-            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            uint16_t status = 0;
-            const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
-            ShowDeviceStatus(status);
-            if (ok) {
-                SelectCurrentDevice(0);
-                BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
-                ActionReadAllExecute();
-            } else {
-                parts_.platform.Sound(TSound::Beep);
-                DeviceList.erase(DeviceList.begin() + row);
-                DeviceListIndex = -1;
-                emit DeviceListChanged();
-            }
-        } catch (...) {
+        const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
+        TargetID = selected.id.toInt();
+        changecombaud(selected.speed.toUInt());
+        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        uint16_t status = 0;
+        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
+        ShowDeviceStatus(status);
+        if (ok) {
+            SelectCurrentDevice(0);
+            BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
+            ActionReadAllExecute();
+        } else {
+            parts_.platform.Sound(TSound::Beep);
+            DeviceList.erase(DeviceList.begin() + row);
+            DeviceListIndex = -1;
+            emit DeviceListChanged();
         }
     }
     emit DeviceListChanged();

@@ -534,12 +534,10 @@ void TMainWindow::refreshDeviceList()
 
 void TMainWindow::RestorePlacement()
 {
-    try {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            KeptOnScreen placement(*this, screen->virtualGeometry());
-            form_.Settings().ReadWin("FORM", "POS", placement);
-        }
-    } catch (...) {
+    // an unreadable stored placement reads as missing: the window keeps its own
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        KeptOnScreen placement(*this, screen->virtualGeometry());
+        form_.Settings().ReadWin("FORM", "POS", placement);
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = keepOnScreen(frameGeometry(), screen->virtualGeometry(), 5);
@@ -554,7 +552,8 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     try {
         virelo::WidgetPlacement placement(*this);
         form_.Settings().WriteWin("FORM", "POS", placement);
-    } catch (...) {
+    } catch (const virelo::EIniGTWriteError& e) {
+        form_.SettingsNotSaved(e);
     }
     charts_->MainWindowClosing();
     form_.FormClose();

@@ -107,6 +107,27 @@ TEST_F(Session, SettingsAreWrittenBackAtShutdown)
     EXPECT_FALSE(ini.Check("SYS", "SysWrite"));
 }
 
+// Failures nobody can prevent are told, once, in a box that names them.
+TEST_F(Session, SettingsThatCannotBeSavedAndAFailedStepAreTold)
+{
+    settingsFile = root.path() + "/gone/TARVIK.INI";   // the store never makes a folder
+    TForm1& f = create();
+    f.Steps.Queue([] { throw std::runtime_error("the map of model 99 is broken"); });
+    ASSERT_TRUE(waitUntil([&] { return !platform.boxes.empty(); }, 10000));
+    EXPECT_EQ(platform.boxes[0].text, "An operation failed: the map of model 99 is broken");
+    EXPECT_EQ(platform.boxes[0].title, "WARNING");
+
+    platform.boxes.clear();
+    f.FormClose();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_TRUE(platform.boxes[0].text.startsWith("The settings were not saved.\nUnable to write to " + settingsFile + ": "))
+        << platform.boxes[0].text.toStdString();
+    EXPECT_EQ(platform.boxes[0].title, "ERROR");
+    const virelo::EIniGTWriteError again("Unable to write to " + settingsFile.toStdString() + ": again");
+    f.SettingsNotSaved(again);
+    EXPECT_EQ(platform.boxes.size(), 1u) << "said once a session";
+}
+
 TEST_F(Session, ChoosingV2WhileOpenClosesThePortFirst)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
