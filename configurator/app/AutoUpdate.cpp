@@ -45,7 +45,7 @@ void TMMThreadAutoUpdate::refresh()
     comact = form_.comactive();
     devid = form_.devid;
     TargetID = static_cast<uint32_t>(form_.TargetID);
-    AutoUpdateInterval = std::clamp(form_.AutoUpdateDelay, 1, 1000);
+    AutoUpdateInterval = std::clamp(form_.autoUpdateDelay_, 1, 1000);
 }
 
 void TMMThreadAutoUpdate::Execute()

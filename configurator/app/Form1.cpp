@@ -105,12 +105,13 @@ bool TForm1::FormCreate()
     if (!SelectProtocol(Settings().ReadInt("SYS", "PROTOCOL VERSION", 1) == 2 ? 2 : 1))
         return false;
     formcap = QStringLiteral("Tarvik") + " Ver." + ProgramVersion();
-    Caption = formcap + (OVER3M ? " [OVER3M]" : "");
+    caption_ = formcap + (OVER3M ? " [OVER3M]" : "");
     // A higher priority is a wish: an ordinary user may not raise it.
     setpriority(PRIO_PROCESS, 0, -5);
     CanEditCnt = 0;
     CancelCnt = 0;
     emit PortChanged();
+    emit MenusChanged();
     emit Changed();
     return true;
 }
@@ -126,8 +127,8 @@ void TForm1::readSettings()
     speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143));
     TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255);
     AdvPing = ini.ReadBool("SYS", "ADVPING", false);
-    TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000);
-    AutoUpdateDelay = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
+    timeOutOffset_ = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000);
+    autoUpdateDelay_ = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
     OVER3M = ini.ReadBool("SYS", "OVER3M", false);
     SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
 }
@@ -144,8 +145,8 @@ void TForm1::writeSettings()
             ini.WriteInt("SYS", "BAUD", speed);
         ini.WriteInt("SYS", "ID", TargetID);
         ini.WriteBool("SYS", "ADVPING", AdvPing);
-        ini.WriteInt("SYS", "TIMEOUTOFFSET", TimeOutOffset);
-        ini.WriteInt("SYS", "INTERVALTIME", AutoUpdateDelay);
+        ini.WriteInt("SYS", "TIMEOUTOFFSET", timeOutOffset_);
+        ini.WriteInt("SYS", "INTERVALTIME", autoUpdateDelay_);
         ini.WriteBool("SYS", "OVER3M", OVER3M);
         ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER);
     } catch (const virelo::EIniGTWriteError& e) {
@@ -164,7 +165,7 @@ void TForm1::SettingsNotSaved(const virelo::EIniGTWriteError& error)
 
 void TForm1::FormShow()
 {
-    TerminatorAvailable = parts_.ftdiBackend.Available();
+    terminatorAvailable_ = parts_.ftdiBackend.Available();
     ResetEnabled = Bus.Reset != nullptr;
     ScanEnabled = Bus.Ping != nullptr;
     if (portIndex_ >= 0) {
@@ -174,6 +175,7 @@ void TForm1::FormShow()
     ClearCurrentDevice();
     BuildGrid(0);
     emit PortChanged();
+    emit MenusChanged();
     emit Changed();
 }
 
@@ -261,6 +263,7 @@ bool TForm1::SelectProtocol(int version)
     SysMaxBaudrate = v2 && OVER3M ? 12000000 : 3000000;
     if (!loaded) {
         emit PortChanged();
+        emit MenusChanged();
         emit Changed();
         return false;
     }
@@ -270,8 +273,9 @@ bool TForm1::SelectProtocol(int version)
     ClearCurrentDevice();
     BuildGrid(0);
     DevicelistColumnClear();
-    ModelMenu = ModelMenuNames(NORVAN_VER);
+    modelMenu_ = ModelMenuNames(NORVAN_VER);
     emit PortChanged();
+    emit MenusChanged();
     emit Changed();
     return true;
 }

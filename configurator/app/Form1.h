@@ -137,7 +137,19 @@ public:
     void SetTimeOutOffsetMenu(int ms);      // pop-up spin item
     void SetAutoUpdateDelayMenu(int ms);
     void TerminatorClicked();
-    void FixBaudrateClicked() { FixBaudrate = !FixBaudrate; emit Changed(); }
+    void FixBaudrateClicked() { fixBaudrate_ = !fixBaudrate_; emit MenusChanged(); }
+
+    // ---- menus and caption (MenusChanged tells the view)
+    int TimeOutOffset() const { return timeOutOffset_; }
+    int AutoUpdateDelay() const { return autoUpdateDelay_; }
+    bool TerminatorEnabled() const { return terminatorEnabled_; }
+    bool TerminatorVisible() const { return terminatorVisible_; }
+    bool TerminatorChecked() const { return terminatorChecked_; }
+    bool TerminatorAvailable() const { return terminatorAvailable_; }
+    const QString& TerminatorCaption() const { return terminatorCaption_; }
+    bool FixBaudrate() const { return fixBaudrate_; }
+    const QStringList& ModelMenu() const { return modelMenu_; }   // each name once; ModelMenuGroups() groups them
+    const QString& Caption() const { return caption_; }
     void ProtocolMenuClicked(int version);  // "V1" / "V2"
     void DeviceChangeNotification();        // arrived, removed or nodes changed
     void PortDeviceTimer();                 // the 300 ms one-shot timer's step
@@ -223,13 +235,6 @@ public:
     bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
     std::vector<TDeviceListRow> DeviceList;
     int DeviceListIndex = -1;
-    int TimeOutOffset = 50;
-    int AutoUpdateDelay = 50;
-    bool TerminatorEnabled = false, TerminatorVisible = false, TerminatorChecked = false, TerminatorAvailable = false;
-    QString TerminatorCaption;
-    bool FixBaudrate = false;
-    QStringList ModelMenu;        // each name once; ModelMenuGroups() groups them by family
-    QString Caption;
     TGridModel Grid;
     int GridTopRow = 1, GridVisibleRows = 25;
 
@@ -249,6 +254,7 @@ public:
 signals:
     void PortChanged();              // the top bar: port entries, speed, port button, status text
     void StatusChanged();            // the lamps, the protocol error, the status bar and progress
+    void MenusChanged();             // the panel's and the grid's menus, and the window's caption
     void Changed();                  // any control state other than the grid and device list
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
@@ -275,6 +281,13 @@ private:
     QString statusMessage_;
     QString statusMessageHint_;
     int progress_ = 0;
+    int timeOutOffset_ = 50;
+    int autoUpdateDelay_ = 50;
+    bool terminatorEnabled_ = false, terminatorVisible_ = false, terminatorChecked_ = false, terminatorAvailable_ = false;
+    QString terminatorCaption_;
+    bool fixBaudrate_ = false;
+    QStringList modelMenu_;
+    QString caption_;
 
     // The model the grid's rows were last laid out for: another layout's value texts mean nothing.
     int gridProtocol_ = -1;

@@ -171,7 +171,7 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     }
     if (row.address_baudrate >= start && row.address_baudrate < start + count) {
         const uint32_t speed = BaudIndToRealbaudrate(row, image.Byte[row.address_baudrate]);
-        if (!FixBaudrate)
+        if (!fixBaudrate_)
             changecombaud(speed);
         headerChanged = true;
     }

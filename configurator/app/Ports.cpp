@@ -74,22 +74,24 @@ void TForm1::UpdatePopupZ310Term()
 {
     if (!comactive() && portIndex_ >= 0)
         selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
-    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
+    virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
     // the FTDI module reports its driver's failures as plain failures
     virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
-    TerminatorEnabled = item.enabled;
-    TerminatorVisible = item.visible;
-    TerminatorChecked = item.checked;
-    TerminatorCaption = item.caption;
+    terminatorEnabled_ = item.enabled;
+    terminatorVisible_ = item.visible;
+    terminatorChecked_ = item.checked;
+    terminatorCaption_ = item.caption;
+    emit MenusChanged();
     emit Changed();
 }
 
 void TForm1::TerminatorClicked()
 {
-    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
+    virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
     if (virelo::ClickTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi) == virelo::TTerminatorClick::Beep)
         parts_.platform.Sound(TSound::Beep);
-    TerminatorChecked = item.checked;
+    terminatorChecked_ = item.checked;
+    emit MenusChanged();
     emit Changed();
 }
 
@@ -114,8 +116,9 @@ void TForm1::PortOpen()
         }
         COMUserBaudrate = speed;
         virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
-        TimeOutOffset = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, TimeOutOffset,
+        timeOutOffset_ = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, timeOutOffset_,
             [this](const QString& message) { ShowInformation(message); });
+        emit MenusChanged();   // the offset may have been raised
         // The port map gives the device path behind the COM name.
         devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
     }
@@ -125,7 +128,7 @@ void TForm1::PortOpen()
         EnableChildren(true);
         portBoxEnabled_ = false;
         SetCommLed(QString(), colours::Lime);
-        Bus.SetTimeOutOffset(devid, TimeOutOffset);
+        Bus.SetTimeOutOffset(devid, timeOutOffset_);
         progress_ = 0;
         DevicelistColumnClear();
         ClearTableValues();
@@ -228,15 +231,17 @@ void TForm1::SpeedBoxExit()
 
 void TForm1::SetTimeOutOffsetMenu(int ms)
 {
-    TimeOutOffset = std::clamp(ms, 0, 5000);
+    timeOutOffset_ = std::clamp(ms, 0, 5000);
     if (comactive())
-        Bus.SetTimeOutOffset(devid, TimeOutOffset);
+        Bus.SetTimeOutOffset(devid, timeOutOffset_);
+    emit MenusChanged();
     emit Changed();
 }
 
 void TForm1::SetAutoUpdateDelayMenu(int ms)
 {
-    AutoUpdateDelay = std::clamp(ms, 1, 1000);
+    autoUpdateDelay_ = std::clamp(ms, 1, 1000);
+    emit MenusChanged();
     emit Changed();
 }
 

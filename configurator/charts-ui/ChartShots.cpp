@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         form.FormShow();
         form.SelectPortNamed(com);
         form.SetSpeedText(QStringLiteral("57143"));
-        form.TimeOutOffset = 5;
+        form.SetTimeOutOffsetMenu(5);
         form.PortOpen();
         QWidget main;
         main.setGeometry(0, 0, 560, 500);

@@ -164,8 +164,10 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
     showLater(portShown_, &TForm1::PortChanged, &TMainWindow::showPort);
     showLater(statusShown_, &TForm1::StatusChanged, &TMainWindow::showStatus);
+    showLater(menusShown_, &TForm1::MenusChanged, &TMainWindow::showMenus);
     showPort();
     showStatus();
+    showMenus();
     refresh();
     refreshDeviceList();
 
@@ -402,8 +404,6 @@ void TMainWindow::refresh()
 {
     refreshing_ = true;
     TForm1& f = form_;
-    setWindowTitle(f.Caption);
-
     if (targetId_->value() != f.TargetID)
         targetId_->setValue(f.TargetID);
     const bool panel = f.LeftPanelEnabled;
@@ -424,25 +424,32 @@ void TMainWindow::refresh()
     sysWrite_->setEnabled(panel && f.SysWriteEnabled);
     sysWrite_->setVisible(f.SysWriteVisible);
     advPing_->setChecked(f.AdvPing);
+    refreshing_ = false;
+}
 
-    if (offsetSpin_->value() != f.TimeOutOffset)
-        offsetSpin_->setValue(f.TimeOutOffset);
-    if (delaySpin_->value() != f.AutoUpdateDelay)
-        delaySpin_->setValue(f.AutoUpdateDelay);
-    terminator_->setText(f.TerminatorCaption);
-    terminator_->setVisible(f.TerminatorVisible);
-    terminator_->setEnabled(f.TerminatorEnabled && f.TerminatorAvailable);
-    terminator_->setChecked(f.TerminatorChecked);
-    v1_->setChecked(f.NORVAN_VER != 2);
-    v2_->setChecked(f.NORVAN_VER == 2);
-    fixBaudrate_->setChecked(f.FixBaudrate);
-    if (shownModels_ != f.ModelMenu) {
-        shownModels_ = f.ModelMenu;
+// The panel's and the grid's menus, and the caption.
+void TMainWindow::showMenus()
+{
+    refreshing_ = true;   // the spin boxes' handlers stay detached
+    setWindowTitle(form_.Caption());
+    if (offsetSpin_->value() != form_.TimeOutOffset())
+        offsetSpin_->setValue(form_.TimeOutOffset());
+    if (delaySpin_->value() != form_.AutoUpdateDelay())
+        delaySpin_->setValue(form_.AutoUpdateDelay());
+    terminator_->setText(form_.TerminatorCaption());
+    terminator_->setVisible(form_.TerminatorVisible());
+    terminator_->setEnabled(form_.TerminatorEnabled() && form_.TerminatorAvailable());
+    terminator_->setChecked(form_.TerminatorChecked());
+    v1_->setChecked(form_.NORVAN_VER != 2);
+    v2_->setChecked(form_.NORVAN_VER == 2);
+    fixBaudrate_->setChecked(form_.FixBaudrate());
+    if (shownModels_ != form_.ModelMenu()) {
+        shownModels_ = form_.ModelMenu();
         for (QAction* a : modelMenu_->actions())
             if (a->menu())
                 a->menu()->deleteLater();
         modelMenu_->clear();
-        for (const TModelMenuGroup& group : ModelMenuGroups(shownModels_, f.NORVAN_VER)) {
+        for (const TModelMenuGroup& group : ModelMenuGroups(shownModels_, form_.NORVAN_VER)) {
             QMenu* menu = group.family.isEmpty() ? modelMenu_ : modelMenu_->addMenu(group.family);
             for (const QString& name : group.names)
                 menu->addAction(name, this, [this, name] { form_.ModelMenuChosen(name); });

@@ -55,6 +55,7 @@ private:
     void showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)());
     void showPort();
     void showStatus();
+    void showMenus();
     void refreshDeviceList();
     void sizeDeviceListColumns();
 
@@ -99,6 +100,7 @@ private:
     bool refreshPending_ = false;
     QTimer portShown_;
     QTimer statusShown_;
+    QTimer menusShown_;
     QPoint dragFrom_;
     bool dragging_ = false;
     bool shown_ = false;

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     form.RefreshPortList();
     form.SelectPortNamed(com);
     form.SetSpeedText("57143");
-    form.TimeOutOffset = 20;
+    form.SetTimeOutOffsetMenu(20);
     form.PortOpen();
     if (!form.comactive())
         return 1;

@@ -187,7 +187,7 @@ protected:
         f.RefreshPortList();
         ASSERT_TRUE(f.SelectPortNamed(s.com)) << "simulator port " << s.com.toStdString() << " not offered";
         f.SetSpeedText(QString::number(speed));
-        f.TimeOutOffset = offset;
+        f.SetTimeOutOffsetMenu(offset);
         f.PortOpen();
         ASSERT_TRUE(f.comactive());
     }

@@ -54,7 +54,7 @@ TEST_F(Grid, LayoutSkipsNonsenseAddressesAndMergesItems)
     EXPECT_EQ(f.GridRowAtClick(2), 1);
     EXPECT_EQ(f.GridRowAtClick(0), 1);
     EXPECT_EQ(f.Grid.Cell(1, 2), QString::fromStdString(row.MemMapInfo[1].Caption));
-    EXPECT_TRUE(f.ModelMenu.contains("AX-12"));
+    EXPECT_TRUE(f.ModelMenu().contains("AX-12"));
 }
 
 TEST_F(Grid, ReadAllShowsTheDecodedTableAndKeepsAChosenModel)

@@ -16,7 +16,7 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     open(s, 1000000);
     f.TargetID = 1;
     f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
-    EXPECT_EQ(f.AutoUpdateDelay, 1);
+    EXPECT_EQ(f.AutoUpdateDelay(), 1);
     f.AutoUpdateToggleClicked(true);
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
     ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));

@@ -196,12 +196,12 @@ TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
     TForm1& f = *form;
     f.ShowPorts({{"COM63", "FTDI", 63}});
     f.SelectPort(0);
-    f.TimeOutOffset = 10;
+    f.SetTimeOutOffsetMenu(10);
     f.PortOpen();   // no such device here: the opening itself fails afterwards
     ASSERT_GE(platform.boxes.size(), 2u);
     EXPECT_EQ(platform.boxes[0].text, "Latency timer value is large. (16ms)\nResponse is improved by setting a small value.");
     EXPECT_EQ(platform.boxes[0].title, "INFORMATION");
-    EXPECT_EQ(f.TimeOutOffset, 66);
+    EXPECT_EQ(f.TimeOutOffset(), 66);
     EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
     QFile latency(sys + "/devices/usb1/1-4/1-4:1.0/ttyUSB30/latency_timer");
     ASSERT_TRUE(latency.open(QIODevice::ReadOnly));

@@ -73,7 +73,7 @@ TEST_F(Session, SpeedListsAndLimitsByProtocolAndOver3m)
         TForm1& f = create();
         EXPECT_EQ(f.SpeedList(), c.list);
         EXPECT_EQ(f.SysMaxBaudrate, c.limit);
-        EXPECT_EQ(f.Caption.endsWith(" [OVER3M]"), c.over3m);
+        EXPECT_EQ(f.Caption().endsWith(" [OVER3M]"), c.over3m);
         form.reset();
     }
 }

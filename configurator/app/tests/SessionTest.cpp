@@ -11,8 +11,8 @@ TEST_F(Session, MissingSettingsFileGivesTheDefaults)
     TForm1& f = create();
     EXPECT_EQ(f.SpeedText(), "57143");
     EXPECT_EQ(f.TargetID, 1);
-    EXPECT_EQ(f.TimeOutOffset, 50);
-    EXPECT_EQ(f.AutoUpdateDelay, 50);
+    EXPECT_EQ(f.TimeOutOffset(), 50);
+    EXPECT_EQ(f.AutoUpdateDelay(), 50);
     EXPECT_FALSE(f.AdvPing);
     EXPECT_FALSE(f.SysWriteVisible);
     EXPECT_EQ(f.NORVAN_VER, 1);
@@ -21,8 +21,8 @@ TEST_F(Session, MissingSettingsFileGivesTheDefaults)
     EXPECT_FALSE(f.LeftPanelEnabled);
     EXPECT_EQ(f.SpeedList().first(), "3000000");
     EXPECT_EQ(f.SpeedList().last(), "7843");
-    EXPECT_TRUE(f.Caption.startsWith("Tarvik Ver."));
-    EXPECT_FALSE(f.Caption.endsWith(" [OVER3M]"));
+    EXPECT_TRUE(f.Caption().startsWith("Tarvik Ver."));
+    EXPECT_FALSE(f.Caption().endsWith(" [OVER3M]"));
     EXPECT_TRUE(f.Grid.RowCount() > 1) << "the grid is laid out for the Unknown row";
 }
 
@@ -33,7 +33,7 @@ TEST_F(Session, GarbageSettingsKeepDefaultsAndProtocolSevenSelectsOne)
     EXPECT_EQ(f.NORVAN_VER, 1);
     EXPECT_EQ(f.SpeedText(), "57143");
     EXPECT_EQ(f.TargetID, 1);
-    EXPECT_EQ(f.AutoUpdateDelay, 1000) << "a delay of 5000 runs with 1000";
+    EXPECT_EQ(f.AutoUpdateDelay(), 1000) << "a delay of 5000 runs with 1000";
     EXPECT_TRUE(f.AdvPing);
 }
 
@@ -42,7 +42,7 @@ TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
     writeSettings("[SYS]\nOVER3M=1\nPROTOCOL VERSION=2\n");
     TForm1& f = create();
     EXPECT_EQ(f.NORVAN_VER, 2);
-    EXPECT_TRUE(f.Caption.endsWith(" [OVER3M]"));
+    EXPECT_TRUE(f.Caption().endsWith(" [OVER3M]"));
     EXPECT_EQ(f.SpeedList().first(), "10500000");
     EXPECT_EQ(f.SysMaxBaudrate, 12000000u);
     EXPECT_EQ(f.StatusPanel()[0], "PROTOCOL2");
@@ -139,8 +139,8 @@ TEST_F(Session, ChoosingV2WhileOpenClosesThePortFirst)
     EXPECT_EQ(f.devid, 0u);
     EXPECT_EQ(f.NORVAN_VER, 2);
     EXPECT_TRUE(f.DeviceList.empty());
-    EXPECT_TRUE(f.ModelMenu.contains("XM430-W350"));
-    EXPECT_FALSE(f.ModelMenu.contains("AX-12"));
+    EXPECT_TRUE(f.ModelMenu().contains("XM430-W350"));
+    EXPECT_FALSE(f.ModelMenu().contains("AX-12"));
     const int before = static_cast<int>(platform.boxes.size());
     EXPECT_TRUE(f.SelectProtocol(2));
     EXPECT_EQ(static_cast<int>(platform.boxes.size()), before);

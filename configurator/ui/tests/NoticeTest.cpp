@@ -254,7 +254,7 @@ TEST_F(Notice, TextsCutShortShowTheirWholeTextAsAHint)
     const QFontMetrics metrics(grid->font());
     QString model;
     int cut = -1;
-    for (const QString& name : f.ModelMenu) {
+    for (const QString& name : f.ModelMenu()) {
         f.ModelMenuChosen(name);
         for (int r = 0; r < grid->model()->rowCount() && cut < 0; ++r)
             if (metrics.horizontalAdvance(grid->model()->index(r, 1).data().toString()) > grid->columnWidth(1) - 10)
