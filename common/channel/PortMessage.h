@@ -22,8 +22,8 @@ constexpr int kPortOpenWaitMs = 300;
 void SleepMs(int ms);
 
 // Whether a received port name means the port this program has selected: the same name, or
-// two COM names that reach one device (a ports-folder alias and the fixed name of one adapter).
-// Letter case counts: "com3" is not COM3.
+// two names of one device (COM names, device paths, links to them). Both programs' hand-over
+// matches names through this alone. Letter case counts: "com3" is not COM3.
 bool IsSamePortName(const QString& received, const QString& own);
 
 // Sends a port message with the channel's own handler detached (so the sender does not react to

@@ -137,15 +137,23 @@ bool sameDevice(const std::string& a, const std::string& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A name as the programs write one: "COM" + number exactly, or an absolute device path.
+static std::optional<std::string> portDevicePath(std::string_view name)
+{
+    if (const auto n = comNumber(name))
+        return name == comName(*n) ? std::optional(comDevicePath(*n)) : std::nullopt;
+    if (!name.empty() && name.front() == '/')
+        return std::string(name);
+    return std::nullopt;
+}
+
 bool isSamePort(std::string_view a, std::string_view b)
 {
     if (a == b)
         return true;
-    const auto na = comNumber(a);
-    const auto nb = comNumber(b);
-    if (!na || !nb || a != comName(*na) || b != comName(*nb))
-        return false;
-    return sameDevice(comDevicePath(*na), comDevicePath(*nb));
+    const auto da = portDevicePath(a);
+    const auto db = portDevicePath(b);
+    return da && db && sameDevice(*da, *db);
 }
 
 bool registerComPort(int number, const std::string& target, std::string* error)

@@ -42,9 +42,10 @@ std::vector<TListedPort> listedComPorts();
 // Whether two paths reach one device: the same character device, or the same file.
 bool sameDevice(const std::string& a, const std::string& b);
 
-// The port hand-over's name match: the same name, or two COM names ("COM" + number, written
-// exactly so: "com3" is no port name) that reach one existing device, so that a ports-folder
-// alias and the fixed name of one adapter meet.
+// The port hand-over's name match: the same name, or two port names that reach one existing
+// device. A port name is a COM name ("COM" + number, written exactly so: "com3" is none) or an
+// absolute device path, so that a ports-folder alias, the fixed name of an adapter, its /dev
+// node and a link to it (/dev/serial/by-id/...) all meet.
 bool isSamePort(std::string_view a, std::string_view b);
 
 // Ports-folder entries: COM<n> -> target. Creates the folder when needed.

@@ -84,9 +84,10 @@ TEST_F(PortMapFolder, HandOverNamesMatchWhenTheyReachTheSameDevice)
     ASSERT_TRUE(registerComPort(151, alias.string()));
     ASSERT_TRUE(registerComPort(152, name2));
 
+    const std::string byId = alias.string();   // a link such as /dev/serial/by-id/...
     struct Case {
-        const char* a;
-        const char* b;
+        std::string a;
+        std::string b;
         bool same;
     } cases[] = {
         {"COM150", "COM150", true},
@@ -99,6 +100,15 @@ TEST_F(PortMapFolder, HandOverNamesMatchWhenTheyReachTheSameDevice)
         {"COM0150", "COM150", false},
         {"COM3", "COM3", true},       // the same name, whatever is behind it
         {"COM153", "COM154", false},  // nothing behind either
+        {"COM150", name, true},       // a COM name and the device node behind it
+        {name, "COM151", true},
+        {byId, name, true},           // a link and the node it points at
+        {byId, "COM150", true},
+        {byId, "COM152", false},
+        {name2, name, false},
+        {"alias", byId, false},       // a relative name is no device path
+        {"com150", name, false},
+        {"/nonexistent/tty", "/nonexistent/tty0", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSamePort(c.a, c.b), c.same) << c.a << " " << c.b;

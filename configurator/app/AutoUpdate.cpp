@@ -6,11 +6,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +45,7 @@ void TMMThreadAutoUpdate::refresh()
     comact = form_.comactive();
     devid = form_.devid;
     TargetID = static_cast<uint32_t>(form_.TargetID);
-    AutoUpdateInterval = std::clamp(form_.AutoUpdateDelay, 1, 1000);
+    AutoUpdateInterval = std::clamp(form_.autoUpdateDelay_, 1, 1000);
 }
 
 void TMMThreadAutoUpdate::Execute()
@@ -97,7 +100,8 @@ void TMMThreadAutoUpdate::Execute()
                         static_cast<int>(values.size()), status, true, true, false);
                 }
                 form_.diftt = cycle;
-                form_.StatusPanel[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
+                form_.statusPanel_[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
+                emit form_.StatusChanged();
                 emit form_.Changed();
             });
         } else {
@@ -110,7 +114,8 @@ void TMMThreadAutoUpdate::Execute()
     const bool byItself = !Terminated();
     const bool failures = AutoUpdateErrCount > 20;
     Synchronize([this, byItself, failures] {
-        form_.StatusPanel[1].clear();
+        form_.statusPanel_[1].clear();
+        emit form_.StatusChanged();
         form_.AutoUpdateDown = false;
         if (byItself)
             staleAfterAutoUpdate(form_, failures);
@@ -183,12 +188,19 @@ void TForm1::SaveToFile()
     const QString desktop = DesktopFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : DesktopFolder;
     const QString folder = desktop + "/tarviklog";
-    QDir().mkpath(folder);
-    if (!QDir(folder).exists())
+    std::error_code made;
+    std::filesystem::create_directories(folder.toStdString(), made);
+    if (made || !QFileInfo(folder).isDir()) {
+        ShowError("Cannot make the folder " + folder + ": "
+            + QString::fromStdString(made ? made.message() : std::string("a file of that name is in the way")));
         return;
-    QFile file(folder + "/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + ".csv");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    }
+    const QString path = folder + "/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + ".csv";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        ShowError("Cannot make the file " + path + ": " + file.errorString());
         return;
+    }
     auto field = [](const QString& text) {
         if (text.contains(',') || text.contains('"') || text.contains('\n'))
             return '"' + QString(text).replace('"', "\"\"") + '"';
@@ -200,7 +212,11 @@ void TForm1::SaveToFile()
         out += (field(Grid.Cell(0, r)) + ',' + field(Grid.Cell(1, r)) + ',' + (following ? QString() : field(Grid.Cell(2, r))))
                    .toUtf8() + "\r\n";
     }
-    file.write(out);
+    if (file.write(out) != out.size() || !file.flush()) {
+        ShowError("Cannot write the file " + path + ": " + file.errorString());
+        file.close();
+        file.remove();   // a part of the table would pass for all of it
+    }
 }
 
 } // namespace tarvik

@@ -25,15 +25,6 @@ QStringList speeds(std::initializer_list<uint32_t> list)
     return out;
 }
 
-// Each key on its own: a value that cannot be read keeps the default.
-template <typename F>
-void guarded(F&& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 } // namespace
 
 QString ProgramVersion() { return QStringLiteral(TARVIK_VERSION); }
@@ -59,6 +50,7 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
         emit Changed();
     });
     Grid.SetRowCount(1);
+    Steps.OnFailure = [this](const QString& what) { showWarningLater("An operation failed: " + what); };
 }
 
 TForm1::~TForm1()
@@ -94,65 +86,77 @@ bool TForm1::FormCreate()
     if (!SelectProtocol(Settings().ReadInt("SYS", "PROTOCOL VERSION", 1) == 2 ? 2 : 1))
         return false;
     formcap = QStringLiteral("Tarvik") + " Ver." + ProgramVersion();
-    Caption = formcap + (OVER3M ? " [OVER3M]" : "");
+    caption_ = formcap + (OVER3M ? " [OVER3M]" : "");
     // A higher priority is a wish: an ordinary user may not raise it.
     setpriority(PRIO_PROCESS, 0, -5);
     CanEditCnt = 0;
     CancelCnt = 0;
+    emit PortChanged();
+    emit MenusChanged();
     emit Changed();
     return true;
 }
 
+// A value that cannot be read gives its default (the settings store never throws on a read).
 void TForm1::readSettings()
 {
-    virelo::TIniGT& ini = ini_;
-    guarded([&] {
-        const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
-        for (size_t i = 0; i < PortEntries.size(); ++i)
-            if (PortEntries[i].name == name)
-                PortIndex = static_cast<int>(i);
-    });
-    SpeedText = QStringLiteral("57143");
-    guarded([&] { SpeedText = QString::number(ini.ReadInt("SYS", "BAUD", 57143)); });
-    guarded([&] { TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255); });
-    guarded([&] { AdvPing = ini.ReadBool("SYS", "ADVPING", false); });
-    guarded([&] { TimeOutOffset = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000); });
-    guarded([&] { AutoUpdateDelay = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000); });
-    guarded([&] { OVER3M = ini.ReadBool("SYS", "OVER3M", false); });
-    guarded([&] { SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false); });
+    const virelo::TIniGT& ini = ini_;
+    const QString name = "COM" + QString::number(ini.ReadInt("SYS", "COM", 1));
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (portEntries_[i].name == name)
+            portIndex_ = static_cast<int>(i);
+    speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143));
+    TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255);
+    AdvPing = ini.ReadBool("SYS", "ADVPING", false);
+    timeOutOffset_ = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000);
+    autoUpdateDelay_ = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
+    OVER3M = ini.ReadBool("SYS", "OVER3M", false);
+    SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
 }
 
 void TForm1::writeSettings()
 {
     virelo::TIniGT& ini = ini_;
-    if (PortIndex >= 0)
-        guarded([&] { ini.WriteInt("SYS", "COM", PortEntries[static_cast<size_t>(PortIndex)].number); });
-    if (!SpeedText.isEmpty())
-        guarded([&] {
-            bool ok = false;
-            const int speed = SpeedText.toInt(&ok);
-            if (ok)
-                ini.WriteInt("SYS", "BAUD", speed);
-        });
-    guarded([&] { ini.WriteInt("SYS", "ID", TargetID); });
-    guarded([&] { ini.WriteBool("SYS", "ADVPING", AdvPing); });
-    guarded([&] { ini.WriteInt("SYS", "TIMEOUTOFFSET", TimeOutOffset); });
-    guarded([&] { ini.WriteInt("SYS", "INTERVALTIME", AutoUpdateDelay); });
-    guarded([&] { ini.WriteBool("SYS", "OVER3M", OVER3M); });
-    guarded([&] { ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER); });
+    try {
+        if (portIndex_ >= 0)
+            ini.WriteInt("SYS", "COM", portEntries_[static_cast<size_t>(portIndex_)].number);
+        bool ok = false;
+        const int speed = speedText_.toInt(&ok);
+        if (ok)
+            ini.WriteInt("SYS", "BAUD", speed);
+        ini.WriteInt("SYS", "ID", TargetID);
+        ini.WriteBool("SYS", "ADVPING", AdvPing);
+        ini.WriteInt("SYS", "TIMEOUTOFFSET", timeOutOffset_);
+        ini.WriteInt("SYS", "INTERVALTIME", autoUpdateDelay_);
+        ini.WriteBool("SYS", "OVER3M", OVER3M);
+        ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER);
+    } catch (const virelo::EIniGTWriteError& e) {
+        SettingsNotSaved(e);
+    }
+}
+
+void TForm1::SettingsNotSaved(const virelo::EIniGTWriteError& error)
+{
+    // the window's placement and the settings go to one file: one box says it
+    if (settingsErrorShown_)
+        return;
+    settingsErrorShown_ = true;
+    ShowError("The settings were not saved.\n" + QString::fromStdString(error.what()));
 }
 
 void TForm1::FormShow()
 {
-    TerminatorAvailable = parts_.ftdiBackend.Available();
+    terminatorAvailable_ = parts_.ftdiBackend.Available();
     ResetEnabled = Bus.Reset != nullptr;
     ScanEnabled = Bus.Ping != nullptr;
-    if (PortIndex >= 0) {
-        SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
-        COMUserBaudrate = SpeedText.toUInt();
+    if (portIndex_ >= 0) {
+        selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
+        COMUserBaudrate = speedText_.toUInt();
     }
     ClearCurrentDevice();
     BuildGrid(0);
+    emit PortChanged();
+    emit MenusChanged();
     emit Changed();
 }
 
@@ -167,10 +171,8 @@ void TForm1::FormClose()
         return;
     closed_ = true;
     setpriority(PRIO_PROCESS, 0, 0);
-    guarded([&] {
-        if (comactive() || devid != 0)
-            PortClose();
-    });
+    if (comactive() || devid != 0)
+        PortClose();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
     writeSettings();
@@ -181,11 +183,7 @@ void TForm1::FormClose()
 
 bool TForm1::comactive() const
 {
-    try {
-        return devid != 0 && Bus.BusLibraryLoaded() && Bus.Active && Bus.Active(devid) != 0;
-    } catch (...) {
-        return false;
-    }
+    return devid != 0 && Bus.BusLibraryLoaded() && Bus.Active && Bus.Active(devid) != 0;
 }
 
 void TForm1::EnableChildren(bool enabled)
@@ -202,13 +200,14 @@ bool TForm1::AssignedMMThreadAutUpdate() const
 void TForm1::setProtocolControls(int version)
 {
     for (int k = 0; k < 7; ++k) {
-        Alarm[k].visible = version != 2;
-        Alarm[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
+        alarm_[k].visible = version != 2;
+        alarm_[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
     }
-    Alarm[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
+    alarm_[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
     RebootVisible = version == 2;
-    P2ErrorVisible = version == 2;
-    P2ErrorText = QStringLiteral("-");
+    p2ErrorVisible_ = version == 2;
+    p2ErrorText_ = QStringLiteral("-");
+    emit StatusChanged();
 }
 
 bool TForm1::SelectProtocol(int version)
@@ -230,20 +229,22 @@ bool TForm1::SelectProtocol(int version)
     const bool loaded = v2 ? Bus.LoadBusLibrary("telvar", "TLV_") : Bus.LoadBusLibrary("norvan", "NRV_");
     if (loaded) {
         if (v2) {
-            StatusPanel[0] = QStringLiteral("PROTOCOL2");
-            SpeedList = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
+            statusPanel_[0] = QStringLiteral("PROTOCOL2");
+            speedList_ = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
                                : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
         } else {
-            StatusPanel[0].clear();
-            SpeedList = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
+            statusPanel_[0].clear();
+            speedList_ = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
                 400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
                 38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
             if (!OVER3M)
-                SpeedList = SpeedList.mid(2);
+                speedList_ = speedList_.mid(2);
         }
     }
     SysMaxBaudrate = v2 && OVER3M ? 12000000 : 3000000;
     if (!loaded) {
+        emit PortChanged();
+        emit MenusChanged();
         emit Changed();
         return false;
     }
@@ -253,7 +254,9 @@ bool TForm1::SelectProtocol(int version)
     ClearCurrentDevice();
     BuildGrid(0);
     DevicelistColumnClear();
-    ModelMenu = ModelMenuNames(NORVAN_VER);
+    modelMenu_ = ModelMenuNames(NORVAN_VER);
+    emit PortChanged();
+    emit MenusChanged();
     emit Changed();
     return true;
 }
@@ -268,8 +271,9 @@ void TForm1::ProtocolMenuClicked(int version)
 
 void TForm1::SetCommLed(const QString& text, QColor colour)
 {
-    CommLedColour = colour;
-    CommLedHint = text + "<P align=\"center\"></P>";
+    commLedColour_ = colour;
+    commLedHint_ = text + "<P align=\"center\"></P>";
+    emit StatusChanged();
     emit Changed();
 }
 
@@ -295,9 +299,10 @@ void TForm1::showAlarms()
 {
     const uint16_t bits = lastStatus_ | heldStatus_;
     for (int k = 0; k < 8; ++k)
-        Alarm[k].colour = (bits >> k) & 1 ? colours::Red : colours::Maroon;
+        alarm_[k].colour = (bits >> k) & 1 ? colours::Red : colours::Maroon;
     const uint16_t shown = p2ErrorNumber(lastStatus_) ? lastStatus_ : heldStatus_;
-    P2ErrorText = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(shown) ? shown & 0x7F : 0]);
+    p2ErrorText_ = QString::fromLatin1(kP2ErrorTexts[p2ErrorNumber(shown) ? shown & 0x7F : 0]);
+    emit StatusChanged();
 }
 
 void TForm1::holdRefusal(int address, uint16_t status)
@@ -353,8 +358,9 @@ void TForm1::valuesCurrent()
 // A held refusal is the newer news; stale values are said again when it ends.
 void TForm1::updateStatusMessage()
 {
-    StatusMessage = !refusalText_.isEmpty() ? refusalText_ : staleText_;
-    StatusMessageHint = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
+    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : staleText_;
+    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
+    emit StatusChanged();
 }
 
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)
@@ -364,11 +370,7 @@ TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKin
     case TMsgKind::Error: parts_.platform.Sound(TSound::Error); break;
     case TMsgKind::Information: parts_.platform.Sound(TSound::Information); break;
     }
-    try {
-        return parts_.platform.MessageBox(text, title, kind, buttons);
-    } catch (...) {
-        return TMsgResult::None;
-    }
+    return parts_.platform.MessageBox(text, title, kind, buttons);
 }
 
 void TForm1::showWarningLater(const QString& text)

@@ -12,6 +12,7 @@
 #include "catalogue/dxtypes.h"
 #include "ftdi/Ftdi.h"
 #include "settings/IniGT.h"
+#include "settings/IniGTError.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -104,11 +106,27 @@ public:
     void ShowWarning(const QString& text);
     TMsgResult AskWarning(const QString& text);
     void ShowError(const QString& text);
+    void SettingsNotSaved(const virelo::EIniGTWriteError& error);   // said once a session
     bool SelectProtocol(int version);
     uint16_t WhoAreYou() const { return CurrentDevice.DeviceInfo.modelno; }
     bool AssignedMMThreadAutUpdate() const;
 
-    // ---- port management
+    // ---- port management (the top bar; PortChanged tells the view)
+    const std::vector<TPortEntry>& PortEntries() const { return portEntries_; }
+    int PortIndex() const { return portIndex_; }   // selected port entry, -1 = none
+    int SelectedPortNumber() const { return selectedPortNumber_; }
+    bool PortBoxEnabled() const { return portBoxEnabled_; }
+    const QString& SpeedText() const { return speedText_; }
+    const QStringList& SpeedList() const { return speedList_; }
+    bool SpeedBoxEnabled() const { return speedBoxEnabled_; }
+    const QString& PortButtonCaption() const { return portButtonCaption_; }
+    bool PortButtonDown() const { return portButtonDown_; }
+    const QString& StatusText() const { return statusText_; }
+    void SelectPort(int index);             // the user chose a port entry
+    bool SelectPortNamed(const QString& name);
+    void SetSpeedText(const QString& text); // the speed box's text as typed; applied on leaving it
+    // Lays out the port entries, keeping the selected name selected where it is still offered.
+    void ShowPorts(std::vector<TPortEntry> entries);
     void RefreshPortList();
     bool PortStillPresent() const;
     void UpdatePopupZ310Term();
@@ -119,7 +137,19 @@ public:
     void SetTimeOutOffsetMenu(int ms);      // pop-up spin item
     void SetAutoUpdateDelayMenu(int ms);
     void TerminatorClicked();
-    void FixBaudrateClicked() { FixBaudrate = !FixBaudrate; emit Changed(); }
+    void FixBaudrateClicked() { fixBaudrate_ = !fixBaudrate_; emit MenusChanged(); }
+
+    // ---- menus and caption (MenusChanged tells the view)
+    int TimeOutOffset() const { return timeOutOffset_; }
+    int AutoUpdateDelay() const { return autoUpdateDelay_; }
+    bool TerminatorEnabled() const { return terminatorEnabled_; }
+    bool TerminatorVisible() const { return terminatorVisible_; }
+    bool TerminatorChecked() const { return terminatorChecked_; }
+    bool TerminatorAvailable() const { return terminatorAvailable_; }
+    const QString& TerminatorCaption() const { return terminatorCaption_; }
+    bool FixBaudrate() const { return fixBaudrate_; }
+    const QStringList& ModelMenu() const { return modelMenu_; }   // each name once; ModelMenuGroups() groups them
+    const QString& Caption() const { return caption_; }
     void ProtocolMenuClicked(int version);  // "V1" / "V2"
     void DeviceChangeNotification();        // arrived, removed or nodes changed
     void PortDeviceTimer();                 // the 300 ms one-shot timer's step
@@ -154,6 +184,17 @@ public:
     void ModelMenuChosen(const QString& name);
     void SetGridWindow(int topRow, int visibleRows);
 
+    // ---- indicators and status bar (StatusChanged tells the view)
+    QColor CommLedColour() const { return commLedColour_; }
+    const QString& CommLedHint() const { return commLedHint_; }
+    const std::array<TIndicator, 8>& Alarm() const { return alarm_; }
+    const QString& P2ErrorText() const { return p2ErrorText_; }
+    bool P2ErrorVisible() const { return p2ErrorVisible_; }
+    const std::array<QString, 2>& StatusPanel() const { return statusPanel_; }   // protocol, cycle time
+    const QString& StatusMessage() const { return statusMessage_; }   // stale values, a refused write
+    const QString& StatusMessageHint() const { return statusMessageHint_; }   // its full explanation
+    int Progress() const { return progress_; }
+
     // ---- monitoring
     void AutoUpdateToggleClicked(bool down);
     void ActionAutoUpdateStartExecute();
@@ -187,21 +228,6 @@ public:
     QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
 
     // Controls that carry logic, as the widgets show them.
-    std::vector<TPortEntry> PortEntries;
-    int PortIndex = -1;           // selected port entry, -1 = none
-    int SelectedPortNumber = 0;
-    bool PortBoxEnabled = true;
-    QString SpeedText;
-    QStringList SpeedList;
-    bool SpeedBoxEnabled = true;
-    QString PortButtonCaption = QStringLiteral("Port &Open");
-    bool PortButtonDown = false;
-    QString StatusText = QStringLiteral("[]");
-    QColor CommLedColour = colours::Green;
-    QString CommLedHint;
-    TIndicator Alarm[8];
-    QString P2ErrorText = QStringLiteral("-");
-    bool P2ErrorVisible = false;
     int TargetID = 1;
     bool AdvPing = false;
     bool LeftPanelEnabled = true;
@@ -212,17 +238,6 @@ public:
     bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
     std::vector<TDeviceListRow> DeviceList;
     int DeviceListIndex = -1;
-    QString StatusPanel[2];
-    QString StatusMessage;        // the status bar's message: stale values, a refused write
-    QString StatusMessageHint;    // its full explanation
-    int Progress = 0;
-    int TimeOutOffset = 50;
-    int AutoUpdateDelay = 50;
-    bool TerminatorEnabled = false, TerminatorVisible = false, TerminatorChecked = false, TerminatorAvailable = false;
-    QString TerminatorCaption;
-    bool FixBaudrate = false;
-    QStringList ModelMenu;        // each name once; ModelMenuGroups() groups them by family
-    QString Caption;
     TGridModel Grid;
     int GridTopRow = 1, GridVisibleRows = 25;
 
@@ -234,11 +249,15 @@ public:
     TPlatform& Platform() { return parts_.platform; }
 
     static constexpr int kRefusalHoldMs = 3000;
+    static constexpr int kReadBackDelayMs = 100;   // after a refused write
 
     // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
     double diftt = 0;
 
 signals:
+    void PortChanged();              // the top bar: port entries, speed, port button, status text
+    void StatusChanged();            // the lamps, the protocol error, the status bar and progress
+    void MenusChanged();             // the panel's and the grid's menus, and the window's caption
     void Changed();                  // any control state other than the grid and device list
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
@@ -246,6 +265,33 @@ signals:
     void ProcessEnd();               // the process must end at once
 
 private:
+    std::vector<TPortEntry> portEntries_;
+    int portIndex_ = -1;
+    int selectedPortNumber_ = 0;
+    bool portBoxEnabled_ = true;
+    QString speedText_;
+    QStringList speedList_;
+    bool speedBoxEnabled_ = true;
+    QString portButtonCaption_ = QStringLiteral("Port &Open");
+    bool portButtonDown_ = false;
+    QString statusText_ = QStringLiteral("[]");
+    QColor commLedColour_ = colours::Green;
+    QString commLedHint_;
+    std::array<TIndicator, 8> alarm_;
+    QString p2ErrorText_ = QStringLiteral("-");
+    bool p2ErrorVisible_ = false;
+    std::array<QString, 2> statusPanel_;
+    QString statusMessage_;
+    QString statusMessageHint_;
+    int progress_ = 0;
+    int timeOutOffset_ = 50;
+    int autoUpdateDelay_ = 50;
+    bool terminatorEnabled_ = false, terminatorVisible_ = false, terminatorChecked_ = false, terminatorAvailable_ = false;
+    QString terminatorCaption_;
+    bool fixBaudrate_ = false;
+    QStringList modelMenu_;
+    QString caption_;
+
     // The model the grid's rows were last laid out for: another layout's value texts mean nothing.
     int gridProtocol_ = -1;
     uint16_t gridModel_ = 0;
@@ -287,6 +333,7 @@ private:
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     bool closed_ = false;
+    bool settingsErrorShown_ = false;
     bool created_ = false;
 };
 

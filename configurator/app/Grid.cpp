@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #include <cstring>
-#include <thread>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -171,7 +171,7 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     }
     if (row.address_baudrate >= start && row.address_baudrate < start + count) {
         const uint32_t speed = BaudIndToRealbaudrate(row, image.Byte[row.address_baudrate]);
-        if (!FixBaudrate)
+        if (!fixBaudrate_)
             changecombaud(speed);
         headerChanged = true;
     }
@@ -213,44 +213,41 @@ void TForm1::ActionReadAllExecute()
     if (!comactive())
         return;
     std::lock_guard lock(BusLock);
-    try {
-        uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
-        const uint8_t id = static_cast<uint8_t>(TargetID);
-        uint16_t status = 0;
-        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-        ShowDeviceStatus(status);
-        if (ok) {
-            if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
-                if (SelectCurrentDevice(0)) {
-                    BuildGrid(CurrentDevice.CtrlTable.u16(0));
-                    finishReadAll(status);
-                }
-                return;
-            }
-            if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
-                BuildGrid(CurrentDevice.DeviceInfo.modelno);
-                SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-                ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-                ShowDeviceStatus(status);
-                if (ok)
-                    finishReadAll(status);
+    uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
+    const uint8_t id = static_cast<uint8_t>(TargetID);
+    uint16_t status = 0;
+    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+    bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    ShowDeviceStatus(status);
+    if (ok) {
+        if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
+            if (SelectCurrentDevice(0)) {
+                BuildGrid(CurrentDevice.CtrlTable.u16(0));
+                finishReadAll(status);
             }
             return;
         }
-        if (rangeError(status)) {
-            ClearCurrentDevice();
-            BuildGrid(0);
+        if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
+            BuildGrid(CurrentDevice.DeviceInfo.modelno);
             SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+            ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+            ShowDeviceStatus(status);
+            if (ok)
+                finishReadAll(status);
         }
-        BuildGrid(CurrentDevice.CtrlTable.u16(0));
-        ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-        ShowDeviceStatus(status);
-        if (ok)
-            finishReadAll(status);
-    } catch (...) {
+        return;
     }
+    if (rangeError(status)) {
+        ClearCurrentDevice();
+        BuildGrid(0);
+        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    }
+    BuildGrid(CurrentDevice.CtrlTable.u16(0));
+    ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+    ShowDeviceStatus(status);
+    if (ok)
+        finishReadAll(status);
 }
 
 int TForm1::GridRowAtClick(int row) const
@@ -447,16 +444,23 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
     }
     ShowDeviceStatus(status);
     parts_.platform.Sound(TSound::Error);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-    std::array<uint8_t, 8> back{};
-    uint16_t status2 = 0;
-    if (Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), back.data(), w, &status2)) {
-        std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], back.data(), static_cast<size_t>(w));
-        AcceptReceived(id, back.data(), address, w, status2, false, false, true);
-    }
-    ShowDeviceStatus(status);
     holdRefusal(address, status);
+    // The device is given a moment before the item is read back; the window goes on meanwhile.
+    const uint64_t port = devid;
+    QTimer::singleShot(kReadBackDelayMs, this, [this, port, id, address, w, status] {
+        if (port == devid && comactive()) {
+            std::lock_guard readBackLock(BusLock);
+            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+            std::array<uint8_t, 8> back{};
+            uint16_t status2 = 0;
+            if (Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), back.data(), w, &status2)) {
+                std::memcpy(&CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)], back.data(), static_cast<size_t>(w));
+                AcceptReceived(id, back.data(), address, w, status2, false, false, true);
+            }
+        }
+        ShowDeviceStatus(status);
+        holdRefusal(address, status);
+    });
 }
 
 void TForm1::TargetIdChanged(int id)

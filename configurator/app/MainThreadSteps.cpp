@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 namespace tarvik {
 
@@ -46,8 +48,7 @@ void TMainThreadSteps::runOne(const std::shared_ptr<Step>& step, std::unique_loc
     try {
         step->run();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tarvik: a main-thread step failed: %s\n", e.what());
-    } catch (...) {
+        Failed(e);
     }
     lock.lock();
     step->done = true;
@@ -62,6 +63,14 @@ void TMainThreadSteps::RunPending()
         pending_.pop_front();
         runOne(step, lock);
     }
+}
+
+void TMainThreadSteps::Failed(const std::exception& error)
+{
+    const QString text = QString::fromLocal8Bit(error.what());
+    std::fprintf(stderr, "tarvik: %s\n", error.what());
+    if (OnFailure)
+        OnFailure(text);
 }
 
 void TMainThreadSteps::Wake()
@@ -98,7 +107,10 @@ void TWorkerThread::Start()
     thread_ = std::thread([this] {
         try {
             Execute();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // told on the main thread; the worker ends as if it had finished
+            const std::string what = e.what();
+            steps_.Queue([&steps = steps_, what] { steps.Failed(std::runtime_error(what)); });
         }
         finished_ = true;
         steps_.Wake();

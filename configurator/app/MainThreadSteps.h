@@ -4,10 +4,12 @@
 // loop, and also while it waits for a worker to end (WaitFor), so a worker blocked in
 // Synchronize can always finish.
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,11 @@ public:
     void WaitFor(const std::function<bool()>& finished);
     // Wakes a WaitFor (a worker's end).
     void Wake();
+
+    // Told on the main thread what a step or a worker failed on; it must not block (a step may
+    // be running inside a wait for a worker).
+    std::function<void(const QString&)> OnFailure;
+    void Failed(const std::exception& error);
 
 private:
     struct Step {

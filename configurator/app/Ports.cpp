@@ -19,99 +19,123 @@ std::optional<std::vector<QString>> TSystemPortSource::SystemPortNames() { retur
 
 void TForm1::RefreshPortList()
 {
-    const QString remembered = PortIndex >= 0 ? PortEntries[static_cast<size_t>(PortIndex)].name : QString();
-    PortEntries.clear();
-    PortIndex = -1;
-    try {
-        const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
-            virelo::tcomdevicelist devices;
-            virelo::GetComDeviceList(devices, parts_.ports.Devices());
-            return devices;
-        }, virelo::TPortListStyle::Configurator);
-        for (const virelo::TPortRow& row : list.rows)
-            PortEntries.push_back({row.name, row.device, row.number});
-    } catch (...) {
-    }
-    for (size_t i = 0; i < PortEntries.size(); ++i)
-        if (!remembered.isEmpty() && PortEntries[i].name == remembered)
-            PortIndex = static_cast<int>(i);
+    // the port list reports an unusable source as an empty list; it throws nothing
+    std::vector<TPortEntry> entries;
+    const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
+        virelo::tcomdevicelist devices;
+        virelo::GetComDeviceList(devices, parts_.ports.Devices());
+        return devices;
+    }, virelo::TPortListStyle::Configurator);
+    for (const virelo::TPortRow& row : list.rows)
+        entries.push_back({row.name, row.device, row.number});
+    ShowPorts(std::move(entries));
+}
+
+void TForm1::ShowPorts(std::vector<TPortEntry> entries)
+{
+    const QString remembered = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
+    portEntries_ = std::move(entries);
+    portIndex_ = -1;
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (!remembered.isEmpty() && portEntries_[i].name == remembered)
+            portIndex_ = static_cast<int>(i);
+    emit PortChanged();
     emit Changed();
 }
 
+void TForm1::SelectPort(int index)
+{
+    portIndex_ = index >= 0 && index < static_cast<int>(portEntries_.size()) ? index : -1;
+    selectedPortNumber_ = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].number : 0;
+    emit PortChanged();
+}
+
+bool TForm1::SelectPortNamed(const QString& name)
+{
+    for (size_t i = 0; i < portEntries_.size(); ++i)
+        if (portEntries_[i].name == name) {
+            SelectPort(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+void TForm1::SetSpeedText(const QString& text) { speedText_ = text; }
+
 bool TForm1::PortStillPresent() const
 {
-    for (const TPortEntry& e : PortEntries)
-        if (e.number == SelectedPortNumber)
+    for (const TPortEntry& e : portEntries_)
+        if (e.number == selectedPortNumber_)
             return true;
     return false;
 }
 
 void TForm1::UpdatePopupZ310Term()
 {
-    if (!comactive() && PortIndex >= 0)
-        SelectedPortNumber = PortEntries[static_cast<size_t>(PortIndex)].number;
-    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
-    try {
-        virelo::UpdateTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi);
-    } catch (...) {
-    }
-    TerminatorEnabled = item.enabled;
-    TerminatorVisible = item.visible;
-    TerminatorChecked = item.checked;
-    TerminatorCaption = item.caption;
+    if (!comactive() && portIndex_ >= 0)
+        selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
+    virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
+    // the FTDI module reports its driver's failures as plain failures
+    virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
+    terminatorEnabled_ = item.enabled;
+    terminatorVisible_ = item.visible;
+    terminatorChecked_ = item.checked;
+    terminatorCaption_ = item.caption;
+    emit MenusChanged();
     emit Changed();
 }
 
 void TForm1::TerminatorClicked()
 {
-    virelo::TTerminatorItem item{TerminatorEnabled, TerminatorVisible, TerminatorChecked, TerminatorCaption};
-    if (virelo::ClickTerminatorItem(item, IFType, comactive(), SelectedPortNumber, parts_.ftdi) == virelo::TTerminatorClick::Beep)
+    virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
+    if (virelo::ClickTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi) == virelo::TTerminatorClick::Beep)
         parts_.platform.Sound(TSound::Beep);
-    TerminatorChecked = item.checked;
+    terminatorChecked_ = item.checked;
+    emit MenusChanged();
     emit Changed();
 }
 
 void TForm1::PortOpen()
 {
     devid = 0;
-    StatusText = QStringLiteral("[]");
-    StatusPanel[0].clear();
+    statusText_ = QStringLiteral("[]");
+    statusPanel_[0].clear();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
     UpdatePopupZ310Term();
-    if (PortIndex >= 0) {
-        const TPortEntry entry = PortEntries[static_cast<size_t>(PortIndex)];
-        SelectedPortNumber = entry.number;
+    if (portIndex_ >= 0) {
+        const TPortEntry entry = portEntries_[static_cast<size_t>(portIndex_)];
+        selectedPortNumber_ = entry.number;
         bool ok = false;
-        const uint32_t speed = SpeedText.trimmed().toUInt(&ok);
+        const uint32_t speed = speedText_.trimmed().toUInt(&ok);
         if (!ok) {
-            ShowError("'" + SpeedText + "' is not a valid integer value");
+            ShowError("'" + speedText_ + "' is not a valid integer value");
+            emit PortChanged();
             emit Changed();
             return;
         }
         COMUserBaudrate = speed;
-        try {
-            virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
-            TimeOutOffset = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, TimeOutOffset,
-                [this](const QString& message) { ShowInformation(message); });
-            // The port map gives the device path behind the COM name.
-            devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
-        } catch (...) {
-            devid = 0;
-        }
+        virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
+        timeOutOffset_ = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, timeOutOffset_,
+            [this](const QString& message) { ShowInformation(message); });
+        emit MenusChanged();   // the offset may have been raised
+        // The port map gives the device path behind the COM name.
+        devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
     }
     if (devid != 0) {
-        PortButtonCaption = QStringLiteral("Port &Close");
-        PortButtonDown = true;
+        portButtonCaption_ = QStringLiteral("Port &Close");
+        portButtonDown_ = true;
         EnableChildren(true);
-        PortBoxEnabled = false;
+        portBoxEnabled_ = false;
         SetCommLed(QString(), colours::Lime);
-        Bus.SetTimeOutOffset(devid, TimeOutOffset);
-        Progress = 0;
+        Bus.SetTimeOutOffset(devid, timeOutOffset_);
+        progress_ = 0;
         DevicelistColumnClear();
         ClearTableValues();
         DoEdit = false;
-        OldPortNum = SelectedPortNumber;
+        OldPortNum = selectedPortNumber_;
+        emit PortChanged();
+        emit StatusChanged();
         emit Changed();
     } else {
         PortClose();
@@ -121,32 +145,30 @@ void TForm1::PortOpen()
 
 void TForm1::PortClose()
 {
-    try {
-        ReleaseEditorLock();
-        StatusText = QStringLiteral("[]");
-        ActionAutoUpdateStopExecute();
-        PortButtonCaption = QStringLiteral("Port &Open");
-        OldPortOpen = comactive();
-        ActionScanStopExecute();
-        if (devid != 0 && Bus.ClosePort)
-            Bus.ClosePort(devid);
-        devid = 0;
-        if (PortIndex >= 0 && channel_)
-            virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, PortEntries[static_cast<size_t>(PortIndex)].name);
-        PortButtonDown = false;
-        EnableChildren(false);
-        PortBoxEnabled = true;
-        SetCommLed(QString(), colours::Green);
-        ScanButtonDown = false;
-        ReadAllEnabled = true;
-    } catch (...) {
-    }
+    ReleaseEditorLock();
+    statusText_ = QStringLiteral("[]");
+    ActionAutoUpdateStopExecute();
+    portButtonCaption_ = QStringLiteral("Port &Open");
+    OldPortOpen = comactive();
+    ActionScanStopExecute();
+    if (devid != 0 && Bus.ClosePort)
+        Bus.ClosePort(devid);
+    devid = 0;
+    if (portIndex_ >= 0 && channel_)
+        virelo::SendPortMessage(*channel_, virelo::kPortReleaseNotice, portEntries_[static_cast<size_t>(portIndex_)].name);
+    portButtonDown_ = false;
+    EnableChildren(false);
+    portBoxEnabled_ = true;
+    SetCommLed(QString(), colours::Green);
+    ScanButtonDown = false;
+    ReadAllEnabled = true;
+    emit PortChanged();
     emit Changed();
 }
 
 void TForm1::PortToggleClicked()
 {
-    if (!PortButtonDown) {
+    if (!portButtonDown_) {
         PortOpen();
         return;
     }
@@ -164,26 +186,18 @@ TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
     uint32_t b = COMUserBaudrate;
     TSpeedChange result = TSpeedChange::Applied;
     if (speed != b) {
-        bool applied = false;
-        try {
-            applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
-        } catch (...) {
-            applied = false;
-        }
+        const bool applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
         if (applied) {
             b = speed;
         } else {
             // A line that cannot take back its old speed has gone (the adapter was pulled).
-            bool restored = false;
-            try {
-                restored = comactive() && Bus.SetBaudrate(devid, b) != 0;
-            } catch (...) {
-            }
+            const bool restored = comactive() && Bus.SetBaudrate(devid, b) != 0;
             result = restored ? TSpeedChange::Refused : TSpeedChange::PortGone;
         }
     }
     COMUserBaudrate = b;
-    SpeedText = QString::number(b);
+    speedText_ = QString::number(b);
+    emit PortChanged();
     emit Changed();
     return result;
 }
@@ -193,11 +207,12 @@ void TForm1::SpeedBoxExit()
     if (!comactive())
         return;
     bool ok = false;
-    uint32_t speed = SpeedText.trimmed().toUInt(&ok);
+    uint32_t speed = speedText_.trimmed().toUInt(&ok);
     if (!ok)
         speed = COMUserBaudrate;
     if (speed == COMUserBaudrate) {
-        SpeedText = QString::number(COMUserBaudrate);
+        speedText_ = QString::number(COMUserBaudrate);
+        emit PortChanged();
         emit Changed();
         return;
     }
@@ -216,33 +231,40 @@ void TForm1::SpeedBoxExit()
 
 void TForm1::SetTimeOutOffsetMenu(int ms)
 {
-    TimeOutOffset = std::clamp(ms, 0, 5000);
+    timeOutOffset_ = std::clamp(ms, 0, 5000);
     if (comactive())
-        Bus.SetTimeOutOffset(devid, TimeOutOffset);
+        Bus.SetTimeOutOffset(devid, timeOutOffset_);
+    emit MenusChanged();
     emit Changed();
 }
 
 void TForm1::SetAutoUpdateDelayMenu(int ms)
 {
-    AutoUpdateDelay = std::clamp(ms, 1, 1000);
+    autoUpdateDelay_ = std::clamp(ms, 1, 1000);
+    emit MenusChanged();
     emit Changed();
 }
 
+// A peer names the port as it likes (a COM name, the device node, a link to it): the device
+// behind the names decides.
 void TForm1::PortMessage(int kind, const QString& name)
 {
-    const QString selected = PortIndex >= 0 ? PortEntries[static_cast<size_t>(PortIndex)].name : QString();
+    const QString selected = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
+    const bool samePort = !selected.isEmpty() && virelo::IsSamePortName(name, selected);
     if (kind == virelo::kPortOpenRequest) {
         OldPortOpen = comactive();
-        if (name == selected && comactive()) {
+        if (samePort && comactive()) {
             RemotePortCloseAction = true;
             PortClose();
-            StatusText = "[Remote]" + name + " Close";
+            statusText_ = "[Remote]" + selected + " Close";
+            emit PortChanged();
             emit Changed();
         }
     } else if (kind == virelo::kPortReleaseNotice) {
-        if (name == selected && !comactive() && OldPortOpen && RemotePortCloseAction) {
+        if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
             PortOpen();
-            StatusText = "[Remote]" + name + " Open";
+            statusText_ = "[Remote]" + selected + " Open";
+            emit PortChanged();
             emit Changed();
         }
         RemotePortCloseAction = false;
@@ -253,20 +275,19 @@ void TForm1::DeviceChangeNotification() { deviceTimer_.start(); }
 
 void TForm1::PortDeviceTimer()
 {
-    try {
-        RefreshPortList();
-        if (PortButtonDown && !PortStillPresent()) {
-            PortClose();
-            StatusText = "[Device] COM" + QString::number(SelectedPortNumber) + " Close";
-            emit Changed();
-        } else if (OldPortNum != -1) {
-            OldPortNum = SelectedPortNumber;
-            for (size_t i = 0; i < PortEntries.size(); ++i)
-                if (PortEntries[i].number == SelectedPortNumber)
-                    PortIndex = static_cast<int>(i);
-            emit Changed();
-        }
-    } catch (...) {
+    RefreshPortList();
+    if (portButtonDown_ && !PortStillPresent()) {
+        PortClose();
+        statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
+        emit PortChanged();
+        emit Changed();
+    } else if (OldPortNum != -1) {
+        OldPortNum = selectedPortNumber_;
+        for (size_t i = 0; i < portEntries_.size(); ++i)
+            if (portEntries_[i].number == selectedPortNumber_)
+                portIndex_ = static_cast<int>(i);
+        emit PortChanged();
+        emit Changed();
     }
 }
 

@@ -60,7 +60,8 @@ void TMMThreadScan::nextSpeed()
         const uint32_t entry = (*pbrarray)[static_cast<size_t>(pingind)];
         switch (form_.ChangeSpeed(entry)) {
         case TSpeedChange::Applied:
-            form_.Progress = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
+            form_.progress_ = max_pingind > 1 ? pingind * 100 / (max_pingind - 1) : 100;
+            emit form_.StatusChanged();
             cntinu = true;
             ++pingind;
             break;
@@ -145,32 +146,30 @@ void TMMThreadScan::scanIdById()
 
 void TMMThreadScan::Execute()
 {
-    try {
-        Synchronize([this] {
-            form_.ScanButtonCaption = QStringLiteral("Scan Stop");
-            form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
-            form_.SysWriteEnabled = false;
-            form_.DevicelistColumnClear();
-            form_.SpeedBoxEnabled = false;
-            form_.ClearTableValues();
-            devid = form_.devid;
-            AdvPing = form_.AdvPing;
-            pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
-            max_pingind = static_cast<int32_t>(pbrarray->size());
-            pingind = NearestSpeedIndex(*pbrarray, form_.SpeedText.toUInt());
-            emit form_.Changed();
-        });
-        do {
-            nextSpeed();
-            if (!comact || !cntinu)
-                break;
-            if (AdvPing)
-                scanBroadcast();
-            else
-                scanIdById();
-        } while (!Terminated() && comact);
-    } catch (...) {
-    }
+    Synchronize([this] {
+        form_.ScanButtonCaption = QStringLiteral("Scan Stop");
+        form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
+        form_.SysWriteEnabled = false;
+        form_.DevicelistColumnClear();
+        form_.speedBoxEnabled_ = false;
+        form_.ClearTableValues();
+        devid = form_.devid;
+        AdvPing = form_.AdvPing;
+        pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
+        max_pingind = static_cast<int32_t>(pbrarray->size());
+        pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
+        emit form_.PortChanged();
+        emit form_.Changed();
+    });
+    do {
+        nextSpeed();
+        if (!comact || !cntinu)
+            break;
+        if (AdvPing)
+            scanBroadcast();
+        else
+            scanIdById();
+    } while (!Terminated() && comact);
     Queue([this] { form_.scanThreadEnded(); });
 }
 
@@ -225,7 +224,7 @@ void TForm1::ActionScanStartExecute()
 void TForm1::ActionScanStopExecute()
 {
     ScanButtonCaption = QStringLiteral("Scan Start");
-    SpeedBoxEnabled = true;
+    speedBoxEnabled_ = true;
     if (MMThreadScan) {
         MMThreadScan->Terminate();
         MMThreadScan->WaitFor();
@@ -233,9 +232,11 @@ void TForm1::ActionScanStopExecute()
         MMThreadScan = nullptr;
         parts_.platform.BusyCursor(false);
     }
-    Progress = 0;
+    progress_ = 0;
     ScanButtonDown = false;
     applyActionsAfterScan();
+    emit PortChanged();
+    emit StatusChanged();
     emit Changed();
 }
 
@@ -296,25 +297,22 @@ void TForm1::DeviceListSelect(int row)
     ActionAutoUpdateStopExecute();
     {
         std::lock_guard lock(BusLock);
-        try {
-            const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
-            TargetID = selected.id.toInt();
-            changecombaud(selected.speed.toUInt());
-            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            uint16_t status = 0;
-            const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
-            ShowDeviceStatus(status);
-            if (ok) {
-                SelectCurrentDevice(0);
-                BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
-                ActionReadAllExecute();
-            } else {
-                parts_.platform.Sound(TSound::Beep);
-                DeviceList.erase(DeviceList.begin() + row);
-                DeviceListIndex = -1;
-                emit DeviceListChanged();
-            }
-        } catch (...) {
+        const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
+        TargetID = selected.id.toInt();
+        changecombaud(selected.speed.toUInt());
+        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
+        uint16_t status = 0;
+        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
+        ShowDeviceStatus(status);
+        if (ok) {
+            SelectCurrentDevice(0);
+            BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
+            ActionReadAllExecute();
+        } else {
+            parts_.platform.Sound(TSound::Beep);
+            DeviceList.erase(DeviceList.begin() + row);
+            DeviceListIndex = -1;
+            emit DeviceListChanged();
         }
     }
     emit DeviceListChanged();

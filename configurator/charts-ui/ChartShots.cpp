@@ -76,11 +76,9 @@ int main(int argc, char** argv)
         if (!form.FormCreate())
             return 1;
         form.FormShow();
-        for (size_t i = 0; i < form.PortEntries.size(); ++i)
-            if (form.PortEntries[i].name == com)
-                form.PortIndex = static_cast<int>(i);
-        form.SpeedText = QStringLiteral("57143");
-        form.TimeOutOffset = 5;
+        form.SelectPortNamed(com);
+        form.SetSpeedText(QStringLiteral("57143"));
+        form.SetTimeOutOffsetMenu(5);
         form.PortOpen();
         QWidget main;
         main.setGeometry(0, 0, 560, 500);

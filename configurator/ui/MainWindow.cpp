@@ -143,6 +143,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     alert.setColor(QPalette::WindowText, QColor(160, 0, 0));
     statusMessage_->setPalette(alert);
     statusBar()->addWidget(statusMessage_, 1);
+    statusMessage_->installEventFilter(this);   // elided to its width: a new width elides anew
 
     buildMenus();
 
@@ -161,6 +162,12 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
         });
     });
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
+    showLater(portShown_, &TForm1::PortChanged, &TMainWindow::showPort);
+    showLater(statusShown_, &TForm1::StatusChanged, &TMainWindow::showStatus);
+    showLater(menusShown_, &TForm1::MenusChanged, &TMainWindow::showMenus);
+    showPort();
+    showStatus();
+    showMenus();
     refresh();
     refreshDeviceList();
 
@@ -168,6 +175,15 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     setToolTipDuration(kHintDisplayTime);
     for (QWidget* w : findChildren<QWidget*>())
         w->setToolTipDuration(kHintDisplayTime);
+}
+
+// A burst of changes (a monitoring cycle) is shown once, on the next event-loop turn.
+void TMainWindow::showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)())
+{
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, showArea);
+    connect(&form_, changed, &timer, qOverload<>(&QTimer::start));
 }
 
 void TMainWindow::showEvent(QShowEvent* event)
@@ -221,8 +237,7 @@ void TMainWindow::buildTopBar(QWidget* bar)
     portBox_->setView(view);
     portBox_->setMinimumWidth(110);
     connect(portBox_, &QComboBox::activated, this, [this](int index) {
-        form_.PortIndex = index;
-        form_.SelectedPortNumber = index >= 0 ? form_.PortEntries[static_cast<size_t>(index)].number : 0;
+        form_.SelectPort(index);
     });
     row->addWidget(portBox_);
     speedBox_ = new QComboBox(bar);
@@ -233,9 +248,9 @@ void TMainWindow::buildTopBar(QWidget* bar)
     speedBox_->setMinimumWidth(100);
     // the box, not its line edit, has the focus and sees it leave
     speedBox_->installEventFilter(this);
-    connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SpeedText = text; });
+    connect(speedBox_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { form_.SetSpeedText(text); });
     connect(speedBox_, &QComboBox::textActivated, this, [this](const QString& text) {
-        form_.SpeedText = text;
+        form_.SetSpeedText(text);
         form_.SpeedBoxExit();
     });
     // Enter on a listed speed has already been handled as a choice; SpeedText then matches.
@@ -389,59 +404,6 @@ void TMainWindow::refresh()
 {
     refreshing_ = true;
     TForm1& f = form_;
-    setWindowTitle(f.Caption);
-    // port box: rebuilt only when the entries changed
-    auto* model = static_cast<QStandardItemModel*>(portBox_->model());
-    bool same = model->rowCount() == static_cast<int>(f.PortEntries.size());
-    for (int i = 0; same && i < model->rowCount(); ++i)
-        same = model->item(i, 0)->text() == f.PortEntries[static_cast<size_t>(i)].name
-            && model->item(i, 1)->text() == f.PortEntries[static_cast<size_t>(i)].description;
-    if (!same) {
-        model->removeRows(0, model->rowCount());
-        for (const TPortEntry& e : f.PortEntries)
-            model->appendRow({new QStandardItem(e.name), new QStandardItem(e.description)});
-        auto* view = static_cast<QTreeView*>(portBox_->view());
-        const QFontMetrics metrics(portBox_->font());
-        int nameWidth = 0, descriptionWidth = 0;
-        for (const TPortEntry& e : f.PortEntries) {
-            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(e.name));
-            descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(e.description));
-        }
-        view->setColumnWidth(0, qRound(nameWidth * 1.2));
-        view->setColumnWidth(1, qRound(descriptionWidth * 1.2) + 10);
-        view->setMinimumWidth(qRound(nameWidth * 1.2) + qRound(descriptionWidth * 1.2) + 10);
-    }
-    portBox_->setCurrentIndex(f.PortIndex);
-    portBox_->setEnabled(f.PortBoxEnabled);
-    if (QStringList items; true) {
-        for (int i = 0; i < speedBox_->count(); ++i)
-            items << speedBox_->itemText(i);
-        if (items != f.SpeedList) {
-            speedBox_->clear();
-            speedBox_->addItems(f.SpeedList);
-        }
-    }
-    // The list highlights the speed shown; an unlisted one clears the highlight, though not while
-    // it is being typed (that would clear the text).
-    if (const int listed = speedBox_->findText(f.SpeedText); listed != speedBox_->currentIndex()
-        && (listed >= 0 || !speedBox_->hasFocus()))
-        speedBox_->setCurrentIndex(listed);
-    if (speedBox_->currentText() != f.SpeedText)
-        speedBox_->setEditText(f.SpeedText);
-    speedBox_->setEnabled(f.SpeedBoxEnabled);
-    portButton_->setText(f.PortButtonCaption);
-    portButton_->setChecked(f.PortButtonDown);
-    statusText_->setText(f.StatusText);
-
-    commLed_->SetColour(f.CommLedColour);
-    commLed_->setToolTip(f.CommLedHint);
-    for (int k = 0; k < 8; ++k) {
-        alarm_[k]->SetColour(f.Alarm[k].colour);
-        alarm_[k]->setVisible(f.Alarm[k].visible);
-        alarm_[k]->setToolTip(f.Alarm[k].hint);
-    }
-    p2Error_->setText(f.P2ErrorText);
-    p2Error_->setVisible(f.P2ErrorVisible);
     if (targetId_->value() != f.TargetID)
         targetId_->setValue(f.TargetID);
     const bool panel = f.LeftPanelEnabled;
@@ -462,37 +424,106 @@ void TMainWindow::refresh()
     sysWrite_->setEnabled(panel && f.SysWriteEnabled);
     sysWrite_->setVisible(f.SysWriteVisible);
     advPing_->setChecked(f.AdvPing);
+    refreshing_ = false;
+}
 
-    panel0_->setText(f.StatusPanel[0]);
-    panel1_->setText(f.StatusPanel[1]);
-    progress_->setValue(f.Progress);
-    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(f.StatusMessage, Qt::ElideRight, statusMessage_->width()));
-    statusMessage_->setToolTip(f.StatusMessageHint);
-
-    if (offsetSpin_->value() != f.TimeOutOffset)
-        offsetSpin_->setValue(f.TimeOutOffset);
-    if (delaySpin_->value() != f.AutoUpdateDelay)
-        delaySpin_->setValue(f.AutoUpdateDelay);
-    terminator_->setText(f.TerminatorCaption);
-    terminator_->setVisible(f.TerminatorVisible);
-    terminator_->setEnabled(f.TerminatorEnabled && f.TerminatorAvailable);
-    terminator_->setChecked(f.TerminatorChecked);
-    v1_->setChecked(f.NORVAN_VER != 2);
-    v2_->setChecked(f.NORVAN_VER == 2);
-    fixBaudrate_->setChecked(f.FixBaudrate);
-    if (shownModels_ != f.ModelMenu) {
-        shownModels_ = f.ModelMenu;
+// The panel's and the grid's menus, and the caption.
+void TMainWindow::showMenus()
+{
+    refreshing_ = true;   // the spin boxes' handlers stay detached
+    setWindowTitle(form_.Caption());
+    if (offsetSpin_->value() != form_.TimeOutOffset())
+        offsetSpin_->setValue(form_.TimeOutOffset());
+    if (delaySpin_->value() != form_.AutoUpdateDelay())
+        delaySpin_->setValue(form_.AutoUpdateDelay());
+    terminator_->setText(form_.TerminatorCaption());
+    terminator_->setVisible(form_.TerminatorVisible());
+    terminator_->setEnabled(form_.TerminatorEnabled() && form_.TerminatorAvailable());
+    terminator_->setChecked(form_.TerminatorChecked());
+    v1_->setChecked(form_.NORVAN_VER != 2);
+    v2_->setChecked(form_.NORVAN_VER == 2);
+    fixBaudrate_->setChecked(form_.FixBaudrate());
+    if (shownModels_ != form_.ModelMenu()) {
+        shownModels_ = form_.ModelMenu();
         for (QAction* a : modelMenu_->actions())
             if (a->menu())
                 a->menu()->deleteLater();
         modelMenu_->clear();
-        for (const TModelMenuGroup& group : ModelMenuGroups(shownModels_, f.NORVAN_VER)) {
+        for (const TModelMenuGroup& group : ModelMenuGroups(shownModels_, form_.NORVAN_VER)) {
             QMenu* menu = group.family.isEmpty() ? modelMenu_ : modelMenu_->addMenu(group.family);
             for (const QString& name : group.names)
                 menu->addAction(name, this, [this, name] { form_.ModelMenuChosen(name); });
         }
     }
     refreshing_ = false;
+}
+
+// The top bar: port entries, speed, port button, status text.
+void TMainWindow::showPort()
+{
+    refreshing_ = true;
+    // port box: rebuilt only when the entries changed
+    auto* model = static_cast<QStandardItemModel*>(portBox_->model());
+    bool same = model->rowCount() == static_cast<int>(form_.PortEntries().size());
+    for (int i = 0; same && i < model->rowCount(); ++i)
+        same = model->item(i, 0)->text() == form_.PortEntries()[static_cast<size_t>(i)].name
+            && model->item(i, 1)->text() == form_.PortEntries()[static_cast<size_t>(i)].description;
+    if (!same) {
+        model->removeRows(0, model->rowCount());
+        for (const TPortEntry& e : form_.PortEntries())
+            model->appendRow({new QStandardItem(e.name), new QStandardItem(e.description)});
+        auto* view = static_cast<QTreeView*>(portBox_->view());
+        const QFontMetrics metrics(portBox_->font());
+        int nameWidth = 0, descriptionWidth = 0;
+        for (const TPortEntry& e : form_.PortEntries()) {
+            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(e.name));
+            descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(e.description));
+        }
+        view->setColumnWidth(0, qRound(nameWidth * 1.2));
+        view->setColumnWidth(1, qRound(descriptionWidth * 1.2) + 10);
+        view->setMinimumWidth(qRound(nameWidth * 1.2) + qRound(descriptionWidth * 1.2) + 10);
+    }
+    portBox_->setCurrentIndex(form_.PortIndex());
+    portBox_->setEnabled(form_.PortBoxEnabled());
+    if (QStringList items; true) {
+        for (int i = 0; i < speedBox_->count(); ++i)
+            items << speedBox_->itemText(i);
+        if (items != form_.SpeedList()) {
+            speedBox_->clear();
+            speedBox_->addItems(form_.SpeedList());
+        }
+    }
+    // The list highlights the speed shown; an unlisted one clears the highlight, though not while
+    // it is being typed (that would clear the text).
+    if (const int listed = speedBox_->findText(form_.SpeedText()); listed != speedBox_->currentIndex()
+        && (listed >= 0 || !speedBox_->hasFocus()))
+        speedBox_->setCurrentIndex(listed);
+    if (speedBox_->currentText() != form_.SpeedText())
+        speedBox_->setEditText(form_.SpeedText());
+    speedBox_->setEnabled(form_.SpeedBoxEnabled());
+    portButton_->setText(form_.PortButtonCaption());
+    portButton_->setChecked(form_.PortButtonDown());
+    statusText_->setText(form_.StatusText());
+    refreshing_ = false;
+}
+
+// The lamps, the protocol error, the status bar and the progress bar.
+void TMainWindow::showStatus()
+{
+    commLed_->SetColour(form_.CommLedColour());
+    commLed_->setToolTip(form_.CommLedHint());
+    for (int k = 0; k < 8; ++k) {
+        alarm_[k]->SetColour(form_.Alarm()[k].colour);
+        alarm_[k]->setVisible(form_.Alarm()[k].visible);
+        alarm_[k]->setToolTip(form_.Alarm()[k].hint);
+    }
+    p2Error_->setText(form_.P2ErrorText());
+    p2Error_->setVisible(form_.P2ErrorVisible());
+    panel0_->setText(form_.StatusPanel()[0]);
+    panel1_->setText(form_.StatusPanel()[1]);
+    progress_->setValue(form_.Progress());
+    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(form_.StatusMessage(), Qt::ElideRight, statusMessage_->width()));
+    statusMessage_->setToolTip(form_.StatusMessageHint());
 }
 
 void TMainWindow::refreshDeviceList()
@@ -510,12 +541,10 @@ void TMainWindow::refreshDeviceList()
 
 void TMainWindow::RestorePlacement()
 {
-    try {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            KeptOnScreen placement(*this, screen->virtualGeometry());
-            form_.Settings().ReadWin("FORM", "POS", placement);
-        }
-    } catch (...) {
+    // an unreadable stored placement reads as missing: the window keeps its own
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        KeptOnScreen placement(*this, screen->virtualGeometry());
+        form_.Settings().ReadWin("FORM", "POS", placement);
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = keepOnScreen(frameGeometry(), screen->virtualGeometry(), 5);
@@ -530,7 +559,8 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     try {
         virelo::WidgetPlacement placement(*this);
         form_.Settings().WriteWin("FORM", "POS", placement);
-    } catch (...) {
+    } catch (const virelo::EIniGTWriteError& e) {
+        form_.SettingsNotSaved(e);
     }
     charts_->MainWindowClosing();
     form_.FormClose();
@@ -543,11 +573,13 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     if (watched == deviceList_->viewport() && event->type() == QEvent::Resize) {
         sizeDeviceListColumns();
+    } else if (watched == statusMessage_ && event->type() == QEvent::Resize) {
+        statusShown_.start();
     } else if (watched == speedBox_ && event->type() == QEvent::FocusOut) {
         // leaving it for another control; not its own list opening, nor another window's box
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            form_.SpeedText = speedBox_->currentText();
+            form_.SetSpeedText(speedBox_->currentText());
             form_.SpeedBoxExit();
         }
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress

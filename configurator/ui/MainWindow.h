@@ -1,6 +1,7 @@
 #pragma once
 // Tarvik's main window: shows TForm1's state and forwards the user's actions to it.
 #include <QMainWindow>
+#include <QTimer>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +52,10 @@ private:
     void buildLeftPanel();
     void buildMenus();
     void refresh();
+    void showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)());
+    void showPort();
+    void showStatus();
+    void showMenus();
     void refreshDeviceList();
     void sizeDeviceListColumns();
 
@@ -93,6 +98,9 @@ private:
     QTreeWidgetItem* pressedSelected_ = nullptr;   // the selected row a press on the list hit
     bool refreshing_ = false;
     bool refreshPending_ = false;
+    QTimer portShown_;
+    QTimer statusShown_;
+    QTimer menusShown_;
     QPoint dragFrom_;
     bool dragging_ = false;
     bool shown_ = false;

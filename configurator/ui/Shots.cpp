@@ -85,11 +85,9 @@ int main(int argc, char** argv)
         std::printf("%s/%s\n", out.toLocal8Bit().constData(), name);
     };
     form.RefreshPortList();
-    for (size_t i = 0; i < form.PortEntries.size(); ++i)
-        if (form.PortEntries[i].name == com)
-            form.PortIndex = static_cast<int>(i);
-    form.SpeedText = "57143";
-    form.TimeOutOffset = 20;
+    form.SelectPortNamed(com);
+    form.SetSpeedText("57143");
+    form.SetTimeOutOffsetMenu(20);
     form.PortOpen();
     if (!form.comactive())
         return 1;
@@ -102,7 +100,7 @@ int main(int argc, char** argv)
     grab("tarvik-table.png");
     form.SetAutoUpdateDelayMenu(20);
     form.AutoUpdateToggleClicked(true);
-    waitFor([&] { return form.StatusPanel[1].endsWith("ms"); }, 10000);
+    waitFor([&] { return form.StatusPanel()[1].endsWith("ms"); }, 10000);
     waitFor([&] { return false; }, 500);
     grab("tarvik-monitoring.png");
     window.close();

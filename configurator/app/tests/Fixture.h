@@ -172,13 +172,9 @@ protected:
     {
         TForm1& f = *form;
         f.RefreshPortList();
-        f.PortIndex = -1;
-        for (size_t i = 0; i < f.PortEntries.size(); ++i)
-            if (f.PortEntries[i].name == s.com)
-                f.PortIndex = static_cast<int>(i);
-        ASSERT_GE(f.PortIndex, 0) << "simulator port " << s.com.toStdString() << " not offered";
-        f.SpeedText = QString::number(speed);
-        f.TimeOutOffset = offset;
+        ASSERT_TRUE(f.SelectPortNamed(s.com)) << "simulator port " << s.com.toStdString() << " not offered";
+        f.SetSpeedText(QString::number(speed));
+        f.SetTimeOutOffsetMenu(offset);
         f.PortOpen();
         ASSERT_TRUE(f.comactive());
     }
@@ -190,7 +186,7 @@ protected:
         f.TargetID = id;
         f.SetAutoUpdateDelayMenu(delayItem);
         f.AutoUpdateToggleClicked(true);
-        return waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); });
+        return waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); });
     }
 
     QTemporaryDir root;

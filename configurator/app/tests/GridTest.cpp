@@ -54,7 +54,7 @@ TEST_F(Grid, LayoutSkipsNonsenseAddressesAndMergesItems)
     EXPECT_EQ(f.GridRowAtClick(2), 1);
     EXPECT_EQ(f.GridRowAtClick(0), 1);
     EXPECT_EQ(f.Grid.Cell(1, 2), QString::fromStdString(row.MemMapInfo[1].Caption));
-    EXPECT_TRUE(f.ModelMenu.contains("AX-12"));
+    EXPECT_TRUE(f.ModelMenu().contains("AX-12"));
 }
 
 TEST_F(Grid, ReadAllShowsTheDecodedTableAndKeepsAChosenModel)
@@ -65,13 +65,13 @@ TEST_F(Grid, ReadAllShowsTheDecodedTableAndKeepsAChosenModel)
     open(s, 57600);
     f.TargetID = 1;
     f.ActionReadAllExecute();
-    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350") << f.P2ErrorText.toStdString() << " " << f.CommLedHint.toStdString() << " model " << f.CurrentDevice.CtrlTable.u16(0);
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350") << f.P2ErrorText().toStdString() << " " << f.CommLedHint().toStdString() << " model " << f.CurrentDevice.CtrlTable.u16(0);
     EXPECT_EQ(f.Grid.Cell(2, rowOf(11)), "3 (Position)");
     EXPECT_EQ(f.Grid.Cell(2, rowOf(7)), "1");
     EXPECT_TRUE(f.DoEdit);
     ASSERT_EQ(f.DeviceList.size(), 1u);
     EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
-    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    EXPECT_EQ(f.CommLedColour(), colours::Lime);
 }
 
 TEST_F(Grid, EveryEditorKindWritesTheRightBytes)
@@ -231,7 +231,7 @@ TEST_F(Grid, NewIdAndNewSpeedFollowTheDevice)
     f.FixBaudrateClicked();
     edit(4, "1");   // back to 1000000 on the device: nothing answers at 1000000 now
     EXPECT_EQ(f.COMUserBaudrate, 1000000u);
-    f.SpeedText = "500000";
+    f.SetSpeedText("500000");
     f.SpeedBoxExit();
     ASSERT_EQ(f.COMUserBaudrate, 500000u);
     f.ActionReadAllExecute();

@@ -62,12 +62,12 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         if (c.reset) {
             EXPECT_EQ(f.TargetID, 1);
             EXPECT_EQ(f.COMUserBaudrate, 1000000u);
-            EXPECT_EQ(f.SpeedText, "1000000");
+            EXPECT_EQ(f.SpeedText(), "1000000");
             // the old row is gone; the fresh read lists the device as it is now
             EXPECT_EQ(f.DeviceList, (std::vector<TDeviceListRow>{{"1", "AX-12", "1000000"}}));
             EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
             EXPECT_EQ(f.CurrentDevice.CtrlTable.Byte[3], 1) << "the table was read again at the factory address";
-            EXPECT_EQ(f.CommLedColour, colours::Lime);
+            EXPECT_EQ(f.CommLedColour(), colours::Lime);
             if (c.target != 1) {
                 EXPECT_EQ(s.control("get " + targetName + " 3"), "error: no device " + targetName)
                     << "the device left its old ID";
@@ -91,7 +91,7 @@ TEST_F(Maintenance, FactoryResetOfASilentDeviceOnlyShowsTheStatus)
     ASSERT_EQ(s.control("silence 1:5"), "ok");
     commands().ActionDXResetExecute();
     EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
-    EXPECT_EQ(f.CommLedColour, colours::Red);
+    EXPECT_EQ(f.CommLedColour(), colours::Red);
     EXPECT_EQ(f.TargetID, 5);
     EXPECT_EQ(f.DeviceList.size(), 1u);
 }
@@ -143,7 +143,7 @@ TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
         commands().ActionDXRebootExecute();
         EXPECT_EQ(platform.texts(), c.boxes);
         if (c.led) {
-            EXPECT_EQ(f.CommLedColour, *c.led);
+            EXPECT_EQ(f.CommLedColour(), *c.led);
         }
         if (c.boxes.size() > 1) {
             EXPECT_EQ(platform.boxes.back().title, c.boxes.back() == "Success" ? "INFORMATION" : "ERROR");

@@ -16,10 +16,10 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     open(s, 1000000);
     f.TargetID = 1;
     f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
-    EXPECT_EQ(f.AutoUpdateDelay, 1);
+    EXPECT_EQ(f.AutoUpdateDelay(), 1);
     f.AutoUpdateToggleClicked(true);
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
     EXPECT_TRUE(f.AutoUpdateDown);
 
     // a value the device changes shows up
@@ -30,8 +30,8 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     ASSERT_EQ(s.control("silence 1:1"), "ok");
     ASSERT_TRUE(waitUntil([&] { return !f.AutoUpdateDown; }));
     EXPECT_FALSE(f.AssignedMMThreadAutUpdate());
-    EXPECT_EQ(f.CommLedColour, colours::Red);
-    EXPECT_EQ(f.StatusPanel[1], "");
+    EXPECT_EQ(f.CommLedColour(), colours::Red);
+    EXPECT_EQ(f.StatusPanel()[1], "");
     EXPECT_TRUE(platform.boxes.empty()) << "monitoring never shows a message box";
     f.ActionAutoUpdateStopExecute();
     EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
@@ -47,11 +47,11 @@ TEST_F(Monitor, ATargetIdTypedWhileMonitoringSticks)
         f.TargetID = 1;
         f.SetAutoUpdateDelayMenu(0);
         f.AutoUpdateToggleClicked(true);
-        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
         f.TargetIdChanged(100);
         EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
         EXPECT_EQ(f.TargetID, 100) << "round " << round;
-        f.StatusPanel[1].clear();
+        EXPECT_EQ(f.StatusPanel()[1], "") << "stopping clears the cycle time";
     }
 }
 
@@ -100,13 +100,18 @@ TEST_F(Monitor, ARefusedWriteIsReadBack)
     const int goal = rowOf(30);
     ASSERT_TRUE(f.CanEditCell(2, goal));
     ASSERT_TRUE(f.BeginEdit(goal));
-    const QString before = f.Grid.Cell(2, goal);
+    // the device's value changes behind the grid's back: what is read back shows it
+    ASSERT_EQ(s.control("set 1:1 30 100"), "ok");
+    ASSERT_EQ(s.control("set 1:1 31 0"), "ok");
+    ASSERT_NE(f.Grid.Cell(2, goal).section(' ', 0, 0), "100");
     f.EndEdit(QString("700"));
     EXPECT_EQ(platform.count(TSound::Error), 1);
-    EXPECT_EQ(f.Alarm[3].colour, colours::Red) << "the range bit of the refusal";
-    EXPECT_EQ(f.Grid.Cell(2, goal), before) << "the device's value again";
-    EXPECT_EQ(s.control("get 1:1 30").section(' ', 1).toInt() | s.control("get 1:1 31").section(' ', 1).toInt() << 8,
-        before.section(' ', 0, 0).toInt());
+    EXPECT_EQ(f.Alarm()[3].colour, colours::Red) << "the range bit of the refusal";
+    ASSERT_TRUE(waitUntil([&] { return f.Grid.Cell(2, goal).section(' ', 0, 0) == "100"; }))
+        << "the device's value again: " << f.Grid.Cell(2, goal).toStdString();
+    EXPECT_EQ(f.Alarm()[3].colour, colours::Red) << "the refusal is still held";
+    EXPECT_EQ(f.StatusMessage(), "Write to 30 refused");
+    EXPECT_EQ(s.control("get 1:1 30").section(' ', 1).toInt() | s.control("get 1:1 31").section(' ', 1).toInt() << 8, 100);
 }
 
 TEST_F(Monitor, SaveToFileWritesTheGridAsCsv)
@@ -131,6 +136,39 @@ TEST_F(Monitor, SaveToFileWritesTheGridAsCsv)
     EXPECT_EQ(lines[1].toStdString(), "0,Model Number (L),0x000C");
     EXPECT_EQ(lines[2].toStdString(), "1,Model Number (H),") << "a merged item's following row has an empty value";
     EXPECT_EQ(lines[4], "3,ID,1");
+}
+
+// A folder or file that cannot be made is named to the user with the reason; nothing is written.
+TEST_F(Monitor, SaveToFileSaysWhichPathFailedAndWhy)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    open(s, 1000000);
+    const QString desktop = root.path() + "/desktop";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString expected;
+    } cases[] = {
+        {"a file in the folder's way", [&] { QFile in(desktop + "/tarviklog"); ASSERT_TRUE(in.open(QIODevice::WriteOnly)); },
+            "Cannot make the folder " + desktop + "/tarviklog: "},
+        // no one may make files there, root included
+        {"a folder that takes no file", [&] { ASSERT_TRUE(QFile::link("/proc/self", desktop + "/tarviklog")); },
+            "Cannot make the file " + desktop + "/tarviklog/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(desktop).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(desktop));
+        c.prepare();
+        platform.boxes.clear();
+        f.SaveToFile();
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        const QString text = platform.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(c.expected)) << text.toStdString();
+        EXPECT_GT(text.size(), text.lastIndexOf(": ") + 2) << "with a reason: " << text.toStdString();
+        EXPECT_EQ(platform.boxes[0].title, "ERROR");
+    }
 }
 
 TEST_F(Monitor, BroadcastAnswerWithGarbageHeaderIsListedAsUnknown)
@@ -161,12 +199,12 @@ TEST_F(Monitor, UnpluggedAdapterClosesThePortAndReplugOffersItAgain)
     f.AutoUpdateToggleClicked(true);
     ASSERT_EQ(s.control("unplug"), "ok");
     f.DeviceChangeNotification();
-    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
-    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }));
+    EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
     ASSERT_EQ(s.control("replug"), "ok");
     f.DeviceChangeNotification();
-    ASSERT_TRUE(waitUntil([&] { return f.PortIndex >= 0 && f.PortEntries[static_cast<size_t>(f.PortIndex)].number == s.number; }));
+    ASSERT_TRUE(waitUntil([&] { return f.PortIndex() >= 0 && f.PortEntries()[static_cast<size_t>(f.PortIndex())].number == s.number; }));
     f.PortOpen();
     EXPECT_TRUE(f.comactive());
 }

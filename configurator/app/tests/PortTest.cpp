@@ -3,6 +3,9 @@
 #include "ChannelPeer.h"
 
 #include "channel/SendData.h"
+#include "serial/PortMap.h"
+
+#include <QFileInfo>
 
 namespace tarvik::testing {
 namespace {
@@ -15,16 +18,16 @@ TEST_F(Session, OnlyPortsBothSourcesKnowAreOffered)
     QFile::link(root.path() + "/nothing", root.path() + "/ports/COM251");
     TForm1& f = create();
     QStringList names;
-    for (const TPortEntry& e : f.PortEntries)
+    for (const TPortEntry& e : f.PortEntries())
         names << e.name;
     EXPECT_TRUE(names.contains(s.com)) << names.join(',').toStdString();
     EXPECT_FALSE(names.contains("COM251"));
-    for (size_t i = 1; i < f.PortEntries.size(); ++i)
-        EXPECT_LT(f.PortEntries[i - 1].number, f.PortEntries[i].number);
+    for (size_t i = 1; i < f.PortEntries().size(); ++i)
+        EXPECT_LT(f.PortEntries()[i - 1].number, f.PortEntries()[i].number);
     // whatever COM250 is, opening it must not claim a bus
-    for (size_t i = 0; i < f.PortEntries.size(); ++i)
-        if (f.PortEntries[i].name == "COM250") {
-            f.PortIndex = static_cast<int>(i);
+    for (size_t i = 0; i < f.PortEntries().size(); ++i)
+        if (f.PortEntries()[i].name == "COM250") {
+            f.SelectPort(static_cast<int>(i));
             f.PortOpen();
             EXPECT_FALSE(f.comactive());
         }
@@ -35,20 +38,20 @@ TEST_F(Session, OpenAndCloseSetTheControls)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     open(s, 57143);
-    EXPECT_EQ(f.PortButtonCaption, "Port &Close");
-    EXPECT_TRUE(f.PortButtonDown);
+    EXPECT_EQ(f.PortButtonCaption(), "Port &Close");
+    EXPECT_TRUE(f.PortButtonDown());
     EXPECT_TRUE(f.LeftPanelEnabled);
-    EXPECT_FALSE(f.PortBoxEnabled);
-    EXPECT_EQ(f.CommLedColour, colours::Lime);
+    EXPECT_FALSE(f.PortBoxEnabled());
+    EXPECT_EQ(f.CommLedColour(), colours::Lime);
     EXPECT_EQ(f.OldPortNum, s.number);
     EXPECT_FALSE(f.DoEdit);
     f.PortToggleClicked();
     EXPECT_FALSE(f.comactive());
-    EXPECT_EQ(f.PortButtonCaption, "Port &Open");
+    EXPECT_EQ(f.PortButtonCaption(), "Port &Open");
     EXPECT_FALSE(f.LeftPanelEnabled);
-    EXPECT_TRUE(f.PortBoxEnabled);
-    EXPECT_EQ(f.CommLedColour, colours::Green);
-    EXPECT_EQ(f.StatusText, "[]");
+    EXPECT_TRUE(f.PortBoxEnabled());
+    EXPECT_EQ(f.CommLedColour(), colours::Green);
+    EXPECT_EQ(f.StatusText(), "[]");
 }
 
 TEST_F(Session, CannotOpenComPort)
@@ -56,9 +59,9 @@ TEST_F(Session, CannotOpenComPort)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     f.RefreshPortList();
-    for (size_t i = 0; i < f.PortEntries.size(); ++i)
-        if (f.PortEntries[i].name == s.com)
-            f.PortIndex = static_cast<int>(i);
+    for (size_t i = 0; i < f.PortEntries().size(); ++i)
+        if (f.PortEntries()[i].name == s.com)
+            f.SelectPort(static_cast<int>(i));
     s.stop();   // the entry is still in the box, the device is gone
     f.PortOpen();
     EXPECT_FALSE(f.comactive());
@@ -66,9 +69,9 @@ TEST_F(Session, CannotOpenComPort)
     EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
     EXPECT_EQ(platform.boxes.back().title, "WARNING");
     EXPECT_EQ(platform.sounds.back(), TSound::Warning);
-    EXPECT_EQ(f.PortButtonCaption, "Port &Open");
+    EXPECT_EQ(f.PortButtonCaption(), "Port &Open");
 
-    f.SpeedText = "fast";
+    f.SetSpeedText("fast");
     platform.boxes.clear();
     f.PortOpen();
     ASSERT_EQ(platform.boxes.size(), 1u);
@@ -88,7 +91,7 @@ TEST_F(Session, LineSpeedLimits)
     for (const Case& c : cases) {
         platform.boxes.clear();
         const uint32_t before = f.COMUserBaudrate;
-        f.SpeedText = c.typed;
+        f.SetSpeedText(c.typed);
         f.SpeedBoxExit();
         if (c.accepted) {
             EXPECT_EQ(f.COMUserBaudrate, QString(c.typed).toUInt()) << c.typed;
@@ -98,14 +101,14 @@ TEST_F(Session, LineSpeedLimits)
             ASSERT_EQ(platform.boxes.size(), 1u) << c.typed;
             EXPECT_EQ(platform.boxes[0].text, QString("Cannot change baudrate to %1[bps].").arg(c.typed));
         }
-        EXPECT_EQ(f.SpeedText, QString::number(f.COMUserBaudrate));
+        EXPECT_EQ(f.SpeedText(), QString::number(f.COMUserBaudrate));
     }
     // a text that is no number counts as the current speed
-    f.SpeedText = "abc";
+    f.SetSpeedText("abc");
     platform.boxes.clear();
     f.SpeedBoxExit();
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(f.SpeedText, "57143");
+    EXPECT_EQ(f.SpeedText(), "57143");
 }
 
 TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
@@ -115,8 +118,8 @@ TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
     open(s, 57143);
     s.stop();   // its port entry goes with it
     f.DeviceChangeNotification();
-    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }, 10000));
-    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }, 10000));
+    EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_FALSE(f.comactive());
 }
 
@@ -136,18 +139,45 @@ TEST_F(Session, HandOverWithTheTerminal)
 
     terminal.send(0, s.com);
     ASSERT_TRUE(waitUntil([&] { return !f.comactive(); }, 20000));
-    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Close");
+    EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Close");
     EXPECT_TRUE(watcher.heard(1, s.com)) << "release notice after closing";
 
     terminal.send(1, s.com);
     ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
-    EXPECT_EQ(f.StatusText, "[Remote]" + s.com + " Open");
+    EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Open");
 
     // a hand close is not undone by a later release
     f.PortToggleClicked();
     terminal.send(1, s.com);
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(f.comactive());
+}
+
+// The terminal may name the port by its device node or a link to it: the device decides.
+TEST_F(Session, HandOverMatchesOtherNamesOfTheSameDevice)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    ServoSim& other = sim({"AX-12:1:1:57143"});
+    const QString node = QFileInfo(QString::fromStdString(virelo::comDevicePath(s.number))).canonicalFilePath();
+    ASSERT_TRUE(node.startsWith("/dev/")) << node.toStdString();
+    const QString byId = root.path() + "/usb-Servo_Adapter-if00-port0";
+    ASSERT_TRUE(QFile::link(node, byId));
+    const QString otherNode = QFileInfo(QString::fromStdString(virelo::comDevicePath(other.number))).canonicalFilePath();
+    TForm1& f = create();
+    open(s, 57143);
+
+    Terminal terminal;
+    terminal.send(0, otherNode);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.comactive()) << "another device: nothing happens";
+
+    terminal.send(0, node);
+    ASSERT_TRUE(waitUntil([&] { return !f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Close");
+
+    terminal.send(1, byId);
+    ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
+    EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Open");
 }
 
 } // namespace
@@ -164,14 +194,14 @@ TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
     form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, *fixtureFtdi, ftdiBackend, settingsFile});
     ASSERT_TRUE(form->FormCreate());
     TForm1& f = *form;
-    f.PortEntries = {{"COM63", "FTDI", 63}};
-    f.PortIndex = 0;
-    f.TimeOutOffset = 10;
+    f.ShowPorts({{"COM63", "FTDI", 63}});
+    f.SelectPort(0);
+    f.SetTimeOutOffsetMenu(10);
     f.PortOpen();   // no such device here: the opening itself fails afterwards
     ASSERT_GE(platform.boxes.size(), 2u);
     EXPECT_EQ(platform.boxes[0].text, "Latency timer value is large. (16ms)\nResponse is improved by setting a small value.");
     EXPECT_EQ(platform.boxes[0].title, "INFORMATION");
-    EXPECT_EQ(f.TimeOutOffset, 66);
+    EXPECT_EQ(f.TimeOutOffset(), 66);
     EXPECT_EQ(platform.boxes.back().text, "Cannot open COM port.");
     QFile latency(sys + "/devices/usb1/1-4/1-4:1.0/ttyUSB30/latency_timer");
     ASSERT_TRUE(latency.open(QIODevice::ReadOnly));

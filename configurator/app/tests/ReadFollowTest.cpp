@@ -40,7 +40,7 @@ TEST_F(Session, ReadAllFallsBackToTheDevicesOwnRow)
         ASSERT_GT(idRow, 0);
         EXPECT_EQ(f.Grid.Cell(2, idRow), "1");
         EXPECT_TRUE(f.DoEdit);
-        EXPECT_EQ(f.CommLedColour, colours::Lime);
+        EXPECT_EQ(f.CommLedColour(), colours::Lime);
         ASSERT_EQ(f.DeviceList.size(), 1u);
         EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", c.device, "1000000"}));
     }
@@ -76,7 +76,7 @@ TEST_F(Session, AnIdWrittenWhileMonitoringMovesTheTargetAndMonitoringGoesOn)
     EXPECT_EQ(f.Grid.Cell(2, idRow), "5");
     EXPECT_TRUE(f.DeviceList.empty());
     // the lamp is yellow while a read is under way, lime once it has succeeded
-    EXPECT_TRUE(waitUntil([&] { return f.CommLedColour == colours::Lime; }));
+    EXPECT_TRUE(waitUntil([&] { return f.CommLedColour() == colours::Lime; }));
     f.ActionAutoUpdateStopExecute();
 }
 

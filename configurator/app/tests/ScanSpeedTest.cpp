@@ -27,7 +27,7 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
         if (f.MMThreadScan)
-            progressAt[f.COMUserBaudrate] = f.Progress;
+            progressAt[f.COMUserBaudrate] = f.Progress();
     });
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
@@ -43,10 +43,10 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
         last = progress;
     }
     // the end of the walk is a Scan Stop
-    EXPECT_EQ(f.Progress, 0);
+    EXPECT_EQ(f.Progress(), 0);
     EXPECT_FALSE(f.ScanButtonDown);
     EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
-    EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.SpeedBoxEnabled);
+    EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.SpeedBoxEnabled());
     EXPECT_EQ(platform.boxes.size(), 1u) << "only the question";
 }
 
@@ -71,9 +71,9 @@ TEST_F(Session, SpeedListsAndLimitsByProtocolAndOver3m)
         SCOPED_TRACE(QString("protocol %1 over3m %2").arg(c.protocol).arg(c.over3m ? 1 : 0).toStdString());
         writeSettings(QString("[SYS]\nOVER3M=%1\nPROTOCOL VERSION=%2\n").arg(c.over3m ? 1 : 0).arg(c.protocol));
         TForm1& f = create();
-        EXPECT_EQ(f.SpeedList, c.list);
+        EXPECT_EQ(f.SpeedList(), c.list);
         EXPECT_EQ(f.SysMaxBaudrate, c.limit);
-        EXPECT_EQ(f.Caption.endsWith(" [OVER3M]"), c.over3m);
+        EXPECT_EQ(f.Caption().endsWith(" [OVER3M]"), c.over3m);
         form.reset();
     }
 }
@@ -85,7 +85,7 @@ TEST_F(Session, ProtocolTwoOver3mScanFromTheTopStartsAtTheFastestEntry)
     TForm1& f = create();
     open(s, 57600, 20);
     for (const uint32_t refused : {12000001u, 199u}) {
-        f.SpeedText = QString::number(refused);
+        f.SetSpeedText(QString::number(refused));
         f.SpeedBoxExit();
         EXPECT_EQ(f.COMUserBaudrate, 57600u) << refused;
     }

@@ -39,8 +39,8 @@ protected:
         EXPECT_EQ(f.MMThreadScan, nullptr);
         EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
         EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.RebootEnabled && f.ScanEnabled);
-        EXPECT_TRUE(f.SpeedBoxEnabled);
-        EXPECT_EQ(f.Progress, 0);
+        EXPECT_TRUE(f.SpeedBoxEnabled());
+        EXPECT_EQ(f.Progress(), 0);
     }
     QStringList rows() const
     {

@@ -16,7 +16,7 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     useFixtureSysfs(sys);
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
-    EXPECT_TRUE(f.TerminatorAvailable);
+    EXPECT_TRUE(f.TerminatorAvailable());
 
     const struct {
         int com;
@@ -34,25 +34,25 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.com);
-        f.PortEntries = {{QString("COM%1").arg(c.com), "FTDI", c.com}};
-        f.PortIndex = 0;
+        f.ShowPorts({{QString("COM%1").arg(c.com), "FTDI", c.com}});
+        f.SelectPort(0);
         ftdiBackend.pins = c.pins;
         f.UpdatePopupZ310Term();   // the menu opens
-        EXPECT_EQ(f.SelectedPortNumber, c.com);
+        EXPECT_EQ(f.SelectedPortNumber(), c.com);
         EXPECT_EQ(f.IFType, c.type);
-        EXPECT_TRUE(f.TerminatorEnabled);
-        EXPECT_EQ(f.TerminatorVisible, c.caption != nullptr);
+        EXPECT_TRUE(f.TerminatorEnabled());
+        EXPECT_EQ(f.TerminatorVisible(), c.caption != nullptr);
         if (!c.caption)
             continue;
-        EXPECT_EQ(f.TerminatorCaption, c.caption);
-        EXPECT_EQ(f.TerminatorChecked, c.checked);
+        EXPECT_EQ(f.TerminatorCaption(), c.caption);
+        EXPECT_EQ(f.TerminatorChecked(), c.checked);
         if (!c.switchOff)
             continue;
         ftdiBackend.calls.clear();
         f.TerminatorClicked();
-        EXPECT_FALSE(f.TerminatorChecked);
+        EXPECT_FALSE(f.TerminatorChecked());
         f.TerminatorClicked();
-        EXPECT_TRUE(f.TerminatorChecked);
+        EXPECT_TRUE(f.TerminatorChecked());
         const std::vector<std::string> written(ftdiBackend.calls.begin(), ftdiBackend.calls.end());
         EXPECT_NE(std::find(written.begin(), written.end(), c.switchOff), written.end());
         EXPECT_NE(std::find(written.begin(), written.end(), c.switchOn), written.end());
@@ -61,19 +61,19 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     EXPECT_EQ(platform.count(TSound::Beep), 0);
 
     // The Z310 again, then a port open: the item is disabled and a click only beeps.
-    f.PortEntries = {{"COM63", "FTDI", 63}};
-    f.PortIndex = 0;
+    f.ShowPorts({{"COM63", "FTDI", 63}});
+    f.SelectPort(0);
     f.UpdatePopupZ310Term();
     ASSERT_EQ(f.IFType, virelo::dxcIF_Z310);
-    const bool checked = f.TerminatorChecked;
+    const bool checked = f.TerminatorChecked();
     open(s, 57143);
     f.UpdatePopupZ310Term();
-    EXPECT_FALSE(f.TerminatorEnabled);
+    EXPECT_FALSE(f.TerminatorEnabled());
     ftdiBackend.calls.clear();
     f.TerminatorClicked();
     EXPECT_EQ(platform.count(TSound::Beep), 1);
     EXPECT_TRUE(ftdiBackend.calls.empty()) << "the board is left alone while a port is open";
-    EXPECT_EQ(f.TerminatorChecked, checked);
+    EXPECT_EQ(f.TerminatorChecked(), checked);
 }
 
 TEST_F(Session, ShuttingDownWithThePortOpenTellsTheTerminalItIsFree)

@@ -13,15 +13,15 @@ protected:
     {
         ASSERT_EQ(s.control("unplug"), "ok");
         form->DeviceChangeNotification();
-        ASSERT_TRUE(waitUntil([&] { return !form->PortButtonDown; }, 20000));
-        EXPECT_EQ(form->StatusText, QString("[Device] COM%1 Close").arg(s.number));
+        ASSERT_TRUE(waitUntil([&] { return !form->PortButtonDown(); }, 20000));
+        EXPECT_EQ(form->StatusText(), QString("[Device] COM%1 Close").arg(s.number));
         EXPECT_FALSE(form->comactive());
     }
     void plugBackAndOpen(ServoSim& s)
     {
         ASSERT_EQ(s.control("replug"), "ok");
         form->DeviceChangeNotification();
-        ASSERT_TRUE(waitUntil([&] { return form->PortIndex >= 0 && form->PortEntries[static_cast<size_t>(form->PortIndex)].number == s.number; }));
+        ASSERT_TRUE(waitUntil([&] { return form->PortIndex() >= 0 && form->PortEntries()[static_cast<size_t>(form->PortIndex())].number == s.number; }));
         form->PortOpen();
         ASSERT_TRUE(form->comactive());
     }
@@ -51,8 +51,8 @@ TEST_F(VanishingPort, MidScanTheScanEndsWithThePort)
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_FALSE(f.ScanButtonDown);
     EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
-    EXPECT_TRUE(f.SpeedBoxEnabled);
-    EXPECT_TRUE(f.PortBoxEnabled);
+    EXPECT_TRUE(f.SpeedBoxEnabled());
+    EXPECT_TRUE(f.PortBoxEnabled());
     plugBackAndOpen(s);
 }
 

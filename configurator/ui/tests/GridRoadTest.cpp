@@ -215,13 +215,13 @@ TEST_F(Road, OpenEditorPausesMonitoringWithoutTheLampClaimingTraffic)
     load(1);
     f.SetAutoUpdateDelayMenu(1);
     QTest::mouseClick(button("&Auto Update"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }, 5000)) << f.CommLedHint.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }, 5000)) << f.CommLedHint().toStdString();
     doubleClick(cellOf(30));
     ASSERT_TRUE(f.EditorOpen());
     // monitoring cycles every millisecond; while the editor holds the bus none may light "Sending"
     QTest::qWait(300);
-    EXPECT_FALSE(f.CommLedHint.startsWith("Sending")) << f.CommLedHint.toStdString();
-    EXPECT_NE(f.CommLedColour, colours::Yellow);
+    EXPECT_FALSE(f.CommLedHint().startsWith("Sending")) << f.CommLedHint().toStdString();
+    EXPECT_NE(f.CommLedColour(), colours::Yellow);
     key(Qt::Key_Escape);
     // and monitoring goes on once the editor lets go
     s.control("set 1:1 25 1");

@@ -79,7 +79,7 @@ TEST_F(Window, ScanSelectEditAndMonitorThroughTheWidgets)
 
     // monitoring with an editor open: stopping closes the editor and never hangs
     QTest::mouseClick(button(window, "&Auto Update"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+    ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
     grid->setCurrentIndex(cell);
     grid->edit(cell);
     ASSERT_TRUE(f.EditorOpen());

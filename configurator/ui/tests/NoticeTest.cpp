@@ -82,7 +82,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         QApplication::processEvents();   // the left panel enables on the open port
         QPushButton* autoUpdate = findButton(window, "&Auto Update");
         QTest::mouseClick(autoUpdate, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms") && autoUpdate->isChecked(); }));
+        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms") && autoUpdate->isChecked(); }));
         const QModelIndex goal = valueCell(30);
         EXPECT_NE(goal.data(Qt::ForegroundRole), QVariant(TGridModel::kStaleText)) << "current values in the usual colour";
         EXPECT_TRUE(statusMessage(window)->text().isEmpty());
@@ -90,7 +90,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         ASSERT_EQ(s.control(c.fault), "ok");
         if (c.noticed) {
             f.DeviceChangeNotification();
-            ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown; }));
+            ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }));
         }
         ASSERT_TRUE(waitUntil([&] { return !autoUpdate->isChecked(); }));
         QApplication::processEvents();
@@ -137,7 +137,7 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         f.SetAutoUpdateDelayMenu(1);
         QApplication::processEvents();   // the left panel enables on the open port
         QTest::mouseClick(findButton(window, "&Auto Update"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel[1].endsWith("ms"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
         QLabel* p2Error = nullptr;
         for (QLabel* l : window.LeftPanel()->findChildren<QLabel*>())
             if (l->text() == "-")
@@ -254,7 +254,7 @@ TEST_F(Notice, TextsCutShortShowTheirWholeTextAsAHint)
     const QFontMetrics metrics(grid->font());
     QString model;
     int cut = -1;
-    for (const QString& name : f.ModelMenu) {
+    for (const QString& name : f.ModelMenu()) {
         f.ModelMenuChosen(name);
         for (int r = 0; r < grid->model()->rowCount() && cut < 0; ++r)
             if (metrics.horizontalAdvance(grid->model()->index(r, 1).data().toString()) > grid->columnWidth(1) - 10)

@@ -27,19 +27,19 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     user.answer = [&](QMessageBox& box) {
         if (box.text() == kScanQuestion)
             return QMessageBox::No;
-        return f.PortButtonDown ? QMessageBox::NoButton : QMessageBox::Ok;
+        return f.PortButtonDown() ? QMessageBox::NoButton : QMessageBox::Ok;
     };
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return w.DeviceList()->topLevelItemCount() > 0; }))
-        << user.seen.join('|').toStdString() << " progress " << f.Progress << " speed " << f.COMUserBaudrate << " thread " << (f.MMThreadScan != nullptr);
+        << user.seen.join('|').toStdString() << " progress " << f.Progress() << " speed " << f.COMUserBaudrate << " thread " << (f.MMThreadScan != nullptr);
     ASSERT_NE(f.MMThreadScan, nullptr);
 
     FreezeGuard guard("the window froze after the adapter was pulled mid-scan", simPids());
     ASSERT_EQ(s.control("unplug"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown && f.MMThreadScan == nullptr && !user.up(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown() && f.MMThreadScan == nullptr && !user.up(); }));
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a pulled adapter is no refused speed";
-    EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+    EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_FALSE(f.ScanButtonDown);
     ASSERT_NE(button("Port &Open"), nullptr);
     EXPECT_FALSE(button("Port &Open")->isChecked());
@@ -71,7 +71,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
             pulled = true;
             EXPECT_EQ(s.control("unplug"), "ok");
         }
-        if (f.PortButtonDown)
+        if (f.PortButtonDown())
             return QMessageBox::NoButton;   // still reading it
         if (!closedUnderTheBox) {
             closedUnderTheBox = true;
@@ -83,14 +83,14 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
     FreezeGuard guard("the window froze with the scan's warning up and the adapter pulled", simPids());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return closedUnderTheBox && !user.up(); }))
-        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress;
+        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress();
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString() + " | Cannot change baudrate to 3500000[bps].");
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_FALSE(f.comactive());
 
     if (GetParam() == BoxEnd::OkButton) {
-        EXPECT_EQ(f.StatusText, QString("[Device] COM%1 Close").arg(s.number));
+        EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
         EXPECT_FALSE(f.ScanButtonDown);
         EXPECT_NE(button("Port &Open"), nullptr);
         EXPECT_NE(button("Scan Start"), nullptr);

@@ -159,8 +159,8 @@ TEST_F(Session, TerminatorItemOfThePopupMenuSwitchesTheBoard)
     useFixtureSysfs(sys);
     TForm1& f = create();
     TMainWindow window(f);
-    f.PortEntries = {{"COM63", "FTDI", 63}};
-    f.PortIndex = 0;
+    f.ShowPorts({{"COM63", "FTDI", 63}});
+    f.SelectPort(0);
 
     emit window.LeftPanelMenu()->aboutToShow();
     QApplication::processEvents();
