@@ -10,8 +10,8 @@ set(VIRELO_TEST_TIMEOUT 600 CACHE STRING "Seconds any one test may take")
 
 # Labels: `unit` tests run in their own process alone (`ctest -L unit` is the quick loop);
 # `peer` tests start other programs (the simulators, lrzsz, telnetd, a second instance, the
-# program itself); `threaded` marks the tests of code that runs threads of its own, which the
-# ThreadSanitizer build runs (`./run tsan`).
+# program itself); `-threaded` is added for the tests of code that runs threads of its own,
+# which the ThreadSanitizer build runs (`./run tsan`: ctest -L threaded).
 if(VIRELO_TESTS AND NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
@@ -47,16 +47,18 @@ function(virelo_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
-  set(labels unit)
+  # One label a test (ctest -L takes a regular expression): unit or peer, with "-threaded"
+  # where ThreadSanitizer should run it.
+  set(label unit)
   if(T_PEERS)
-    set(labels peer)
+    set(label peer)
   endif()
   if(T_THREADED)
-    list(APPEND labels threaded)
+    string(APPEND label -threaded)
     add_dependencies(threaded_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${VIRELO_TEST_TIMEOUT} LABELS "${labels}"
+    PROPERTIES TIMEOUT ${VIRELO_TEST_TIMEOUT} LABELS ${label}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "${VIRELO_TEST_ENVIRONMENT}")
 endfunction()
