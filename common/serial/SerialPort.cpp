@@ -20,8 +20,20 @@ SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::fail(const std::string& what)
 {
-    error_ = what + ": " + std::strerror(errno);
+    setError(what + ": " + std::strerror(errno));
     return false;
+}
+
+void SerialPort::setError(std::string text)
+{
+    std::lock_guard lock(errorMutex_);
+    error_ = std::move(text);
+}
+
+std::string SerialPort::lastError() const
+{
+    std::lock_guard lock(errorMutex_);
+    return error_;
 }
 
 std::string UnsupportedLineSettings(const LineSettings& settings)
@@ -40,10 +52,10 @@ std::string UnsupportedLineSettings(const LineSettings& settings)
 bool SerialPort::open(const std::string& path, const LineSettings& settings)
 {
     close();
-    error_.clear();
+    setError({});
     std::string unsupported = UnsupportedLineSettings(settings);
     if (!unsupported.empty()) {
-        error_ = unsupported;
+        setError(unsupported);
         errno = EINVAL;
         return false;
     }
@@ -69,9 +81,9 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings)
     fd_ = fd;
     path_ = path;
     if (!apply(settings)) {
-        std::string err = error_;
+        std::string err = lastError();
         close();
-        error_ = err;
+        setError(err);
         return false;
     }
     return true;
@@ -124,7 +136,7 @@ bool SerialPort::apply(const LineSettings& settings)
     if (ioctl(fd_, TCGETS2, &tio) != 0) {
         if (errno != ENOTTY)
             return fail("cannot read line settings");
-        error_ = path_ + " is not a serial port";
+        setError(path_ + " is not a serial port");
         return false;
     }
     tio.c_iflag = IGNBRK;
@@ -139,7 +151,7 @@ bool SerialPort::apply(const LineSettings& settings)
     }
     std::string unsupported = UnsupportedLineSettings(settings);
     if (!unsupported.empty()) {
-        error_ = unsupported;
+        setError(unsupported);
         errno = EINVAL;
         return false;
     }
@@ -163,6 +175,7 @@ bool SerialPort::apply(const LineSettings& settings)
     if (ioctl(fd_, TCSETS2, &tio) != 0)
         return fail("cannot set line settings");
     settings_ = settings;
+    baudRate_ = settings.baudRate;
     return true;
 }
 

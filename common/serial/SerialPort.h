@@ -43,11 +43,12 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
-    const std::string& lastError() const { return error_; }
+    // The reader thread and the owner may both meet failures, so the text is kept under a lock.
+    std::string lastError() const;
 
     bool apply(const LineSettings& settings);
     bool setBaudRate(uint32_t baud);
-    uint32_t baudRate() const { return settings_.baudRate; }
+    uint32_t baudRate() const { return baudRate_; }
     // Kernel low-latency mode of real UARTs; ptys and some drivers refuse it, which is harmless.
     bool setLowLatency(bool on);
 
@@ -84,8 +85,12 @@ private:
     std::atomic<bool> closing_ = false;
     int wakeFd_ = -1;          // eventfd: close() makes it readable to wake waiting threads
     std::string path_;
+    void setError(std::string text);
+
+    mutable std::mutex errorMutex_;
     std::string error_;
     LineSettings settings_;
+    std::atomic<uint32_t> baudRate_ = LineSettings{}.baudRate; // read by reader threads while the owner changes it
     std::mutex writeMutex_;
     std::mutex readMutex_;
 };
