@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/socket.h>
@@ -55,6 +56,17 @@ TCloseOnSignals::~TCloseOnSignals()
 
 void TCloseOnSignals::closeAll()
 {
+    rejectOpenBoxes();
+    // A box the close itself opens (settings that cannot be written) would hold the process just
+    // the same: while the window closes, every box is answered as soon as it shows.
+    auto* sweep = new QTimer(this);
+    connect(sweep, &QTimer::timeout, this, [this] { rejectOpenBoxes(); });
+    sweep->start(10);
+    window_.close();
+}
+
+void TCloseOnSignals::rejectOpenBoxes()
+{
     // An open box would keep its loop, and with it the process, running after the window closed;
     // it ends as if no button had been pressed.
     QWidget* previous = nullptr;
@@ -67,7 +79,6 @@ void TCloseOnSignals::closeAll()
             modal->close();
         previous = modal;
     }
-    window_.close();
 }
 
 } // namespace tarvik

@@ -18,6 +18,7 @@ public:
 
 private:
     void closeAll();
+    void rejectOpenBoxes();
 
     QWidget& window_;
     QSocketNotifier* notifier_ = nullptr;

@@ -73,4 +73,24 @@ TEST_F(TarvikProcess, SecondStartEndsAndSigtermWritesTheSettings)
     EXPECT_TRUE(text.contains("[FORM]")) << "the window's placement is written when it closes";
 }
 
+// Settings that cannot be written are told in a box; one that opens while SIGTERM closes the
+// window must not keep the process waiting for a user who is not there.
+TEST_F(TarvikProcess, SigtermEndsTheProgramEvenWhenTheSettingsCannotBeWritten)
+{
+    QProcess tarvik;
+    start(tarvik);
+    ASSERT_TRUE(up());
+    QThread::msleep(2000); // the window is shown and has settings to write
+    // a file where the settings folder was: nothing can be written there
+    ASSERT_TRUE(QDir(root.path() + "/config").removeRecursively());
+    QFile blocker(root.path() + "/config");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ::kill(static_cast<pid_t>(tarvik.processId()), SIGTERM);
+    const bool ended = tarvik.waitForFinished(20000);
+    if (!ended)
+        tarvik.kill();
+    EXPECT_TRUE(ended) << "a box left open held the process";
+}
+
 } // namespace
