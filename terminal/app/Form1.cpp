@@ -91,6 +91,7 @@ void TForm1::createActions()
     ActionLogToFile = makeAction("ActionLogToFile", QStringLiteral("ログファイル(&L)..."));
     ActionExit = makeAction("ActionExit", QStringLiteral("終了(&X)"), QKeySequence(Qt::ALT | Qt::Key_F4));
     ActionCopy = makeAction("ActionCopy", QStringLiteral("コピー"), QKeySequence(Qt::ALT | Qt::Key_C));
+    ActionCopy->setEnabled(false); // enabled by a selection, like every later state without one
     ActionPaste = makeAction("ActionPaste", QStringLiteral("貼り付け"), QKeySequence(Qt::ALT | Qt::Key_V));
     ActionSelectAll = makeAction("ActionSelectAll", QStringLiteral("全選択"), QKeySequence(Qt::ALT | Qt::Key_A));
     ActionFixToolbar = makeAction("ActionFixToolbar", QStringLiteral("ツールバーを固定"));
