@@ -31,7 +31,8 @@ void TForm1::createModemActions()
     connect(comm_.get(), &TSerialComm::Comm1Close, modem_.get(), &TModemLines::Closed);
     connect(modem_.get(), &TModemLines::LinesChanged, this, &TForm1::ModemLinesChanged);
     connect(modem_.get(), &TModemLines::BreakFinished, this, [this](bool ok, const QString& why) {
-        if (!ok)
+        // A port closed meanwhile took the break with it; that is no failure to report.
+        if (!ok && SerialOpen())
             ModemFailure(QStringLiteral("Break: ") + why);
         UpdateToolButton();
     });

@@ -346,9 +346,12 @@ TEST_F(TerminalTest, SendBreakRunsBesideTheWindowAndTheBytesAroundItKeepTheirOrd
     // A break asked for just before the port closes ends with the port, not after it.
     finished = false;
     f.ActionSendBreakExecute();
+    desktop.beeps.clear();
     f.Comm1().Close();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_FALSE(f.ActionSendBreak->isEnabled());
+    EXPECT_TRUE(desktop.beeps.empty()) << "the user closed the port: no failure to tell";
+    EXPECT_NE(f.MessageIcon(), TMessageIcon::Failure);
 }
 
 } // namespace brisel::test
