@@ -328,6 +328,30 @@ bool SerialPort::setBreak(bool on)
 {
     return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0 || fail("cannot set break");
 }
+std::optional<ModemLines> SerialPort::modemLines() const
+{
+    int bits = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0)
+        return std::nullopt;
+    return ModemLines{.dtr = (bits & TIOCM_DTR) != 0,
+        .rts = (bits & TIOCM_RTS) != 0,
+        .cts = (bits & TIOCM_CTS) != 0,
+        .dsr = (bits & TIOCM_DSR) != 0,
+        .ring = (bits & TIOCM_RNG) != 0,
+        .dcd = (bits & TIOCM_CD) != 0};
+}
+
+bool SerialPort::sendBreak()
+{
+    std::lock_guard lock(writeMutex_);
+    if (fd_ < 0 || closing_) {
+        errno = EBADF;
+        return fail("port not open");
+    }
+    // TCSBRK with 0 is tcsendbreak(fd, 0): the kernel drains the output, then holds the break.
+    return ioctl(fd_, TCSBRK, 0) == 0 || fail("cannot send a break");
+}
+
 bool SerialPort::cts() const { return modemBit(TIOCM_CTS); }
 bool SerialPort::dsr() const { return modemBit(TIOCM_DSR); }
 bool SerialPort::ring() const { return modemBit(TIOCM_RNG); }

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "Form1Transfer.h"
+#include "ModemLines.h"
 #include "SerialComm.h"
 #include "TelnetClient.h"
 #include "channel/PortMessage.h"
@@ -34,6 +35,7 @@ TForm1::TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent)
 {
     setObjectName("TForm1");
     createActions();
+    createModemActions();
     ActionExecScriptCaption = ActionExecScript->text();
     ActionTransmitCountCaption = ActionTransmitCount->text();
 
@@ -146,7 +148,7 @@ QList<QAction*> TForm1::Actions() const
         ActionFixToolbar, ActionEchoBack, ActionBinaryMode, ActionShoeHexEditor, ActionConnect, ActionDisconnect,
         ActionConnectRemote, ActionDisconnectRemote, ActionTelnetConnect, ActionTelnetDisconnect, ActionUSBReset,
         ActionFileTransmit, ActionFileReceive, ActionFileTransCancel, ActionExecScript, ActionTransmitCount,
-        ActionVersion, ActionHelp, ActionNewSesstion};
+        ActionVersion, ActionHelp, ActionNewSesstion, ActionDtr, ActionRts, ActionSendBreak};
 }
 
 QString TForm1::SettingsPath() const { return QString::fromStdString(ini_->FileName()); }
@@ -201,6 +203,10 @@ void TForm1::FormShow(const QStringList& arguments)
         // An unreadable file: the defaults.
     }
     Prop = state.Prop;
+    try {
+        Extras = ReadExtras(*ini_);
+    } catch (const std::exception&) {
+    }
     screen_.SetColumns(std::clamp(state.Columns, 2, 512));
     screen_.SetRows(std::clamp(state.Rows, 2, 512));
     if (!state.UploadFile.isEmpty())
@@ -281,7 +287,12 @@ void TForm1::FormClose()
             return;
         }
     }
-    WriteShutdownSettings(*ini_, profile, StoredState());
+    if (WriteShutdownSettings(*ini_, profile, StoredState())) {
+        try {
+            WriteExtras(*ini_, Extras);
+        } catch (const std::exception&) {
+        }
+    }
     comm_->Close();
 }
 

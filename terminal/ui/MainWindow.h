@@ -74,6 +74,7 @@ private:
     void setUpLanguage();  // MainWindowLanguage.cpp
     void setUpWindowSize();  // MainWindowSize.cpp
     void setUpHelp();        // MainWindowHelp.cpp
+    void setUpModemLines(QToolBar& bar);  // MainWindowModem.cpp
     void updatePortBox();
     // Fixed bars wrap to further rows where the window is too narrow for them.
     void wrapToolBars(int width);

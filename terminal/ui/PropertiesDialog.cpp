@@ -155,6 +155,8 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(term);
     right->addWidget(hex);
+    Extras = BuildExtrasGroup();
+    right->addWidget(Extras.Box);
     top->addLayout(left);
     top->addLayout(right);
     layout->addLayout(top);
@@ -183,6 +185,7 @@ void TForm2::ComboUpdate()
     SpinColumns->setValue(form_.Screen().Columns());
     SpinMaxColumns->setValue(prop.MaxColCount);
     CheckBothUpdate->setChecked(prop.BothUpdate);
+    ShowExtras(Extras, form_.Extras);
     const bool idle = form_.PortChoiceOpen();
     for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
         w->setEnabled(idle);
@@ -274,6 +277,8 @@ bool TForm2::Button1Click()
     TMJWcrt& screen = form_.Screen();
     screen.SetColumns(SpinColumns->value());
     screen.SetRows(SpinRows->value());
+    if (result.Ok)
+        TakeExtras(Extras, form_.Extras);
     return result.Ok;
 }
 
