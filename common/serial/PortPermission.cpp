@@ -1,6 +1,7 @@
 #include "PortPermission.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,10 @@ std::string PortPermissionProblem(const std::string& devicePath)
     if (::access(devicePath.c_str(), R_OK | W_OK) == 0 || errno != EACCES)
         return {};
     const std::string group = GrantingGroup(devicePath);
-    return "Permission denied on " + devicePath + ": add your user to the group " + group + " (sudo usermod -aG " +
+    // A ports-folder link names the device behind it: that is what the group guards.
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(devicePath, error);
+    return "Permission denied on " + (error ? devicePath : device.string()) + ": add your user to the group " + group + " (sudo usermod -aG " +
         group + " $USER), then log out and in again.";
 }
 
