@@ -47,6 +47,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    // The desktop matches the window to its launcher entry (and icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
 
     virelo::TSingleInstance instance(QStringLiteral("Tarvik"));
     if (!virelo::StartSingleInstance(instance, QStringLiteral("tarvik")))
