@@ -3,7 +3,7 @@
 # there, as a user's machine would start them, never from the build tree.
 # usage: installed-package.sh CHECK BUILD_DIR WORK_DIR VERSION
 #   build     makes the package from BUILD_DIR (cpack) and unpacks it into WORK_DIR/root
-#   lintian | layout | versions | catalogue | scan | languages | entries | permissions
+#   lintian | layout | versions (--version and --help) | catalogue | scan | languages | entries | permissions
 set -euo pipefail
 check=$1 build=$2 work=$3 version=$4
 root=$work/root
@@ -62,9 +62,12 @@ case "$check" in
     done
     ;;
   versions)
+    # Both need no display, not even the two window programs.
     for p in "${programs[@]}"; do
       out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/$p" --version) || fail "$p --version failed"
       [ "$out" = "$p $version" ] || fail "$p --version says '$out'"
+      out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/$p" --help) || fail "$p --help failed"
+      grep -qi "usage: [^ ]*$p" <<<"$out" || fail "$p --help gives no usage: $out"
     done
     ;;
   catalogue)
@@ -91,7 +94,9 @@ case "$check" in
     grep -qF "(jp.brisel_lng)" <<<"$out" || fail "Japanese not listed"
     # And the window itself comes up from the installed tree, then closes on SIGTERM.
     config=$(mktemp -d "$work/config.XXXXXX")
-    XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "$bin/brisel" </dev/null >"$config/out" 2>&1 &
+    mkdir -m 700 "$config/runtime"
+    XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config/runtime QT_QPA_PLATFORM=offscreen "$bin/brisel" </dev/null \
+      >"$config/out" 2>&1 &
     pid=$!
     sleep 3
     kill -TERM $pid
