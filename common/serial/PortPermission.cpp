@@ -14,7 +14,8 @@ namespace {
 std::string GrantingGroup(const std::string& devicePath)
 {
     struct stat info {};
-    if (::stat(devicePath.c_str(), &info) == 0 && info.st_gid != 0 && (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+    const mode_t readWrite = S_IRGRP | S_IWGRP;
+    if (::stat(devicePath.c_str(), &info) == 0 && info.st_gid != 0 && (info.st_mode & readWrite) == readWrite) {
         if (const group* owner = ::getgrgid(info.st_gid); owner && owner->gr_name)
             return owner->gr_name;
     }
@@ -31,8 +32,8 @@ std::string PortPermissionProblem(const std::string& devicePath)
     // A ports-folder link names the device behind it: that is what the group guards.
     std::error_code error;
     const std::filesystem::path device = std::filesystem::canonical(devicePath, error);
-    return "Permission denied on " + (error ? devicePath : device.string()) + ": add your user to the group " + group + " (sudo usermod -aG " +
-        group + " $USER), then log out and in again.";
+    return "Permission denied on " + (error ? devicePath : device.string()) + ": add your user to the group " + group +
+        " (sudo usermod -aG " + group + " $USER), then log out and in again.";
 }
 
 } // namespace virelo

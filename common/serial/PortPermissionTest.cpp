@@ -53,7 +53,8 @@ TEST(PortPermission, ARefusedPortNamesTheDeviceAndTheGroupToJoin)
     char name[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
     const std::string device = name;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("virelo-permission-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("virelo-permission-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0755);
     const std::string link = (folder / "COM7").string();
@@ -61,7 +62,8 @@ TEST(PortPermission, ARefusedPortNamesTheDeviceAndTheGroupToJoin)
     const group* tty = ::getgrnam("tty");
     const gid_t ttyGid = tty ? tty->gr_gid : 5;
 
-    const std::string dialoutFix = "add your user to the group dialout (sudo usermod -aG dialout $USER), then log out and in again.";
+    const std::string dialoutFix =
+        "add your user to the group dialout (sudo usermod -aG dialout $USER), then log out and in again.";
     const struct {
         const char* what;
         std::string path;
