@@ -107,6 +107,8 @@ case "$check" in
     desktop-file-validate "$root"/usr/share/applications/tarvik.desktop "$root"/usr/share/applications/brisel.desktop
     appstreamcli validate --no-net "$root"/usr/share/metainfo/org.virelo.Tarvik.metainfo.xml \
       "$root"/usr/share/metainfo/org.virelo.Brisel.metainfo.xml
+    # The tree as a whole: each metainfo's launcher entry is there.
+    appstreamcli validate-tree --no-net "$root"
     for p in tarvik brisel; do
       grep -qx "Icon=$p" "$root/usr/share/applications/$p.desktop" || fail "$p.desktop names another icon"
       [ -f "$root/usr/share/icons/hicolor/scalable/apps/$p.svg" ] || fail "no icon $p"
