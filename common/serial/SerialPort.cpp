@@ -1,4 +1,5 @@
 #include "serial/SerialPort.h"
+#include "serial/PortPermission.h"
 
 #include <asm/termbits.h>
 #include <cerrno>
@@ -60,6 +61,15 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings)
         return false;
     }
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // The reason alone leaves a new user stuck; the text says what to do.
+        std::string problem = PortPermissionProblem(path);
+        errno = EACCES;
+        if (!problem.empty()) {
+            setError(std::move(problem));
+            return false;
+        }
+    }
     if (fd < 0)
         return fail("cannot open " + path);
     // Exclusive use: a second opener (the other program) gets EBUSY instead of sharing bytes.

@@ -5,6 +5,8 @@
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 #include "cli/CommandLine.h"
+#include "serial/PortMap.h"
+#include "serial/PortPermission.h"
 
 #include <cstring>
 #include <iostream>
@@ -28,6 +30,7 @@ the whole control table of one device and prints it decoded.
   --all-speeds the configurator's whole speed table of the protocol
   --ids        IDs to ping, e.g. 0-9,100; default 0-253 (ignored with --broadcast)
   --offset     milliseconds added to every reply allowance (USB adapters); default 0
+  --help       this text; --version the version
 )";
 
 // The configurator's scan speeds, fastest first.
@@ -146,6 +149,7 @@ int main(int argc, char** argv)
     std::string error;
     switch (virelo::cli::Parse(args, rules, error)) {
     case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("tarvik-scan"); return 0;
     case virelo::cli::TParse::Error: return virelo::cli::UsageError("tarvik-scan", error, afterError);
     case virelo::cli::TParse::Run: break;
     }
@@ -165,7 +169,8 @@ int main(int argc, char** argv)
     }
     const uint64_t h = bus.OpenPort(port.c_str(), tableId >= 0 ? tableSpeed : speeds.front());
     if (h == 0) {
-        std::cerr << "tarvik-scan: cannot open " << port << "\n";
+        const std::string problem = virelo::PortPermissionProblem(virelo::resolvePortName(port));
+        std::cerr << "tarvik-scan: cannot open " << port << (problem.empty() ? "" : ": " + problem) << "\n";
         return 1;
     }
     bus.SetTimeOutOffset(h, static_cast<int32_t>(offset));

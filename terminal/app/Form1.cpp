@@ -11,6 +11,7 @@
 #include "Form1Transfer.h"
 #include "ModemLines.h"
 #include "SerialComm.h"
+#include "ShippedFiles.h"
 #include "TelnetClient.h"
 #include "channel/PortMessage.h"
 #include "channel/SendData.h"
@@ -183,7 +184,7 @@ void TForm1::ApplyScreenSettings()
 
 void TForm1::FormShow(const QStringList& arguments)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString programDir = ShippedFilesDirectory();
     // The profile first: it names the section everything else is read from.
     auto listed = [this](const QString& name) { return virelo::IndexOfPort(portList_, name) >= 0; };
     TCommandLine early = ParseCommandLine(arguments, [](const QString&) { return false; }, programDir);

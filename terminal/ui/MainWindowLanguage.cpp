@@ -1,12 +1,13 @@
 // The window's language: the Language menu, the file applied at start-up and on choice, and
 // the captions the logic decorates (script name, counter) taken from the file applied.
 #include "MainWindow.h"
+#include "ShippedFiles.h"
 #include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
 
 namespace brisel {
 
-void TMainWindow::setUpLanguage() { UseLanguageDirectory(QString()); }
+void TMainWindow::setUpLanguage() { UseLanguageDirectory(ShippedFilesDirectory()); }
 
 void TMainWindow::UseLanguageDirectory(const QString& directory)
 {
