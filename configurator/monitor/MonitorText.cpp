@@ -127,4 +127,12 @@ std::string TextRow(const TMonitorRow& row)
     return line;
 }
 
+std::string TextHeader()
+{
+    std::string line;
+    for (int c = 0; c < static_cast<int>(TMonitorColumn::Count); ++c)
+        line += (c ? "\t" : "") + ColumnTitle(static_cast<TMonitorColumn>(c));
+    return line;
+}
+
 } // namespace tarvik

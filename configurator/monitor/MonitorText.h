@@ -21,7 +21,8 @@ void WriteCsvHeader(std::ostream& out);
 void WriteCsvRow(std::ostream& out, const TMonitorRow& row);
 // One JSON object, no line end.
 std::string JsonRow(const TMonitorRow& row);
-// One line of text for a terminal, the columns separated by tabs.
+// One line of text for a terminal, the columns separated by tabs, and its header.
 std::string TextRow(const TMonitorRow& row);
+std::string TextHeader();
 
 } // namespace tarvik
