@@ -3,8 +3,10 @@
 //     updates) against a bare loop of Ping plus the 2 ms pause.
 //  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
 //     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
-//     turns); the main thread's CPU time per cycle; cells rewritten per cycle.
+//     turns); the main thread's CPU time per cycle; cells rewritten per cycle; and the same
+//     cycles with the packet monitor shown, every packet of them recorded.
 #include "MainWindow.h"
+#include "MonitorForm.h"
 
 #include "Form1.h"
 #include "ftdi/Ftdi.h"
@@ -178,6 +180,30 @@ int main(int argc, char** argv)
         const auto turn = std::chrono::milliseconds(seconds * 1000 / kRounds);
         int bareCycles = 0;
         double bareTime = 0, appTime = 0, cpu = 0;
+        // One turn of the application's monitoring: the cycles shown, the time, the main thread's CPU.
+        const auto appTurn = [&](int& turnCycles, double& turnTime, double& turnCpu) {
+            // from the first cycle shown on: the start's own Read All is not a cycle
+            f.StatusPanel[1].clear();
+            f.AutoUpdateToggleClicked(true);
+            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+            lastDiftt = f.diftt;
+            const int cycles0 = cycles;
+            counting = true;
+            const double cpu0 = threadCpu();
+            const auto a0 = std::chrono::steady_clock::now();
+            QEventLoop loop;
+            QTimer::singleShot(turn, &loop, &QEventLoop::quit);
+            loop.exec();
+            turnTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
+            turnCpu += threadCpu() - cpu0;
+            counting = false;
+            f.AutoUpdateToggleClicked(false);
+            turnCycles += cycles - cycles0;
+        };
+        auto* packets = window.findChild<tarvik::TMonitorForm*>();
+        int appCycles = 0, monitoredCycles = 0;
+        double monitoredTime = 0, monitoredCpu = 0;
+        size_t rows = 0;
         for (int round = 0; round < kRounds; ++round) {
             uint16_t err = 0;
             const auto b0 = std::chrono::steady_clock::now();
@@ -187,31 +213,29 @@ int main(int argc, char** argv)
                 ++bareCycles;
             }
             bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+            appTurn(appCycles, appTime, cpu);
 
-            // from the first cycle shown on: the start's own Read All is not a cycle
-            f.StatusPanel[1].clear();
-            f.AutoUpdateToggleClicked(true);
-            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
-            lastDiftt = f.diftt;
-            counting = true;
-            const double cpu0 = threadCpu();
-            const auto a0 = std::chrono::steady_clock::now();
-            QEventLoop loop;
-            QTimer::singleShot(turn, &loop, &QEventLoop::quit);
-            loop.exec();
-            appTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
-            cpu += threadCpu() - cpu0;
-            counting = false;
-            f.AutoUpdateToggleClicked(false);
+            packets->ShowBeside();
+            packets->Monitor().Clear();
+            appTurn(monitoredCycles, monitoredTime, monitoredCpu);
+            packets->Monitor().Poll();
+            rows += packets->Monitor().Store().Count() + packets->Monitor().Store().Dropped();
+            packets->hide();
         }
+        cycles = appCycles;
         const double bareRate = bareCycles / bareTime;
         const double rate = cycles / appTime;
+        const double monitoredRate = monitoredCycles / monitoredTime;
         std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown, %d turns each\n", length, kRounds);
         std::printf("  application %.1f cycles/s, bare ReadBlockData + 1 ms %.1f cycles/s, ratio %.3f (goal >= 0.90)\n",
             rate, bareRate, rate / bareRate);
         std::printf("  main-thread CPU %.3f ms per cycle = %.1f %% of the cycle time (goal < 10 %%); "
                     "%.1f cell writes per cycle\n",
-            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / cycles);
+            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / (appCycles + monitoredCycles));
+        std::printf("  packet monitor shown: %.1f cycles/s, ratio %.3f to the bare loop (goal >= 0.85); "
+                    "%.1f rows per cycle; main-thread CPU %.1f %% of the cycle time\n",
+            monitoredRate, monitoredRate / bareRate, static_cast<double>(rows) / std::max(1, monitoredCycles),
+            monitoredCpu / std::max(1, monitoredCycles) * monitoredRate * 100);
         f.FormClose();
     }
     return 0;

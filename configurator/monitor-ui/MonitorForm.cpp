@@ -64,7 +64,7 @@ TMonitorForm::TMonitorForm(TBusLibrary& bus, QWidget* mainWindow, size_t capacit
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
     const int digit = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {11, 4, 8, 5, 13, 16, 8, 7, 30, 9, 10};
+    const int widths[] = {9, 3, 7, 3, 10, 12, 6, 6, 30, 7, 8};
     for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
         table_->setColumnWidth(c, widths[c] * digit + 12);
     // Parameters go last but one: the reply time stays in sight.
