@@ -72,11 +72,9 @@ struct Sim {
 void openPort(TForm1& f, const QString& com, uint32_t speed, int offset)
 {
     f.RefreshPortList();
-    for (size_t i = 0; i < f.PortEntries.size(); ++i)
-        if (f.PortEntries[i].name == com)
-            f.PortIndex = static_cast<int>(i);
-    f.SpeedText = QString::number(speed);
-    f.TimeOutOffset = offset;
+    f.SelectPortNamed(com);
+    f.SetSpeedText(QString::number(speed));
+    f.SetTimeOutOffsetMenu(offset);
     f.PortOpen();
 }
 
@@ -183,9 +181,9 @@ int main(int argc, char** argv)
         // One turn of the application's monitoring: the cycles shown, the time, the main thread's CPU.
         const auto appTurn = [&](int& turnCycles, double& turnTime, double& turnCpu) {
             // from the first cycle shown on: the start's own Read All is not a cycle
-            f.StatusPanel[1].clear();
+            const double before = f.diftt;
             f.AutoUpdateToggleClicked(true);
-            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+            spin([&] { return f.diftt != before; });
             lastDiftt = f.diftt;
             const int cycles0 = cycles;
             counting = true;
