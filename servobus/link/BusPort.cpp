@@ -107,6 +107,8 @@ ErrorWord BusPort::send(std::span<const uint8_t> packet)
 
 void BusPort::tap(uint8_t kind, std::span<const uint8_t> bytes) const
 {
+    if (!PacketTap::active())
+        return;
     PacketTap::report(handle_, protocol_, kind, bytes,
                       std::chrono::duration_cast<microseconds>(Clock::now() - openedAt_));
 }
