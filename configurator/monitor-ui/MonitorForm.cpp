@@ -12,11 +12,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -107,9 +110,16 @@ TMonitorForm::~TMonitorForm() { monitor_.Stop(); }
 
 void TMonitorForm::ShowBeside()
 {
+    // Below the main window (the chart windows open to its right), inside the screen.
     if (!isVisible() && main_ && main_->isVisible()) {
         const QRect frame = main_->frameGeometry();
-        move(frame.left() + 40, frame.bottom() - height() / 2);
+        QPoint at(frame.left(), frame.bottom() + 1);
+        if (const QScreen* screen = main_->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        }
+        move(at);
     }
     show();
     raise();

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvik {
@@ -178,6 +180,7 @@ TEST(PacketMonitor, FollowsTheLibraryAcrossAProtocolSwitchAndStopsWhenClosed)
     ASSERT_TRUE(bench.lib.LoadBusLibrary("telvar", "TLV_"));
     bench.h = bench.lib.OpenPort(bench.sim.devicePath().c_str(), 1000000);
     ASSERT_NE(bench.h, 0u);
+    bench.lib.SetTimeOutOffset(bench.h, 30);
     EXPECT_TRUE(bench.lib.Ping(bench.h, 1, &err));
     monitor.Poll();
     ASSERT_EQ(monitor.Store().VisibleCount(), 4u);
@@ -196,6 +199,41 @@ TEST(PacketMonitor, FollowsTheLibraryAcrossAProtocolSwitchAndStopsWhenClosed)
     EXPECT_TRUE(bench.lib.Ping(bench.h, 1, &err));
     monitor.Poll();
     EXPECT_EQ(monitor.Store().VisibleCount(), 4u);
+}
+
+TEST(PacketMonitor, TakesPacketsFromABusThreadAndStopsWithoutLosingWhatCame)
+{
+    TBench bench;
+    ASSERT_TRUE(bench.open(1, {"AX-12:1:1:1000000"}));
+    TPacketMonitor monitor(bench.lib);
+    ASSERT_TRUE(monitor.Start());
+    std::atomic<bool> done{false};
+    std::atomic<int> pings{0};
+    std::thread bus([&] {
+        uint16_t err = 0;
+        while (!done) {
+            bench.lib.Ping(bench.h, 1, &err);
+            ++pings;
+        }
+    });
+    while (monitor.Store().Count() < 200)
+        monitor.Poll();
+    const int pingsBefore = pings;
+    monitor.Stop();
+    const size_t atStop = monitor.Store().Count();
+    const int pingsAfter = pings;
+    done = true;
+    bus.join();
+    monitor.Poll();
+    // After Stop the library reports nothing more; what it reported before is all there.
+    EXPECT_EQ(monitor.Store().Count(), atStop);
+    // Every ping done before Stop is there in full; one under way may have its request only.
+    EXPECT_GE(atStop, 2u * static_cast<size_t>(pingsBefore));
+    EXPECT_LE(atStop, 2u * static_cast<size_t>(pingsAfter) + 1);
+    for (size_t i = 0; i + 1 < atStop; i += 2) {
+        EXPECT_EQ(monitor.Store().Visible(i).direction, TPacketDirection::Sent);
+        EXPECT_EQ(monitor.Store().Visible(i + 1).direction, TPacketDirection::Received);
+    }
 }
 
 TEST(PacketMonitor, ALibraryWithoutATapRunsUnmonitored)
