@@ -111,6 +111,42 @@ TEST_F(MonitorForms, PauseFiltersClearAndSaveWorkFromTheirWidgets)
     EXPECT_EQ(window.Monitor().Store().Count(), 0u);
 }
 
+class SpoiltAnswers : public Session, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpoiltAnswers, ShowAsNoiseAndAsABadChecksum)
+{
+    const int protocol = GetParam();
+    const QString model = protocol == 1 ? "AX-12:1:" : "XM430-W350:2:";
+    ServoSim& s = sim({model + "1:1000000", model + "2:1000000:corrupt=1/checksum"});
+    writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol));
+    TForm1& f = create();
+    open(s, 1000000);
+    QWidget main;
+    main.show();
+    TMonitorForm window(f.Bus, &main);
+    window.ShowBeside();
+    auto* table = window.findChild<QTableView*>(QStringLiteral("MonitorTable"));
+
+    // The next answer of ID 1 is bytes that are no packet; every answer of ID 2 has a bad sum.
+    ASSERT_EQ(s.control("garbage " + QString::number(protocol) + ":1"), "ok");
+    for (int id : {1, 2}) {
+        f.TargetID = id;
+        f.ActionReadAllExecute();
+    }
+    ASSERT_TRUE(waitUntil([&] { return column(table, TMonitorColumn::Checksum).contains("bad"); }))
+        << column(table, TMonitorColumn::Error).join('|').toStdString();
+    const QStringList errors = column(table, TMonitorColumn::Error);
+    const int noise = static_cast<int>(errors.indexOf("noise"));
+    ASSERT_GE(noise, 1);
+    EXPECT_EQ(table->model()->index(noise - 1, static_cast<int>(TMonitorColumn::Direction)).data(), "TX");
+    EXPECT_EQ(errors.value(noise + 1), "time-out");
+    const int bad = static_cast<int>(column(table, TMonitorColumn::Checksum).indexOf("bad"));
+    EXPECT_EQ(column(table, TMonitorColumn::Id).value(bad), "2");
+    EXPECT_EQ(column(table, TMonitorColumn::Direction).value(bad), "RX");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, SpoiltAnswers, ::testing::Values(1, 2));
+
 TEST_F(MonitorForms, KeepsOnlyTheNewestRowsWhileAMonitoringRuns)
 {
     ServoSim& s = sim({"AX-12:1:1:1000000"});
