@@ -1,6 +1,7 @@
 // tarvik_bench [seconds] [scan|monitor]: run on the offscreen platform against servo-sim.
 //  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
-//     updates) against a bare loop of Ping plus the 2 ms pause.
+//     updates) against a bare loop of Ping plus the 2 ms pause; that loop again with the packet
+//     monitor shown (the tap's cost to the bus thread).
 //  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
 //     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
 //     turns); the main thread's CPU time per cycle; cells rewritten per cycle; and the same
@@ -115,6 +116,18 @@ int main(int argc, char** argv)
             f.Bus.Ping(f.devid, static_cast<uint8_t>(id), &err);
         }
         const double bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+        // the same loop with the packet monitor shown: what the tap costs the bus thread
+        auto* packets = window.findChild<tarvik::TMonitorForm*>();
+        packets->ShowBeside();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int id = 0; id <= 253; ++id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            f.Bus.Ping(f.devid, static_cast<uint8_t>(id), &err);
+        }
+        const double tapped = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        packets->Monitor().Poll();
+        const size_t tappedRows = packets->Monitor().Store().Count();
+        packets->hide();
         // the application: from the pass at 1000000 starting to the next speed being set
         std::vector<std::chrono::steady_clock::time_point> speedSteps;
         QObject::connect(&f, &TForm1::Changed, [&] {
@@ -131,6 +144,8 @@ int main(int argc, char** argv)
         std::printf("scan, 254 silent IDs at 1000000 bps, offset 0\n");
         std::printf("  application %.1f us/ID, bare Ping + 2 ms %.1f us/ID, ratio %.3f (goal <= 1.10)\n",
             pass / 254 * 1e6, bare / 254 * 1e6, pass / bare);
+        std::printf("  bare Ping + 2 ms with the packet monitor shown %.1f us/ID (%zu rows), ratio %.3f to the bare loop\n",
+            tapped / 254 * 1e6, tappedRows, tapped / bare);
         f.FormClose();
     }
 
