@@ -2,10 +2,10 @@
 #include "Scan.h"
 #include "AutoUpdate.h"
 #include "Form1.h"
-#include "QuickScan.h"
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/QuickScanSpeeds.h"
 
 #include <cstdlib>
 #include <thread>

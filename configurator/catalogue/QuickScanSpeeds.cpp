@@ -1,7 +1,7 @@
-#include "QuickScan.h"
+#include "QuickScanSpeeds.h"
 
-#include "catalogue/Decode.h"
-#include "catalogue/ModelTable.h"
+#include "Decode.h"
+#include "ModelTable.h"
 
 #include <algorithm>
 #include <set>
