@@ -1,12 +1,15 @@
-// tarvik_bench [seconds] [scan|monitor]: run on the offscreen platform against servo-sim.
+// tarvik_bench [seconds] [scan|monitor|quick]: run on the offscreen platform against servo-sim.
 //  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
 //     updates) against a bare loop of Ping plus the 2 ms pause.
 //  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
 //     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
 //     turns); the main thread's CPU time per cycle; cells rewritten per cycle.
+//  3. Quick scan: the demo's bus (tarvik-demo.sh) at its 3 ms offset, each protocol from Scan
+//     Start to the last device listed and to the scan's end.
 #include "MainWindow.h"
 
 #include "Form1.h"
+#include "catalogue/QuickScanSpeeds.h"
 #include "ftdi/Ftdi.h"
 #include "serial/PortMap.h"
 
@@ -70,11 +73,9 @@ struct Sim {
 void openPort(TForm1& f, const QString& com, uint32_t speed, int offset)
 {
     f.RefreshPortList();
-    for (size_t i = 0; i < f.PortEntries.size(); ++i)
-        if (f.PortEntries[i].name == com)
-            f.PortIndex = static_cast<int>(i);
-    f.SpeedText = QString::number(speed);
-    f.TimeOutOffset = offset;
+    f.SelectPortNamed(com);
+    f.SetSpeedText(QString::number(speed));
+    f.SetTimeOutOffsetMenu(offset);
     f.PortOpen();
 }
 
@@ -189,9 +190,9 @@ int main(int argc, char** argv)
             bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
 
             // from the first cycle shown on: the start's own Read All is not a cycle
-            f.StatusPanel[1].clear();
+            const QString before = f.StatusPanel()[1];
             f.AutoUpdateToggleClicked(true);
-            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
+            spin([&] { return f.StatusPanel()[1].endsWith("ms") && f.StatusPanel()[1] != before; });
             lastDiftt = f.diftt;
             counting = true;
             const double cpu0 = threadCpu();
@@ -213,6 +214,47 @@ int main(int argc, char** argv)
                     "%.1f cell writes per cycle\n",
             cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / cycles);
         f.FormClose();
+    }
+
+    if (only.isEmpty() || only == "quick") {
+        Sim sim({"AX-12:1:1:1000000", "MX-28:1:3:57143", "AX-S1:1:100:57143", "XM430-W350:2:1:57600",
+            "XL-320:2:7:1000000", "Morvane:2:200:57600"});
+        constexpr int kDemoOffsetMs = 3;
+        constexpr size_t kDevicesPerProtocol = 3;
+        std::printf("quick scan of the demo bus, offset %d ms, window shown\n", kDemoOffsetMs);
+        double both = 0;
+        for (const int protocol : {1, 2}) {
+            const QString file = world.path() + QString("/quick%1.ini").arg(protocol);
+            QFile ini(file);
+            ini.open(QIODevice::WriteOnly);
+            ini.write(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol).toUtf8());
+            ini.close();
+            TForm1 f({platform, ports, ftdi, virelo::SystemFtdiBackend(), file});
+            f.FormCreate();
+            f.FormShow();
+            TMainWindow window(f);
+            window.show();
+            openPort(f, sim.com, 57143, kDemoOffsetMs);
+            f.QuickScanClicked(true);
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point allListed{};
+            QObject::connect(&f, &TForm1::DeviceListChanged, [&] {
+                if (f.DeviceList.size() >= kDevicesPerProtocol && allListed == Clock::time_point{})
+                    allListed = Clock::now();
+            });
+            const Clock::time_point start = Clock::now();
+            f.ScanToggleClicked(true);
+            spin([&] { return f.MMThreadScan == nullptr; });
+            const double whole = std::chrono::duration<double>(Clock::now() - start).count();
+            const double listed = allListed == Clock::time_point{} ? -1 : std::chrono::duration<double>(allListed - start).count();
+            both += whole;
+            std::printf("  protocol %d.0: %zu speeds up to %u bps, %zu devices listed (all after %.1f s), whole scan %.1f s\n",
+                protocol, std::count_if(QuickScanSpeeds(protocol).begin(), QuickScanSpeeds(protocol).end(),
+                    [&](uint32_t s) { return s <= f.SysMaxBaudrate; }),
+                f.SysMaxBaudrate, f.DeviceList.size(), listed, whole);
+            f.FormClose();
+        }
+        std::printf("  both protocols %.1f s (goal under 20 s)\n", both);
     }
     return 0;
 }
