@@ -34,7 +34,9 @@ void TForm1::ActionMeasureOffsetExecute()
     TReplyMeasurement m;
     {
         std::lock_guard lock(BusLock);
-        if (speed != COMUserBaudrate)
+        // back to the shown device's speed afterwards, where the monitoring goes on
+        const uint32_t before = COMUserBaudrate;
+        if (speed != before)
             changecombaud(speed);
         speed = COMUserBaudrate;
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
@@ -42,6 +44,8 @@ void TForm1::ActionMeasureOffsetExecute()
             ? parts_.ftdi.LatencyLookup(portEntries_[static_cast<size_t>(PortIndex())].name.toStdString())
             : virelo::TLatencyLookup{};
         m = MeasureReplyDelay(Bus, devid, id, NORVAN_VER, speed, timeOutOffset_, latency.found ? latency.latency : -1);
+        if (COMUserBaudrate != before)
+            changecombaud(before);
         SetCommLed(QString(), colours::Lime);
     }
     if (monitoring) {

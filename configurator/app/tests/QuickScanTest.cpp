@@ -128,9 +128,10 @@ TEST_F(QuickScan, TheMeasuredOffsetAndOneLessFindEveryDemoDevice)
 
 TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
 {
-    ServoSim& s = sim({"MX-28:1:3:57143"});
+    ServoSim& s = sim({"MX-28:1:3:57143", "AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000, 40);
+    ASSERT_TRUE(startMonitoring(1));   // the AX-12 on screen, the MX-28 measured
     f.DeviceList = {{"3", "MX-28", "57143"}};
     platform.answers = {TMsgResult::No};
     f.ActionMeasureOffsetExecute();
@@ -138,10 +139,18 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     EXPECT_GE(offered(platform.boxes[0].text), kMeasureMarginMs) << platform.boxes[0].text.toStdString();
     EXPECT_TRUE(platform.boxes[0].text.contains("now 40 ms")) << platform.boxes[0].text.toStdString();
     EXPECT_EQ(f.TimeOutOffset(), 40);
-    EXPECT_EQ(f.COMUserBaudrate, 57143u) << "measured at the device's speed";
+    EXPECT_TRUE(platform.boxes[0].text.startsWith("ID 3 at 57143 bps answered 20 of 20")) << "measured at the device's speed";
+    EXPECT_EQ(f.COMUserBaudrate, 1000000u) << "and back at the line's speed";
+    ASSERT_TRUE(f.AssignedMMThreadAutUpdate()) << "the monitoring goes on";
+    ASSERT_EQ(s.control("set 1:1 25 1"), "ok");   // its LED
+    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }))
+        << "the AX-12's values follow again";
+    f.ActionAutoUpdateStopExecute();
 
     // an empty list: the target ID at the current speed, which nobody answers
     f.DevicelistColumnClear();
+    f.SetSpeedText("57143");
+    f.SpeedBoxExit();
     f.TargetID = 9;
     platform.boxes.clear();
     QElapsedTimer took;
