@@ -69,7 +69,7 @@ void TForm1::ActionMeasureOffsetExecute()
     text += "\nOffered timeout offset: " + QString::number(m.offeredOffsetMs) + " ms (with a "
         + QString::number(kMeasureMarginMs) + " ms margin; now " + QString::number(timeOutOffset_) + " ms).\n"
         + "Use it?";
-    if (messageBox(text, QStringLiteral("INFORMATION"), TMsgKind::Information, TMsgButtons::YesNoCancel) == TMsgResult::Yes)
+    if (messageBox(text, QStringLiteral("INFORMATION"), TMsgKind::Information, TMsgButtons::YesNo) == TMsgResult::Yes)
         SetTimeOutOffsetMenu(m.offeredOffsetMs);
 }
 

@@ -102,16 +102,32 @@ TEST_F(QuickScanRoad, MeasureOffersAnOffsetInABoxAndOnlyYesAppliesIt)
     ASSERT_NE(offsetSpin(), nullptr);
     EXPECT_EQ(offsetSpin()->value(), 40);
 
+    {
+        BoxUser user;
+        user.answer = [](QMessageBox&) { return QMessageBox::No; };
+        clickMeasure();
+        ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
+        ASSERT_EQ(user.seen.size(), 1);
+        EXPECT_TRUE(user.seen[0].startsWith("ID 3 at 57143 bps answered 20 of 20 pings.")) << user.seen[0].toStdString();
+        EXPECT_EQ(f.TimeOutOffset(), 40) << "No keeps the offset";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed before the box";
+    }
+    {
+        // Escape is No as well
+        BoxUser user;
+        QStringList buttons;
+        user.answer = [&](QMessageBox& box) {
+            for (QAbstractButton* b : box.buttons())
+                buttons << b->text();
+            QTest::keyClick(&box, Qt::Key_Escape);
+            return QMessageBox::NoButton;
+        };
+        clickMeasure();
+        ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
+        EXPECT_EQ(buttons.size(), 2) << buttons.join('|').toStdString() << ": a yes-or-no offer";
+        EXPECT_EQ(f.TimeOutOffset(), 40);
+    }
     BoxUser user;
-    user.answer = [](QMessageBox&) { return QMessageBox::No; };
-    clickMeasure();
-    ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
-    ASSERT_EQ(user.seen.size(), 1);
-    EXPECT_TRUE(user.seen[0].startsWith("ID 3 at 57143 bps answered 20 of 20 pings.")) << user.seen[0].toStdString();
-    EXPECT_EQ(f.TimeOutOffset(), 40) << "No keeps the offset";
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed before the box";
-
-    user.seen.clear();
     user.answer = [](QMessageBox&) { return QMessageBox::Yes; };
     clickMeasure();
     ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
