@@ -160,9 +160,10 @@ void TMMThreadScan::Execute()
         quick = form_.QuickScan;
         // One broadcast per speed finds every 2.0 device; 1.0 has no broadcast ping.
         AdvPing = form_.AdvPing || (quick && form_.NORVAN_VER == 2);
-        for (const uint32_t speed : QuickScanSpeeds(form_.NORVAN_VER))
-            if (speed <= form_.SysMaxBaudrate)
-                quickSpeeds.push_back(speed);
+        if (quick)
+            for (const uint32_t speed : QuickScanSpeeds(form_.NORVAN_VER))
+                if (speed <= form_.SysMaxBaudrate)
+                    quickSpeeds.push_back(speed);
         pbrarray = quick ? &quickSpeeds : &ScanSpeedTable(form_.NORVAN_VER);
         max_pingind = static_cast<int32_t>(pbrarray->size());
         pingind = quick ? 0 : NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
