@@ -71,8 +71,6 @@ bool TForm1::FormCreate()
     ini_.SetFileName(file.toStdString());
     DoEdit = false;
     OldPortNum = -1;
-    OldPortOpen = false;
-    RemotePortCloseAction = false;
     // creation step of port management: the channel for the port hand-over
     channel_ = std::make_unique<virelo::TSendData>();
     channel_->UniqueName = virelo::kComSharingChannel;

@@ -10,6 +10,7 @@
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/dxtypes.h"
+#include "channel/PortHandOver.h"
 #include "ftdi/Ftdi.h"
 #include "settings/IniGT.h"
 #include "settings/IniGTError.h"
@@ -215,8 +216,6 @@ public:
     int32_t TargetAdr = -1;
     int32_t CanEditCnt = 0, CancelCnt = 0;
     int32_t OldPortNum = -1;
-    bool OldPortOpen = false;
-    bool RemotePortCloseAction = false;
     int64_t pcount = 1000000000;
     virelo::TIFType IFType = virelo::dxIF_ETC;
     QString formcap;
@@ -322,6 +321,7 @@ private:
     Parts parts_;
     virelo::TIniGT ini_;
     std::unique_ptr<virelo::TSendData> channel_;
+    virelo::TPortHandOver handOver_;
     QTimer deviceTimer_;
     QTimer scanStopTimer_;
     QTimer cancelTimer_;

@@ -149,7 +149,6 @@ void TForm1::PortClose()
     statusText_ = QStringLiteral("[]");
     ActionAutoUpdateStopExecute();
     portButtonCaption_ = QStringLiteral("Port &Open");
-    OldPortOpen = comactive();
     ActionScanStopExecute();
     if (devid != 0 && Bus.ClosePort)
         Bus.ClosePort(devid);
@@ -169,13 +168,14 @@ void TForm1::PortClose()
 void TForm1::PortToggleClicked()
 {
     if (!portButtonDown_) {
+        handOver_.Forget();
         PortOpen();
         return;
     }
     ReleaseEditorLock();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
-    RemotePortCloseAction = false;
+    handOver_.Forget();
     PortClose();
 }
 
@@ -250,25 +250,20 @@ void TForm1::SetAutoUpdateDelayMenu(int ms)
 void TForm1::PortMessage(int kind, const QString& name)
 {
     const QString selected = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
-    const bool samePort = !selected.isEmpty() && virelo::IsSamePortName(name, selected);
-    if (kind == virelo::kPortOpenRequest) {
-        OldPortOpen = comactive();
-        if (samePort && comactive()) {
-            RemotePortCloseAction = true;
-            PortClose();
-            statusText_ = "[Remote]" + selected + " Close";
-            emit PortChanged();
-            emit Changed();
-        }
-    } else if (kind == virelo::kPortReleaseNotice) {
-        if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
-            PortOpen();
-            statusText_ = "[Remote]" + selected + " Open";
-            emit PortChanged();
-            emit Changed();
-        }
-        RemotePortCloseAction = false;
+    switch (handOver_.Received(kind, name, selected, comactive())) {
+    case virelo::THandOverStep::ClosePort:
+        PortClose();
+        statusText_ = "[Remote]" + selected + " Close";
+        break;
+    case virelo::THandOverStep::ReopenPort:
+        PortOpen();
+        statusText_ = "[Remote]" + selected + " Open";
+        break;
+    case virelo::THandOverStep::None:
+        return;
     }
+    emit PortChanged();
+    emit Changed();
 }
 
 void TForm1::DeviceChangeNotification() { deviceTimer_.start(); }

@@ -142,6 +142,9 @@ TEST_F(Session, HandOverWithTheTerminal)
     EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Close");
     EXPECT_TRUE(watcher.heard(1, s.com)) << "release notice after closing";
 
+    // the terminal letting go of another port of its own does not cancel the take-back
+    terminal.send(1, "COM254");
+    QCoreApplication::processEvents();
     terminal.send(1, s.com);
     ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
     EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Open");
