@@ -57,6 +57,7 @@ TForm1::~TForm1()
 {
     if (!closed_ && created_)
         FormClose();
+    endReadAll();
     delete MMThreadScan;
     delete MMThreadAutoUpdate;
 }

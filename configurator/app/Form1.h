@@ -5,6 +5,7 @@
 #include "GridModel.h"
 #include "MainThreadSteps.h"
 #include "Platform.h"
+#include "ReadAll.h"
 
 #include "bus/BusLibrary.h"
 #include "catalogue/Decode.h"
@@ -174,6 +175,10 @@ public:
     void AcceptReceived(uint8_t id, const uint8_t* bytes, int start, int count, uint16_t status,
         bool visibleOnly, bool noList, bool force);
     void ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force);
+    // Read All off the main thread; the lamp, the grid and the device list follow as it goes.
+    void ReadAll();
+    bool ReadingAll() const { return readAll_ != nullptr; }
+    // Read All on this thread (for the steps that use the table read at once).
     void ActionReadAllExecute();
     bool CanEditCell(int col, int row);               // edit gate
     std::optional<TCellEditor> BeginEdit(int row);    // choosing the editor (takes the bus lock)
@@ -301,7 +306,12 @@ private:
     void readSettings();
     void writeSettings();
     void applyActionsAfterScan();
-    bool readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status);
+    friend class TMMThreadReadAll;
+    TReadAllStage readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes);
+    void readAllEnded();
+    int readAllTable(std::vector<uint8_t>& bytes) const;   // the table's bytes; the length to read
+    bool readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status);
+    void endReadAll();   // a running Read All ends after its current read, its result unused
     bool rangeError(uint16_t status) const;
     void finishReadAll(uint16_t status);
     QString editRevertText(const TMemMapInfo& item, uint64_t raw) const;
@@ -332,6 +342,7 @@ private:
     uint16_t lastStatus_ = 0;
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
+    TMMThreadReadAll* readAll_ = nullptr;
     bool closed_ = false;
     bool settingsErrorShown_ = false;
     bool created_ = false;

@@ -1,6 +1,7 @@
 // The control-table grid: layout, Read All, received bytes, the edit gate, editors and commits.
 #include "AutoUpdate.h"
 #include "Form1.h"
+#include "ReadAll.h"
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
@@ -184,14 +185,6 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     emit Changed();
 }
 
-bool TForm1::readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status)
-{
-    status = 0;
-    if (length <= 0)
-        return false;
-    return Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), buffer, length, &status) != 0;
-}
-
 bool TForm1::rangeError(uint16_t status) const
 {
     if (NORVAN_VER == 2)
@@ -208,46 +201,111 @@ void TForm1::finishReadAll(uint16_t status)
     DeviceListColumnAdd(CurrentDevice.CtrlTable);
 }
 
+void TForm1::ReadAll()
+{
+    if (!comactive() || readAll_)
+        return;
+    // An open editor holds the bus lock on this thread: the read runs here, as it always did.
+    if (editorHoldsLock_) {
+        ActionReadAllExecute();
+        return;
+    }
+    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(TargetID));
+    readAll_->Start();
+}
+
 void TForm1::ActionReadAllExecute()
 {
     if (!comactive())
         return;
-    std::lock_guard lock(BusLock);
-    uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
-    const uint8_t id = static_cast<uint8_t>(TargetID);
-    uint16_t status = 0;
-    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-    bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-    ShowDeviceStatus(status);
-    if (ok) {
-        if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
-            if (SelectCurrentDevice(0)) {
-                BuildGrid(CurrentDevice.CtrlTable.u16(0));
-                finishReadAll(status);
-            }
-            return;
-        }
-        if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
-            BuildGrid(CurrentDevice.DeviceInfo.modelno);
-            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-            ShowDeviceStatus(status);
-            if (ok)
-                finishReadAll(status);
-        }
-        return;
-    }
-    if (rangeError(status)) {
-        ClearCurrentDevice();
-        BuildGrid(0);
+    endReadAll();
+    const auto id = static_cast<uint8_t>(TargetID);
+    std::vector<uint8_t> bytes;
+    for (TReadAllStage stage = TReadAllStage::Identify; stage != TReadAllStage::Done;) {
+        const int length = readAllTable(bytes);
+        uint16_t status = 0;
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+        const bool ok = readAllBlock(devid, id, bytes, length, status);
+        stage = readAllStep(stage, ok, status, bytes);
     }
-    BuildGrid(CurrentDevice.CtrlTable.u16(0));
-    ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-    ShowDeviceStatus(status);
-    if (ok)
-        finishReadAll(status);
+}
+
+int TForm1::readAllTable(std::vector<uint8_t>& bytes) const
+{
+    const auto& table = CurrentDevice.CtrlTable.Byte;
+    bytes.assign(table.begin(), table.end());
+    return std::clamp(CurrentDevice.DeviceInfo.MemMapInfoLength, 0, static_cast<int>(table.size()));
+}
+
+// Any thread: the bus lock makes it one exchange among the others.
+bool TForm1::readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status)
+{
+    std::lock_guard lock(BusLock);
+    status = 0;
+    return length > 0 && Bus.ReadBlockData(handle, id, 0, bytes.data(), length, &status) != 0;
+}
+
+void TForm1::endReadAll()
+{
+    if (TMMThreadReadAll* running = std::exchange(readAll_, nullptr)) {
+        running->Terminate();
+        running->WaitFor();
+        delete running;
+    }
+}
+
+void TForm1::readAllEnded()
+{
+    // A read ended by endReadAll, or one started since, is not this one.
+    if (!readAll_ || !readAll_->Terminated())
+        return;
+    TMMThreadReadAll* ended = std::exchange(readAll_, nullptr);
+    ended->WaitFor();
+    delete ended;
+}
+
+// The device's table as the current model has it; a model number that names another model lays
+// out that model's grid and reads again; a range error (the table is shorter than the model's)
+// starts over from the unknown model.
+TReadAllStage TForm1::readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes)
+{
+    auto& table = CurrentDevice.CtrlTable.Byte;
+    std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
+    switch (stage) {
+    case TReadAllStage::Identify:
+        ShowDeviceStatus(status);
+        if (ok) {
+            if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
+                if (SelectCurrentDevice(0)) {
+                    BuildGrid(CurrentDevice.CtrlTable.u16(0));
+                    finishReadAll(status);
+                }
+                return TReadAllStage::Done;
+            }
+            if (!SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno))
+                return TReadAllStage::Done;
+            BuildGrid(CurrentDevice.DeviceInfo.modelno);
+            return TReadAllStage::Final;
+        }
+        if (rangeError(status)) {
+            ClearCurrentDevice();
+            BuildGrid(0);
+            return TReadAllStage::AfterReset;
+        }
+        BuildGrid(CurrentDevice.CtrlTable.u16(0));
+        return TReadAllStage::Final;
+    case TReadAllStage::AfterReset:
+        BuildGrid(CurrentDevice.CtrlTable.u16(0));
+        return TReadAllStage::Final;
+    case TReadAllStage::Final:
+        ShowDeviceStatus(status);
+        if (ok)
+            finishReadAll(status);
+        return TReadAllStage::Done;
+    case TReadAllStage::Done:
+        break;
+    }
+    return TReadAllStage::Done;
 }
 
 int TForm1::GridRowAtClick(int row) const
@@ -264,7 +322,8 @@ bool TForm1::CanEditCell(int col, int row)
     bool isAddress = false;
     const int address = Grid.Cell(0, row).toInt(&isAddress);
     const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
-    if (!item || !comactive() || MMThreadScan || item->ItemsDest == dsROM)
+    // a running Read All may lay the grid out anew under the editor
+    if (!item || !comactive() || MMThreadScan || readAll_ || item->ItemsDest == dsROM)
         return false;
     if (!DoEdit && Grid.Cell(2, row).isEmpty() && CanEditCnt == 0 && CancelCnt == 0) {
         if (AskWarning(QStringLiteral("It unread.\nWould you like to edit?")) == TMsgResult::Ok) {
@@ -463,8 +522,10 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
     });
 }
 
+// A newer choice of device or model ends a running Read All: its table is the old one's.
 void TForm1::TargetIdChanged(int id)
 {
+    endReadAll();
     const bool active = comactive() && !MMThreadScan;
     // Stop first: a monitoring cycle still queued carries the old device's ID byte and would
     // put the old ID back over the new one.
@@ -481,6 +542,7 @@ void TForm1::TargetIdChanged(int id)
 
 void TForm1::ModelMenuChosen(const QString& name)
 {
+    endReadAll();
     for (const TDXDeviceInfo& row : DXDeviceInfoTable()) {
         if (row.protocol == NORVAN_VER && QString::fromStdString(row.name) == name) {
             BuildGrid(row.modelno);

@@ -145,6 +145,7 @@ void TForm1::PortOpen()
 
 void TForm1::PortClose()
 {
+    endReadAll();
     ReleaseEditorLock();
     statusText_ = QStringLiteral("[]");
     ActionAutoUpdateStopExecute();
@@ -206,6 +207,7 @@ void TForm1::SpeedBoxExit()
 {
     if (!comactive())
         return;
+    endReadAll();
     bool ok = false;
     uint32_t speed = speedText_.trimmed().toUInt(&ok);
     if (!ok)

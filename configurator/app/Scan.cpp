@@ -194,6 +194,7 @@ void TForm1::ActionScanStartExecute()
 {
     if (!ScanButtonDown)
         return;
+    endReadAll();
     if (comactive() && MMThreadAutoUpdate)
         ActionAutoUpdateStopExecute();
     if (MMThreadScan)
@@ -291,6 +292,7 @@ void TForm1::DeviceListSelect(int row)
 {
     if (row < 0 || row >= static_cast<int>(DeviceList.size()) || !comactive())
         return;
+    endReadAll();
     DeviceListIndex = row;
     ActionScanStopExecute();
     const bool monitoring = AssignedMMThreadAutUpdate();

@@ -314,11 +314,11 @@ void TMainWindow::buildLeftPanel()
     scan_ = button(QStringLiteral("Scan Start"), true);
     connect(scan_, &QPushButton::clicked, this, [this](bool down) { form_.ScanToggleClicked(down); });
     readAll_ = button(QStringLiteral("&Read All"), false);
-    connect(readAll_, &QPushButton::clicked, this, [this] { form_.ActionReadAllExecute(); });
+    connect(readAll_, &QPushButton::clicked, this, [this] { form_.ReadAll(); });
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
         if (readAll_->isEnabled())
-            form_.ActionReadAllExecute();
+            form_.ReadAll();
     });
     reset_ = button(QStringLiteral("Reset"), false);
     reboot_ = button(QStringLiteral("Reboot"), false);

@@ -25,6 +25,8 @@ protected:
     {
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton);
+        // Read All goes on behind the window
+        ASSERT_TRUE(waitUntil([&] { return !form->ReadingAll(); }, 20000));
         QApplication::processEvents();
     }
     // A right click on the panel (on its "Detected Devices" caption), then a click on each entry
