@@ -57,6 +57,16 @@ struct TDeviceListRow {
     bool operator==(const TDeviceListRow&) const = default;
 };
 
+// The left panel's buttons as the window shows them.
+struct TLeftPanel {
+    bool enabled = true;   // the whole panel: a port is open
+    QString scanCaption = QStringLiteral("Scan Start");
+    bool scanDown = false, autoUpdateDown = false;
+    bool readAllEnabled = true, autoUpdateEnabled = true, resetEnabled = true, rebootEnabled = true;
+    bool scanEnabled = true, sysWriteEnabled = true;
+    bool rebootVisible = false, sysWriteVisible = false;
+};
+
 // How a line speed change ended: a port whose line has gone is not a refused speed.
 enum class TSpeedChange { Applied, Refused, PortGone };
 
@@ -165,7 +175,6 @@ public:
     void DeviceListColumnAdd(const TDXAXRXMemoryMap& header);
     void DevicelistColumnClear();
     void DeviceListSelect(int row);          // the user selected a row
-    void DeviceListDeleteKey();
 
     // ---- grid
     void BuildGrid(uint16_t modelno);
@@ -210,40 +219,42 @@ public:
     // its hint) until the next read.
     void ValuesStale(const QString& text, const QString& hint);
 
-    // ---- state (main thread)
+    // ---- left panel (Changed tells the view)
+    const TLeftPanel& LeftPanel() const { return leftPanel_; }
+    int TargetID() const { return targetId_; }
+    // The ID box shows `id` and the table stays (the device's new ID after a factory reset);
+    // TargetIdChanged is the user's change.
+    void ShowTargetId(int id);
+    bool AdvPing() const { return advPing_; }
+    void SetAdvPing(bool on);
+
+    // ---- "Detected Devices" (DeviceListChanged tells the view)
+    const std::vector<TDeviceListRow>& DeviceList() const { return deviceList_; }
+    int DeviceListIndex() const { return deviceListIndex_; }   // -1 = none
+    void ShowDeviceList(std::vector<TDeviceListRow> rows);   // none selected
+    void DeviceListDeleteKey(int row);
+
+    // ---- grid (its model tells the view)
+    TGridModel& Grid() { return grid_; }
+    const TGridModel& Grid() const { return grid_; }
+    int TargetAdr() const { return targetAdr_; }   // the item an open editor writes, -1 = none
+
+    // ---- port and monitoring state the view and the tests read
+    uint32_t COMUserBaudrate() const { return comUserBaudrate_; }
+    uint32_t SysMaxBaudrate() const { return sysMaxBaudrate_; }
+    bool OVER3M() const { return over3M_; }
+    int32_t OldPortNum() const { return oldPortNum_; }
+    virelo::TIFType IFType() const { return ifType_; }
+    double MonitoringCycle() const { return diftt_; }   // seconds, the last cycle's
+    void SetDesktopFolder(const QString& folder) { desktopFolder_ = folder; }   // empty = the desktop
+
+    // ---- state shared with the worker threads and the tool windows
     int32_t NORVAN_VER = -1;
     uint64_t devid = 0;
-    uint32_t COMUserBaudrate = 0;
-    uint32_t SysMaxBaudrate = 3000000;
-    bool OVER3M = false;
     TCurrentDevice CurrentDevice;
     bool DoEdit = false;
-    int32_t TargetAdr = -1;
-    int32_t CanEditCnt = 0, CancelCnt = 0;
-    int32_t OldPortNum = -1;
-    int64_t pcount = 1000000000;
-    virelo::TIFType IFType = virelo::dxIF_ETC;
-    QString formcap;
     TBusLibrary Bus;
     std::recursive_mutex BusLock;
-    // Counts the user's writes to the device (under BusLock): a monitoring read that began
-    // before one is not shown, so that it cannot undo the written value on the screen.
-    uint64_t TableWrites = 0;
-    QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
-
-    // Controls that carry logic, as the widgets show them.
-    int TargetID = 1;
-    bool AdvPing = false;
-    bool LeftPanelEnabled = true;
-    QString ScanButtonCaption = QStringLiteral("Scan Start");
-    bool ScanButtonDown = false;
-    bool AutoUpdateDown = false;
-    bool ReadAllEnabled = true, AutoUpdateEnabled = true, ResetEnabled = true, RebootEnabled = true;
-    bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
-    std::vector<TDeviceListRow> DeviceList;
-    int DeviceListIndex = -1;
-    TGridModel Grid;
-    int GridTopRow = 1, GridVisibleRows = 25;
 
     TMMThreadScan* MMThreadScan = nullptr;
     TMMThreadAutoUpdate* MMThreadAutoUpdate = nullptr;
@@ -255,20 +266,40 @@ public:
     static constexpr int kRefusalHoldMs = 3000;
     static constexpr int kReadBackDelayMs = 100;   // after a refused write
 
-    // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
-    double diftt = 0;
-
 signals:
     void PortChanged();              // the top bar: port entries, speed, port button, status text
     void StatusChanged();            // the lamps, the protocol error, the status bar and progress
     void MenusChanged();             // the panel's and the grid's menus, and the window's caption
-    void Changed();                  // any control state other than the grid and device list
+    void Changed();                  // the left panel, the current device and what follows from them
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
     void FocusGrid();
     void ProcessEnd();               // the process must end at once
 
 private:
+    TLeftPanel leftPanel_;
+    int targetId_ = 1;
+    bool advPing_ = false;
+    std::vector<TDeviceListRow> deviceList_;
+    int deviceListIndex_ = -1;
+    TGridModel grid_;
+    int gridTopRow_ = 1, gridVisibleRows_ = 25;
+    int32_t targetAdr_ = -1;
+    int32_t canEditCnt_ = 0, cancelCnt_ = 0;
+    uint32_t comUserBaudrate_ = 0;
+    uint32_t sysMaxBaudrate_ = 3000000;
+    bool over3M_ = false;
+    int32_t oldPortNum_ = -1;
+    int64_t pcount_ = 1000000000;
+    virelo::TIFType ifType_ = virelo::dxIF_ETC;
+    QString formcap_;
+    // Counts the user's writes to the device (under BusLock): a monitoring read that began
+    // before one is not shown, so that it cannot undo the written value on the screen.
+    uint64_t tableWrites_ = 0;
+    QString desktopFolder_;     // where "tarviklog" goes; empty = the desktop
+    // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
+    double diftt_ = 0;
+
     std::vector<TPortEntry> portEntries_;
     int portIndex_ = -1;
     int selectedPortNumber_ = 0;

@@ -47,9 +47,9 @@ const TMemMapInfo* TForm1::itemAt(int address) const
 
 int TForm1::valueSpan(int row) const
 {
-    if (Grid.MergeLeader(row) != row)
+    if (grid_.MergeLeader(row) != row)
         return 0;
-    return Grid.Span(row);
+    return grid_.Span(row);
 }
 
 bool TForm1::SelectCurrentDevice(uint16_t modelno)
@@ -67,12 +67,12 @@ void TForm1::BuildGrid(uint16_t modelno)
     SelectCurrentDevice(modelno);
     const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
     const int length = row.MemMapInfo ? row.MemMapInfoLength : 0;
-    Grid.BeginLayout();
-    Grid.ClearSpans();
-    Grid.SetRowCount(length + 1);
-    Grid.SetCell(0, 0, QStringLiteral("NO"));
-    Grid.SetCell(1, 0, QStringLiteral("Item"));
-    Grid.SetCell(2, 0, QStringLiteral("Value"));
+    grid_.BeginLayout();
+    grid_.ClearSpans();
+    grid_.SetRowCount(length + 1);
+    grid_.SetCell(0, 0, QStringLiteral("NO"));
+    grid_.SetCell(1, 0, QStringLiteral("Item"));
+    grid_.SetCell(2, 0, QStringLiteral("Value"));
     int r = 0;
     for (int a = 0; a < length; ++a) {
         TMemMapInfo& item = row.MemMapInfo[a];
@@ -81,42 +81,42 @@ void TForm1::BuildGrid(uint16_t modelno)
             continue;
         }
         item.realrow = static_cast<int16_t>(r + 1);
-        Grid.SetCell(0, r + 1, QString::number(a));
-        Grid.SetCell(1, r + 1, QString::fromStdString(item.Caption));
-        Grid.SetValueColour(r + 1, cellColour(item.ItemsDest));
+        grid_.SetCell(0, r + 1, QString::number(a));
+        grid_.SetCell(1, r + 1, QString::fromStdString(item.Caption));
+        grid_.SetValueColour(r + 1, cellColour(item.ItemsDest));
         ++r;
     }
-    Grid.SetRowCount(r + 1);
+    grid_.SetRowCount(r + 1);
     // The rows keep the texts they held; under another model's layout those are decoded by
     // other items (a position shown as a speed), so they go.
     if (gridProtocol_ != row.protocol || gridModel_ != row.modelno)
         for (int k = 1; k <= r; ++k)
-            Grid.SetCell(2, k, QString());
+            grid_.SetCell(2, k, QString());
     gridProtocol_ = row.protocol;
     gridModel_ = row.modelno;
     for (int a = 0; a < length; ++a) {
         const TMemMapInfo& item = row.MemMapInfo[a];
         if (!item.nonsense && item.MargeNext > 0)
-            Grid.SetSpan(item.realrow, item.MargeNext + 1);
+            grid_.SetSpan(item.realrow, item.MargeNext + 1);
     }
-    Grid.EndLayout();
+    grid_.EndLayout();
 }
 
 void TForm1::ClearTableValues()
 {
     CurrentDevice.CtrlTable.Byte.fill(0);
-    for (int r = 1; r < Grid.RowCount(); ++r)
-        if (!Grid.Cell(2, r).isEmpty())
-            Grid.SetCell(2, r, QString());
-    CanEditCnt = 0;
-    CancelCnt = 0;
+    for (int r = 1; r < grid_.RowCount(); ++r)
+        if (!grid_.Cell(2, r).isEmpty())
+            grid_.SetCell(2, r, QString());
+    canEditCnt_ = 0;
+    cancelCnt_ = 0;
     valuesCurrent();
 }
 
 void TForm1::SetGridWindow(int topRow, int visibleRows)
 {
-    GridTopRow = std::max(1, topRow);
-    GridVisibleRows = std::max(1, visibleRows);
+    gridTopRow_ = std::max(1, topRow);
+    gridVisibleRows_ = std::max(1, visibleRows);
 }
 
 void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force)
@@ -138,22 +138,22 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
         if (!item)
             continue;
         const int r = item->nonsense ? -1 : item->realrow;
-        const int w = r == -1 ? 0 : Grid.Span(r);
-        if (r != -1 && Grid.MergeLeader(r) != r)
+        const int w = r == -1 ? 0 : grid_.Span(r);
+        if (r != -1 && grid_.MergeLeader(r) != r)
             continue;
         if (r == -1 || w <= 0 || !widthShown(*item, w))
             continue;
         // rows out of sight are skipped before their text is built: a monitoring cycle decodes a screenful
-        if (visibleOnly && (r < GridTopRow - 1 || r > GridTopRow + GridVisibleRows + 2))
+        if (visibleOnly && (r < gridTopRow_ - 1 || r > gridTopRow_ + gridVisibleRows_ + 2))
             continue;
         if (a + ItemByteCount(*item) > TDXAXRXMemoryMap::kSize)
             continue;
         // Unchanged bytes under an unchanged rule give the text the cell already shows.
         const uint64_t raw = ItemRawValue(*item, &image[static_cast<size_t>(a)]);
         const TGridModel::TValueSource source{raw, item, item->EditType, item->EUConvGain};
-        if (Grid.ShowsValue(r, source))
+        if (grid_.ShowsValue(r, source))
             continue;
-        Grid.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
+        grid_.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
     }
 }
 
@@ -167,7 +167,7 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     const auto& image = CurrentDevice.CtrlTable;
     bool headerChanged = false;
     if (row.address_id >= start && row.address_id < start + count) {
-        TargetID = image.Byte[row.address_id];
+        targetId_ = image.Byte[row.address_id];
         headerChanged = true;
     }
     if (row.address_baudrate >= start && row.address_baudrate < start + count) {
@@ -196,7 +196,7 @@ void TForm1::finishReadAll(uint16_t status)
 {
     DoEdit = true;
     valuesCurrent();
-    AcceptReceived(static_cast<uint8_t>(TargetID), CurrentDevice.CtrlTable.Byte.data(), 0,
+    AcceptReceived(static_cast<uint8_t>(targetId_), CurrentDevice.CtrlTable.Byte.data(), 0,
         CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
     DeviceListColumnAdd(CurrentDevice.CtrlTable);
 }
@@ -210,7 +210,7 @@ void TForm1::ReadAll()
         ActionReadAllExecute();
         return;
     }
-    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(TargetID));
+    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(targetId_));
     readAll_->Start();
 }
 
@@ -219,7 +219,7 @@ void TForm1::ActionReadAllExecute()
     if (!comactive())
         return;
     endReadAll();
-    const auto id = static_cast<uint8_t>(TargetID);
+    const auto id = static_cast<uint8_t>(targetId_);
     std::vector<uint8_t> bytes;
     for (TReadAllStage stage = TReadAllStage::Identify; stage != TReadAllStage::Done;) {
         const int length = readAllTable(bytes);
@@ -312,7 +312,7 @@ int TForm1::GridRowAtClick(int row) const
 {
     if (row < 1)
         row = 1;
-    return Grid.MergeLeader(row);
+    return grid_.MergeLeader(row);
 }
 
 bool TForm1::CanEditCell(int col, int row)
@@ -320,20 +320,20 @@ bool TForm1::CanEditCell(int col, int row)
     if (col != 2 || row < 1)
         return false;
     bool isAddress = false;
-    const int address = Grid.Cell(0, row).toInt(&isAddress);
+    const int address = grid_.Cell(0, row).toInt(&isAddress);
     const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
     // a running Read All may lay the grid out anew under the editor
     if (!item || !comactive() || MMThreadScan || readAll_ || item->ItemsDest == dsROM)
         return false;
-    if (!DoEdit && Grid.Cell(2, row).isEmpty() && CanEditCnt == 0 && CancelCnt == 0) {
+    if (!DoEdit && grid_.Cell(2, row).isEmpty() && canEditCnt_ == 0 && cancelCnt_ == 0) {
         if (AskWarning(QStringLiteral("It unread.\nWould you like to edit?")) == TMsgResult::Ok) {
-            ++CanEditCnt;
-            CancelCnt = 0;
+            ++canEditCnt_;
+            cancelCnt_ = 0;
             DoEdit = true;
             cancelTimer_.stop();
         } else {
-            ++CancelCnt;
-            CanEditCnt = 0;
+            ++cancelCnt_;
+            canEditCnt_ = 0;
             DoEdit = false;
             cancelTimer_.start();
         }
@@ -346,18 +346,18 @@ std::optional<TCellEditor> TForm1::BeginEdit(int row)
     if (row < 1)
         return std::nullopt;
     bool isAddress = false;
-    int address = Grid.Cell(0, row).toInt(&isAddress);
+    int address = grid_.Cell(0, row).toInt(&isAddress);
     if (!isAddress)
         address = -1;
     if (!editorHoldsLock_) {
         BusLock.lock();
         editorHoldsLock_ = true;
     }
-    TargetAdr = address;
+    targetAdr_ = address;
     TCellEditor editor;
     editor.kind = TEditorKind::Text;
     const TMemMapInfo* item = itemAt(address);
-    if (item && Grid.MergeLeader(row) == row) {
+    if (item && grid_.MergeLeader(row) == row) {
         const TEditorSetup setup = EditorFor(*item);
         editor.kind = item->EditType == edFloat32 ? TEditorKind::Text : setup.kind;
         editor.min = setup.min;
@@ -367,7 +367,7 @@ std::optional<TCellEditor> TForm1::BeginEdit(int row)
         for (const std::string& e : setup.entries)
             editor.entries << QString::fromStdString(e);
     }
-    QString text = Grid.Cell(2, row);
+    QString text = grid_.Cell(2, row);
     const int blank = text.indexOf(' ');
     if (blank > 0)
         text = text.left(blank);
@@ -416,8 +416,8 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
         editorHoldsLock_ = false;
         BusLock.unlock();
     }
-    const int address = TargetAdr;
-    TargetAdr = -1;
+    const int address = targetAdr_;
+    targetAdr_ = -1;
     if (!committed)
         return;
     const TMemMapInfo* item = itemAt(address);
@@ -477,7 +477,7 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
     if (!ok || !widthShown(*item, std::max(w, 1))) {
         parts_.platform.Sound(TSound::Beep);
         const uint64_t raw = ItemRawValue(*item, &CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)]);
-        Grid.SetCell(2, row, editRevertText(*item, raw));
+        grid_.SetCell(2, row, editRevertText(*item, raw));
         emit FocusGrid();
         return;
     }
@@ -491,8 +491,8 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
 void TForm1::writeItem(int address, const uint8_t* bytes, int w)
 {
     std::lock_guard lock(BusLock);
-    ++TableWrites;
-    const uint8_t id = static_cast<uint8_t>(TargetID);
+    ++tableWrites_;
+    const uint8_t id = static_cast<uint8_t>(targetId_);
     SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     uint16_t status = 0;
     if (Bus.WriteBlockData(devid, id, static_cast<uint16_t>(address), bytes, w, &status)) {
@@ -522,6 +522,18 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
     });
 }
 
+void TForm1::ShowTargetId(int id)
+{
+    targetId_ = id;
+    emit Changed();
+}
+
+void TForm1::SetAdvPing(bool on)
+{
+    advPing_ = on;
+    emit Changed();
+}
+
 // A newer choice of device or model ends a running Read All: its table is the old one's.
 void TForm1::TargetIdChanged(int id)
 {
@@ -531,7 +543,7 @@ void TForm1::TargetIdChanged(int id)
     // put the old ID back over the new one.
     if (active)
         ActionAutoUpdateStopExecute();
-    TargetID = id;
+    targetId_ = id;
     if (!active)
         return;
     std::lock_guard lock(BusLock);

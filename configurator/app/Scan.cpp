@@ -43,7 +43,7 @@ void TMMThreadScan::refreshComact(bool sending)
 {
     Queue([this, sending] {
         // a stop request counts as a released button, so it is seen within a ping or two
-        comact = !Terminated() && form_.comactive() && form_.ScanButtonDown;
+        comact = !Terminated() && form_.comactive() && form_.leftPanel_.scanDown;
         if (sending && comact)
             form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     });
@@ -52,7 +52,7 @@ void TMMThreadScan::refreshComact(bool sending)
 void TMMThreadScan::nextSpeed()
 {
     Synchronize([this] {
-        comact = form_.comactive() && form_.ScanButtonDown;
+        comact = form_.comactive() && form_.leftPanel_.scanDown;
         if (pingind < 0 || pingind >= max_pingind || (*pbrarray)[static_cast<size_t>(pingind)] == 0) {
             cntinu = false;
             return;
@@ -66,7 +66,7 @@ void TMMThreadScan::nextSpeed()
             ++pingind;
             break;
         case TSpeedChange::Refused:
-            form_.ScanButtonDown = false;
+            form_.leftPanel_.scanDown = false;
             // Shown once this step is over: the thread never waits for the user, or a port
             // close that waits for the thread would wait for the box too.
             form_.showWarningLater("Cannot change baudrate to " + QString::number(entry) + "[bps].");
@@ -74,7 +74,7 @@ void TMMThreadScan::nextSpeed()
             break;
         case TSpeedChange::PortGone:
             // the adapter was pulled: the device-change step closes the port and says so
-            form_.ScanButtonDown = false;
+            form_.leftPanel_.scanDown = false;
             cntinu = false;
             break;
         }
@@ -103,7 +103,7 @@ void TMMThreadScan::scanBroadcast()
             } else {
                 Synchronize([this, id] {
                     form_.ShowDeviceStatus(dxerr);
-                    form_.DeviceList.push_back({QString::number(id), QStringLiteral("???"), QString::number(form_.COMUserBaudrate)});
+                    form_.deviceList_.push_back({QString::number(id), QStringLiteral("???"), QString::number(form_.comUserBaudrate_)});
                     emit form_.DeviceListChanged();
                 });
             }
@@ -147,14 +147,14 @@ void TMMThreadScan::scanIdById()
 void TMMThreadScan::Execute()
 {
     Synchronize([this] {
-        form_.ScanButtonCaption = QStringLiteral("Scan Stop");
-        form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
-        form_.SysWriteEnabled = false;
+        form_.leftPanel_.scanCaption = QStringLiteral("Scan Stop");
+        form_.leftPanel_.resetEnabled = form_.leftPanel_.rebootEnabled = form_.leftPanel_.readAllEnabled = form_.leftPanel_.autoUpdateEnabled = false;
+        form_.leftPanel_.sysWriteEnabled = false;
         form_.DevicelistColumnClear();
         form_.speedBoxEnabled_ = false;
         form_.ClearTableValues();
         devid = form_.devid;
-        AdvPing = form_.AdvPing;
+        AdvPing = form_.advPing_;
         pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
         max_pingind = static_cast<int32_t>(pbrarray->size());
         pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
@@ -183,7 +183,7 @@ void TForm1::scanThreadEnded()
 
 void TForm1::ScanToggleClicked(bool down)
 {
-    ScanButtonDown = down;
+    leftPanel_.scanDown = down;
     if (down)
         ActionScanStartExecute();
     else
@@ -192,7 +192,7 @@ void TForm1::ScanToggleClicked(bool down)
 
 void TForm1::ActionScanStartExecute()
 {
-    if (!ScanButtonDown)
+    if (!leftPanel_.scanDown)
         return;
     endReadAll();
     if (comactive() && MMThreadAutoUpdate)
@@ -202,18 +202,18 @@ void TForm1::ActionScanStartExecute()
     const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
     if (answer != TMsgResult::Yes && answer != TMsgResult::No) {
         parts_.platform.Sound(TSound::Error);
-        ScanButtonDown = false;
+        leftPanel_.scanDown = false;
         emit Changed();
         return;
     }
     // the port may have gone while the question was up
-    if (!comactive() || !ScanButtonDown) {
-        ScanButtonDown = false;
+    if (!comactive() || !leftPanel_.scanDown) {
+        leftPanel_.scanDown = false;
         emit Changed();
         return;
     }
     if (answer == TMsgResult::Yes)
-        changecombaud(SysMaxBaudrate);
+        changecombaud(sysMaxBaudrate_);
     ClearTableValues();
     ClearCurrentDevice();
     BuildGrid(0);
@@ -224,7 +224,7 @@ void TForm1::ActionScanStartExecute()
 
 void TForm1::ActionScanStopExecute()
 {
-    ScanButtonCaption = QStringLiteral("Scan Start");
+    leftPanel_.scanCaption = QStringLiteral("Scan Start");
     speedBoxEnabled_ = true;
     if (MMThreadScan) {
         MMThreadScan->Terminate();
@@ -234,7 +234,7 @@ void TForm1::ActionScanStopExecute()
         parts_.platform.BusyCursor(false);
     }
     progress_ = 0;
-    ScanButtonDown = false;
+    leftPanel_.scanDown = false;
     applyActionsAfterScan();
     emit PortChanged();
     emit StatusChanged();
@@ -243,9 +243,9 @@ void TForm1::ActionScanStopExecute()
 
 void TForm1::applyActionsAfterScan()
 {
-    ReadAllEnabled = AutoUpdateEnabled = RebootEnabled = SysWriteEnabled = true;
-    ResetEnabled = Bus.Reset != nullptr;
-    ScanEnabled = Bus.Ping != nullptr;
+    leftPanel_.readAllEnabled = leftPanel_.autoUpdateEnabled = leftPanel_.rebootEnabled = leftPanel_.sysWriteEnabled = true;
+    leftPanel_.resetEnabled = Bus.Reset != nullptr;
+    leftPanel_.scanEnabled = Bus.Ping != nullptr;
 }
 
 int TForm1::CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out)
@@ -259,52 +259,52 @@ void TForm1::DeviceListColumnAdd(const TDXAXRXMemoryMap& header)
     if (CheckDeviceByHeader(header.Byte.data(), found) < 0)
         return;
     const TDeviceListRow row{QString::number(found.id), QString::fromStdString(found.name), QString::number(found.baudrate)};
-    for (size_t k = 0; k < DeviceList.size(); ++k) {
-        if (DeviceList[k] == row) {
-            DeviceListIndex = static_cast<int>(k);
+    for (size_t k = 0; k < deviceList_.size(); ++k) {
+        if (deviceList_[k] == row) {
+            deviceListIndex_ = static_cast<int>(k);
             emit DeviceListChanged();
             return;
         }
     }
-    size_t at = DeviceList.size();
-    for (size_t k = 0; k < DeviceList.size(); ++k) {
+    size_t at = deviceList_.size();
+    for (size_t k = 0; k < deviceList_.size(); ++k) {
         bool speedOk = false, idOk = false;
-        const uint32_t speed = DeviceList[k].speed.toUInt(&speedOk);
-        const int id = DeviceList[k].id.toInt(&idOk);
+        const uint32_t speed = deviceList_[k].speed.toUInt(&speedOk);
+        const int id = deviceList_[k].id.toInt(&idOk);
         if (speedOk && idOk && speed <= found.baudrate && id >= found.id) {
             at = k;
             break;
         }
     }
-    DeviceList.insert(DeviceList.begin() + static_cast<std::ptrdiff_t>(at), row);
-    DeviceListIndex = static_cast<int>(at);
+    deviceList_.insert(deviceList_.begin() + static_cast<std::ptrdiff_t>(at), row);
+    deviceListIndex_ = static_cast<int>(at);
     emit DeviceListChanged();
 }
 
 void TForm1::DevicelistColumnClear()
 {
-    DeviceList.clear();
-    DeviceListIndex = -1;
+    deviceList_.clear();
+    deviceListIndex_ = -1;
     emit DeviceListChanged();
 }
 
 void TForm1::DeviceListSelect(int row)
 {
-    if (row < 0 || row >= static_cast<int>(DeviceList.size()) || !comactive())
+    if (row < 0 || row >= static_cast<int>(deviceList_.size()) || !comactive())
         return;
     endReadAll();
-    DeviceListIndex = row;
+    deviceListIndex_ = row;
     ActionScanStopExecute();
     const bool monitoring = AssignedMMThreadAutUpdate();
     ActionAutoUpdateStopExecute();
     {
         std::lock_guard lock(BusLock);
-        const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
-        TargetID = selected.id.toInt();
+        const TDeviceListRow selected = deviceList_[static_cast<size_t>(row)];
+        targetId_ = selected.id.toInt();
         changecombaud(selected.speed.toUInt());
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
         uint16_t status = 0;
-        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
+        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(targetId_), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
         ShowDeviceStatus(status);
         if (ok) {
             SelectCurrentDevice(0);
@@ -312,24 +312,31 @@ void TForm1::DeviceListSelect(int row)
             ActionReadAllExecute();
         } else {
             parts_.platform.Sound(TSound::Beep);
-            DeviceList.erase(DeviceList.begin() + row);
-            DeviceListIndex = -1;
+            deviceList_.erase(deviceList_.begin() + row);
+            deviceListIndex_ = -1;
             emit DeviceListChanged();
         }
     }
     emit DeviceListChanged();
     if (monitoring) {
-        AutoUpdateDown = true;
+        leftPanel_.autoUpdateDown = true;
         ActionAutoUpdateStartExecute();
     }
 }
 
-void TForm1::DeviceListDeleteKey()
+void TForm1::DeviceListDeleteKey(int row)
 {
-    if (MMThreadScan || DeviceListIndex < 0 || DeviceListIndex >= static_cast<int>(DeviceList.size()))
+    if (MMThreadScan || row < 0 || row >= static_cast<int>(deviceList_.size()))
         return;
-    DeviceList.erase(DeviceList.begin() + DeviceListIndex);
-    DeviceListIndex = -1;
+    deviceList_.erase(deviceList_.begin() + row);
+    deviceListIndex_ = -1;
+    emit DeviceListChanged();
+}
+
+void TForm1::ShowDeviceList(std::vector<TDeviceListRow> rows)
+{
+    deviceList_ = std::move(rows);
+    deviceListIndex_ = -1;
     emit DeviceListChanged();
 }
 

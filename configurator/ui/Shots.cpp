@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     if (!form.comactive())
         return 1;
     form.ScanToggleClicked(true);
-    waitFor([&] { return form.DeviceList.size() >= 3; }, 60000);
+    waitFor([&] { return form.DeviceList().size() >= 3; }, 60000);
     waitFor([&] { return false; }, 300);
     grab("tarvik-scan.png");
     form.ScanToggleClicked(false);
