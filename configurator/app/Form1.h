@@ -174,7 +174,7 @@ public:
     int CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out);
     void DeviceListColumnAdd(const TDXAXRXMemoryMap& header);
     void DevicelistColumnClear();
-    void DeviceListSelect(int row);          // the user selected a row
+    void DeviceListSelect(int row);          // the user selected a row: that device is read (ReadingAll)
 
     // ---- grid
     void BuildGrid(uint16_t modelno);
@@ -340,7 +340,8 @@ private:
     friend class TMMThreadReadAll;
     TReadAllStage readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes);
     void readAllEnded();
-    int readAllTable(std::vector<uint8_t>& bytes) const;   // the table's bytes; the length to read
+    int readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const;   // the table's bytes; the length to read
+    void startReadAll(TReadAllStage first);
     bool readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status);
     void endReadAll();   // a running Read All ends after its current read, its result unused
     bool rangeError(uint16_t status) const;
@@ -374,6 +375,7 @@ private:
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     TMMThreadReadAll* readAll_ = nullptr;
+    bool resumeMonitoring_ = false;   // after the running Read All: a device-list choice stopped it
     bool closed_ = false;
     bool settingsErrorShown_ = false;
     bool created_ = false;

@@ -210,7 +210,12 @@ void TForm1::ReadAll()
         ActionReadAllExecute();
         return;
     }
-    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(targetId_));
+    startReadAll(TReadAllStage::Identify);
+}
+
+void TForm1::startReadAll(TReadAllStage first)
+{
+    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(targetId_), first);
     readAll_->Start();
 }
 
@@ -222,7 +227,7 @@ void TForm1::ActionReadAllExecute()
     const auto id = static_cast<uint8_t>(targetId_);
     std::vector<uint8_t> bytes;
     for (TReadAllStage stage = TReadAllStage::Identify; stage != TReadAllStage::Done;) {
-        const int length = readAllTable(bytes);
+        const int length = readAllTable(bytes, stage);
         uint16_t status = 0;
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
         const bool ok = readAllBlock(devid, id, bytes, length, status);
@@ -230,11 +235,12 @@ void TForm1::ActionReadAllExecute()
     }
 }
 
-int TForm1::readAllTable(std::vector<uint8_t>& bytes) const
+int TForm1::readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const
 {
     const auto& table = CurrentDevice.CtrlTable.Byte;
     bytes.assign(table.begin(), table.end());
-    return std::clamp(CurrentDevice.DeviceInfo.MemMapInfoLength, 0, static_cast<int>(table.size()));
+    const int length = stage == TReadAllStage::Header ? 9 : CurrentDevice.DeviceInfo.MemMapInfoLength;
+    return std::clamp(length, 0, static_cast<int>(table.size()));
 }
 
 // Any thread: the bus lock makes it one exchange among the others.
@@ -247,6 +253,7 @@ bool TForm1::readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& byt
 
 void TForm1::endReadAll()
 {
+    resumeMonitoring_ = false;
     if (TMMThreadReadAll* running = std::exchange(readAll_, nullptr)) {
         running->Terminate();
         running->WaitFor();
@@ -262,6 +269,10 @@ void TForm1::readAllEnded()
     TMMThreadReadAll* ended = std::exchange(readAll_, nullptr);
     ended->WaitFor();
     delete ended;
+    if (std::exchange(resumeMonitoring_, false) && comactive()) {
+        leftPanel_.autoUpdateDown = true;
+        ActionAutoUpdateStartExecute();
+    }
 }
 
 // The device's table as the current model has it; a model number that names another model lays
@@ -272,6 +283,20 @@ TReadAllStage TForm1::readAllStep(TReadAllStage stage, bool ok, uint16_t status,
     auto& table = CurrentDevice.CtrlTable.Byte;
     std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
     switch (stage) {
+    case TReadAllStage::Header:
+        ShowDeviceStatus(status);
+        if (!ok) {
+            // the listed device no longer answers there: its row goes
+            parts_.platform.Sound(TSound::Beep);
+            if (deviceListIndex_ >= 0 && deviceListIndex_ < static_cast<int>(deviceList_.size()))
+                deviceList_.erase(deviceList_.begin() + deviceListIndex_);
+            deviceListIndex_ = -1;
+            emit DeviceListChanged();
+            return TReadAllStage::Done;
+        }
+        SelectCurrentDevice(0);
+        BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
+        return TReadAllStage::Identify;
     case TReadAllStage::Identify:
         ShowDeviceStatus(status);
         if (ok) {

@@ -3,7 +3,10 @@
 
 namespace tarvik {
 
-TMMThreadReadAll::TMMThreadReadAll(TForm1& form, uint8_t id) : TWorkerThread(form.Steps), form_(form), id_(id) {}
+TMMThreadReadAll::TMMThreadReadAll(TForm1& form, uint8_t id, TReadAllStage first)
+    : TWorkerThread(form.Steps), form_(form), id_(id), first_(first)
+{
+}
 
 void TMMThreadReadAll::Execute()
 {
@@ -12,11 +15,11 @@ void TMMThreadReadAll::Execute()
     std::vector<uint8_t> bytes;
     int length = 0;
     uint64_t devid = 0;
+    TReadAllStage stage = first_;
     Synchronize([&] {
-        length = form_.readAllTable(bytes);
+        length = form_.readAllTable(bytes, stage);
         devid = form_.devid;
     });
-    TReadAllStage stage = TReadAllStage::Identify;
     while (stage != TReadAllStage::Done && !Terminated()) {
         uint16_t status = 0;
         Queue([&form = form_] { form.SetCommLed(QStringLiteral("Sending"), colours::Yellow); });
@@ -27,7 +30,7 @@ void TMMThreadReadAll::Execute()
             if (Terminated())
                 return;
             stage = form_.readAllStep(answered, ok, status, bytes);
-            length = form_.readAllTable(bytes);
+            length = form_.readAllTable(bytes, stage);
         });
     }
     Terminate();

@@ -13,6 +13,7 @@ class TForm1;
 
 // Which read of Read All a result answers.
 enum class TReadAllStage {
+    Header,        // a listed device's first bytes: its model number
     Identify,      // the table as the current model has it
     AfterReset,    // after a range error, with the grid cleared to the unknown model's
     Final,         // the model is known: this read fills the grid
@@ -21,7 +22,7 @@ enum class TReadAllStage {
 
 class TMMThreadReadAll : public TWorkerThread {
 public:
-    TMMThreadReadAll(TForm1& form, uint8_t id);
+    TMMThreadReadAll(TForm1& form, uint8_t id, TReadAllStage first);
 
 protected:
     void Execute() override;
@@ -29,6 +30,7 @@ protected:
 private:
     TForm1& form_;
     const uint8_t id_;
+    const TReadAllStage first_;
 };
 
 } // namespace tarvik

@@ -292,41 +292,26 @@ void TForm1::DeviceListSelect(int row)
 {
     if (row < 0 || row >= static_cast<int>(deviceList_.size()) || !comactive())
         return;
+    // a choice made while the last one is still read takes over its monitoring to resume
+    const bool resume = resumeMonitoring_;
     endReadAll();
     deviceListIndex_ = row;
     ActionScanStopExecute();
-    const bool monitoring = AssignedMMThreadAutUpdate();
+    const bool monitoring = AssignedMMThreadAutUpdate() || resume;
     ActionAutoUpdateStopExecute();
-    {
-        std::lock_guard lock(BusLock);
-        const TDeviceListRow selected = deviceList_[static_cast<size_t>(row)];
-        targetId_ = selected.id.toInt();
-        changecombaud(selected.speed.toUInt());
-        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        uint16_t status = 0;
-        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(targetId_), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
-        ShowDeviceStatus(status);
-        if (ok) {
-            SelectCurrentDevice(0);
-            BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
-            ActionReadAllExecute();
-        } else {
-            parts_.platform.Sound(TSound::Beep);
-            deviceList_.erase(deviceList_.begin() + row);
-            deviceListIndex_ = -1;
-            emit DeviceListChanged();
-        }
-    }
+    ReleaseEditorLock();   // the reads take the bus lock on their own thread
+    const TDeviceListRow selected = deviceList_[static_cast<size_t>(row)];
+    targetId_ = selected.id.toInt();
+    changecombaud(selected.speed.toUInt());
+    startReadAll(TReadAllStage::Header);
+    resumeMonitoring_ = monitoring;
     emit DeviceListChanged();
-    if (monitoring) {
-        leftPanel_.autoUpdateDown = true;
-        ActionAutoUpdateStartExecute();
-    }
+    emit Changed();
 }
 
 void TForm1::DeviceListDeleteKey(int row)
 {
-    if (MMThreadScan || row < 0 || row >= static_cast<int>(deviceList_.size()))
+    if (readAll_ || MMThreadScan || row < 0 || row >= static_cast<int>(deviceList_.size()))
         return;
     deviceList_.erase(deviceList_.begin() + row);
     deviceListIndex_ = -1;

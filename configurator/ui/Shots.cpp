@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     grab("tarvik-scan.png");
     form.ScanToggleClicked(false);
     form.DeviceListSelect(1);   // the MX-28
+    waitFor([&] { return !form.ReadingAll(); }, 10000);
     grab("tarvik-table.png");
     form.SetAutoUpdateDelayMenu(20);
     form.AutoUpdateToggleClicked(true);

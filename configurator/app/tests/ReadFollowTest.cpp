@@ -89,6 +89,7 @@ TEST_F(Session, SelectingAnotherDeviceWhileMonitoringResumesOnIt)
     f.ShowDeviceList({{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}});
 
     f.DeviceListSelect(1);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(f.TargetID(), 3);
     EXPECT_EQ(f.COMUserBaudrate(), 57143u);
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
@@ -99,6 +100,7 @@ TEST_F(Session, SelectingAnotherDeviceWhileMonitoringResumesOnIt)
 
     // nobody answers as ID 9: the row goes, and monitoring still resumes
     f.DeviceListSelect(2);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(f.DeviceList().size(), 2u);
     EXPECT_EQ(platform.count(TSound::Beep), 1);
     EXPECT_TRUE(f.AssignedMMThreadAutUpdate());

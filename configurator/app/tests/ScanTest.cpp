@@ -134,12 +134,14 @@ TEST_F(Scan, SelectingARowReadsTheDeviceAndAFailedReadDeletesIt)
     open(s, 57143);
     f.ShowDeviceList({{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}});
     f.DeviceListSelect(0);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
     EXPECT_EQ(f.TargetID(), 1);
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
     EXPECT_EQ(f.Grid().Cell(2, 4), "1") << "the ID cell is read";
     EXPECT_TRUE(f.DoEdit);
     f.DeviceListSelect(2);   // nobody answers as ID 9
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(platform.sounds.back(), TSound::Beep);
     ASSERT_EQ(f.DeviceList().size(), 2u);
     f.DeviceListDeleteKey(1);

@@ -292,6 +292,7 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     auto click = [&](QTreeWidgetItem* item) {
         const QRect r = list->visualItemRect(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         QApplication::processEvents();
     };
     click(xl);
@@ -312,6 +313,7 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     s.control("set 2:1 65 1");   // LED on
     list->setFocus();
     key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_TRUE(f.Grid().Cell(2, rowOf(65)).startsWith("1 ")) << f.Grid().Cell(2, rowOf(65)).toStdString();
 }
 

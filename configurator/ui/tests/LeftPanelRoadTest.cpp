@@ -153,6 +153,7 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     };
     const QPoint xm = list->visualItemRect(list->topLevelItem(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, xm);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350");
     ASSERT_EQ(highlighted(), "XM430-W350");
 
@@ -176,6 +177,7 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
         g.make();
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         QApplication::processEvents();
         EXPECT_EQ(highlighted(), "XM430-W350");
         ASSERT_NE(list->currentItem(), nullptr);

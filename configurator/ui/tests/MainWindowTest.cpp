@@ -52,7 +52,7 @@ TEST_F(Window, ScanSelectEditAndMonitorThroughTheWidgets)
     // selecting a row reads the device
     window.DeviceList()->clearSelection();
     window.DeviceList()->setCurrentItem(window.DeviceList()->topLevelItem(1));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
     EXPECT_EQ(f.TargetID(), 3);
 

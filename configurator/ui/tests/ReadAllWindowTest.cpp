@@ -1,7 +1,10 @@
-// Read All in the real window on a device that does not answer: the window goes on working
-// while the reads wait out their time, also when the adapter is pulled under them.
+// Read All and a "Detected Devices" row loaded in the real window, on a device that does not
+// answer: the window goes on working while the reads wait out their time, also when the adapter
+// is pulled under them.
 #include "Lamp.h"
 #include "WindowFixture.h"
+
+#include <QTreeWidget>
 
 namespace tarvik::testing {
 namespace {
@@ -94,6 +97,29 @@ TEST_F(ReadAllWindow, PullingTheAdapterDuringReadAllNeitherFreezesNorCrashes)
     QTest::mouseClick(button("&Read All"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }, 30000));
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
+}
+
+TEST_F(ReadAllWindow, ALoadedRowWhoseDeviceIsGoneLeavesTheWindowWorkingAndGoes)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143"});
+    TForm1& f = startOnAbsentDevice(s);
+    f.ShowDeviceList({{"1", "AX-12", "57143"}, {"9", "AX-12", "57143"}});
+    QApplication::processEvents();
+    countTurnsWhileReading(f);
+    FreezeGuard guard("the window froze loading a device-list row", simPids());
+    QTreeWidget* list = window->DeviceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+    EXPECT_TRUE(f.ReadingAll()) << "the click came back before the read ended";
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_GE(turnsWhileReading, 2);
+    ASSERT_EQ(list->topLevelItemCount(), 1) << "the row of the device that did not answer goes";
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "1");
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }, 30000));
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
+    EXPECT_EQ(f.TargetID(), 1);
 }
 
 } // namespace
