@@ -1,6 +1,8 @@
 #include "ReadAll.h"
 #include "Form1.h"
 
+#include <vector>
+
 namespace tarvik {
 
 TMMThreadReadAll::TMMThreadReadAll(TForm1& form, uint8_t id, TReadAllStage first)

@@ -5,7 +5,6 @@
 #include "MainThreadSteps.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace tarvik {
 
