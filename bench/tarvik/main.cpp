@@ -135,8 +135,8 @@ int main(int argc, char** argv)
         std::vector<std::chrono::steady_clock::time_point> speedSteps;
         QObject::connect(&f, &TForm1::Changed, [&] {
             static uint32_t last = 0;
-            if (f.COMUserBaudrate != last) {
-                last = f.COMUserBaudrate;
+            if (f.COMUserBaudrate() != last) {
+                last = f.COMUserBaudrate();
                 speedSteps.push_back(std::chrono::steady_clock::now());
             }
         });
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
         TMainWindow window(f);
         window.show();
         openPort(f, sim.com, 1000000, 2);
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         // a read that fails on a loaded machine leaves the short "Unknown" header: both loops
         // must read the whole table
         for (int tries = 0; tries < 10 && f.CurrentDevice.DeviceInfo.name != "XM430-W350"; ++tries)
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         long cellWrites = 0;
         double lastDiftt = 0;
         bool counting = false;
-        QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { cellWrites += counting; });
+        QObject::connect(&f.Grid(), &QAbstractItemModel::dataChanged, [&] { cellWrites += counting; });
         // each cycle's display step sets the cycle time and reports a change
         QObject::connect(&f, &TForm1::Changed, [&] {
             if (counting && f.diftt != lastDiftt) {
@@ -278,7 +278,7 @@ int main(int argc, char** argv)
             using Clock = std::chrono::steady_clock;
             Clock::time_point allListed{};
             QObject::connect(&f, &TForm1::DeviceListChanged, [&] {
-                if (f.DeviceList.size() >= kDevicesPerProtocol && allListed == Clock::time_point{})
+                if (f.DeviceList().size() >= kDevicesPerProtocol && allListed == Clock::time_point{})
                     allListed = Clock::now();
             });
             const Clock::time_point start = Clock::now();
@@ -289,8 +289,8 @@ int main(int argc, char** argv)
             both += whole;
             std::printf("  protocol %d.0: %zu speeds up to %u bps, %zu devices listed (all after %.1f s), whole scan %.1f s\n",
                 protocol, std::count_if(QuickScanSpeeds(protocol).begin(), QuickScanSpeeds(protocol).end(),
-                    [&](uint32_t s) { return s <= f.SysMaxBaudrate; }),
-                f.SysMaxBaudrate, f.DeviceList.size(), listed, whole);
+                    [&](uint32_t s) { return s <= f.SysMaxBaudrate(); }),
+                f.SysMaxBaudrate(), f.DeviceList().size(), listed, whole);
             f.FormClose();
         }
         std::printf("  both protocols %.1f s (goal under 20 s)\n", both);

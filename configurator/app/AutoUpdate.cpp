@@ -20,11 +20,11 @@
 namespace tarvik {
 
 namespace {
-double nowSeconds(int64_t pcount)
+double nowSeconds(int64_t pcount_)
 {
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch()).count();
-    return static_cast<double>(ticks) / static_cast<double>(pcount);
+    return static_cast<double>(ticks) / static_cast<double>(pcount_);
 }
 
 // Monitoring ended without the user: the grid keeps the last values, greyed, and says why.
@@ -44,7 +44,7 @@ void TMMThreadAutoUpdate::refresh()
 {
     comact = form_.comactive();
     devid = form_.devid;
-    TargetID = static_cast<uint32_t>(form_.TargetID);
+    TargetID = static_cast<uint32_t>(form_.targetId_);
     AutoUpdateInterval = std::clamp(form_.autoUpdateDelay_, 1, 1000);
 }
 
@@ -52,18 +52,18 @@ void TMMThreadAutoUpdate::Execute()
 {
     AutoUpdateErrCount = 0;
     Synchronize([this] {
-        form_.AutoUpdateDown = true;
+        form_.leftPanel_.autoUpdateDown = true;
         refresh();
         TotalByteNum = form_.CurrentDevice.DeviceInfo.MemMapInfoLength;
         emit form_.Changed();
     });
-    const int64_t pcount = form_.pcount;
-    double previous = nowSeconds(pcount);
+    const int64_t pcount_ = form_.pcount_;
+    double previous = nowSeconds(pcount_);
     // The main thread shows and edits the device's table meanwhile, so each cycle reads into a
     // buffer of this thread's own and hands the main thread a copy.
     std::vector<uint8_t> reading(static_cast<size_t>(std::max(TotalByteNum, 0)));
     do {
-        const double now = nowSeconds(pcount);
+        const double now = nowSeconds(pcount_);
         diftt = now - previous;
         previous = now;
         Queue([this] { refresh(); });
@@ -73,7 +73,7 @@ void TMMThreadAutoUpdate::Execute()
         uint64_t writesBefore = 0;
         {
             std::lock_guard lock(form_.BusLock);
-            writesBefore = form_.TableWrites;
+            writesBefore = form_.tableWrites_;
             // "Sending" only once the bus is ours: an open cell editor holds it, and meanwhile
             // the indicator keeps the last exchange's result.
             Queue([this] {
@@ -90,7 +90,7 @@ void TMMThreadAutoUpdate::Execute()
             const double cycle = diftt;
             Queue([this, status, cycle, writesBefore, values = reading] {
                 // Read before the user's latest write: the next cycle shows the device as it is.
-                if (form_.TableWrites == writesBefore) {
+                if (form_.tableWrites_ == writesBefore) {
                     // The step changes several controls; the window hears of them once, below.
                     // (No list row is added here, so no other signal is held back.)
                     const QSignalBlocker oneChange(form_);
@@ -99,7 +99,7 @@ void TMMThreadAutoUpdate::Execute()
                     form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), values.data(), 0,
                         static_cast<int>(values.size()), status, true, true, false);
                 }
-                form_.diftt = cycle;
+                form_.diftt_ = cycle;
                 form_.statusPanel_[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
                 emit form_.StatusChanged();
                 emit form_.Changed();
@@ -116,7 +116,7 @@ void TMMThreadAutoUpdate::Execute()
     Synchronize([this, byItself, failures] {
         form_.statusPanel_[1].clear();
         emit form_.StatusChanged();
-        form_.AutoUpdateDown = false;
+        form_.leftPanel_.autoUpdateDown = false;
         if (byItself)
             staleAfterAutoUpdate(form_, failures);
         emit form_.Changed();
@@ -126,7 +126,7 @@ void TMMThreadAutoUpdate::Execute()
 
 void TForm1::AutoUpdateToggleClicked(bool down)
 {
-    AutoUpdateDown = down;
+    leftPanel_.autoUpdateDown = down;
     if (down)
         ActionAutoUpdateStartExecute();
     else
@@ -136,7 +136,7 @@ void TForm1::AutoUpdateToggleClicked(bool down)
 void TForm1::ActionAutoUpdateStartExecute()
 {
     if (!comactive()) {
-        AutoUpdateDown = false;
+        leftPanel_.autoUpdateDown = false;
         emit Changed();
         return;
     }
@@ -154,7 +154,7 @@ void TForm1::ActionAutoUpdateStartExecute()
         }
         ActionReadAllExecute();
     }
-    AutoUpdateDown = true;
+    leftPanel_.autoUpdateDown = true;
     MMThreadAutoUpdate = new TMMThreadAutoUpdate(*this);
     MMThreadAutoUpdate->Start();
     emit Changed();
@@ -171,7 +171,7 @@ void TForm1::ActionAutoUpdateStopExecute()
     MMThreadAutoUpdate->WaitFor();
     delete MMThreadAutoUpdate;
     MMThreadAutoUpdate = nullptr;
-    AutoUpdateDown = false;
+    leftPanel_.autoUpdateDown = false;
     // stopped because its adapter went away
     if (running && devid != 0 && !PortStillPresent())
         staleAfterAutoUpdate(*this, false);
@@ -185,8 +185,8 @@ void TForm1::SaveToFile()
         return;
     }
     ActionReadAllExecute();
-    const QString desktop = DesktopFolder.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : DesktopFolder;
+    const QString desktop = desktopFolder_.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : desktopFolder_;
     const QString folder = desktop + "/tarviklog";
     std::error_code made;
     std::filesystem::create_directories(folder.toStdString(), made);
@@ -207,9 +207,9 @@ void TForm1::SaveToFile()
         return text;
     };
     QByteArray out;
-    for (int r = 0; r < Grid.RowCount(); ++r) {
-        const bool following = r > 0 && Grid.MergeLeader(r) != r;
-        out += (field(Grid.Cell(0, r)) + ',' + field(Grid.Cell(1, r)) + ',' + (following ? QString() : field(Grid.Cell(2, r))))
+    for (int r = 0; r < grid_.RowCount(); ++r) {
+        const bool following = r > 0 && grid_.MergeLeader(r) != r;
+        out += (field(grid_.Cell(0, r)) + ',' + field(grid_.Cell(1, r)) + ',' + (following ? QString() : field(grid_.Cell(2, r))))
                    .toUtf8() + "\r\n";
     }
     if (file.write(out) != out.size() || !file.flush()) {

@@ -40,7 +40,7 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
     cancelTimer_.setInterval(10);
     connect(&cancelTimer_, &QTimer::timeout, this, [this] {
         cancelTimer_.stop();
-        CancelCnt = 0;
+        cancelCnt_ = 0;
     });
     refusalHold_.setSingleShot(true);
     refusalHold_.setInterval(kRefusalHoldMs);
@@ -49,7 +49,7 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
         showAlarms();
         emit Changed();
     });
-    Grid.SetRowCount(1);
+    grid_.SetRowCount(1);
     Steps.OnFailure = [this](const QString& what) { showWarningLater("An operation failed: " + what); };
 }
 
@@ -57,6 +57,7 @@ TForm1::~TForm1()
 {
     if (!closed_ && created_)
         FormClose();
+    endReadAll();
     delete MMThreadScan;
     delete MMThreadAutoUpdate;
 }
@@ -64,15 +65,13 @@ TForm1::~TForm1()
 bool TForm1::FormCreate()
 {
     devid = 0;
-    IFType = virelo::dxIF_ETC;
-    pcount = 1000000000;  // steady clock in nanoseconds
+    ifType_ = virelo::dxIF_ETC;
+    pcount_ = 1000000000;  // steady clock in nanoseconds
     NORVAN_VER = -1;
     const QString file = parts_.settingsFile.isEmpty() ? QString::fromStdString(virelo::SettingsFilePath("Virelo/Tarvik", "TARVIK.INI")) : parts_.settingsFile;
     ini_.SetFileName(file.toStdString());
     DoEdit = false;
-    OldPortNum = -1;
-    OldPortOpen = false;
-    RemotePortCloseAction = false;
+    oldPortNum_ = -1;
     // creation step of port management: the channel for the port hand-over
     channel_ = std::make_unique<virelo::TSendData>();
     channel_->UniqueName = virelo::kComSharingChannel;
@@ -81,16 +80,16 @@ bool TForm1::FormCreate()
     EnableChildren(false);
     RefreshPortList();
     readSettings();
-    SysMaxBaudrate = OVER3M ? 12000000 : 3000000;
+    sysMaxBaudrate_ = over3M_ ? 12000000 : 3000000;
     created_ = true;
     if (!SelectProtocol(Settings().ReadInt("SYS", "PROTOCOL VERSION", 1) == 2 ? 2 : 1))
         return false;
-    formcap = QStringLiteral("Tarvik") + " Ver." + ProgramVersion();
-    caption_ = formcap + (OVER3M ? " [OVER3M]" : "");
+    formcap_ = QStringLiteral("Tarvik") + " Ver." + ProgramVersion();
+    caption_ = formcap_ + (over3M_ ? " [OVER3M]" : "");
     // A higher priority is a wish: an ordinary user may not raise it.
     setpriority(PRIO_PROCESS, 0, -5);
-    CanEditCnt = 0;
-    CancelCnt = 0;
+    canEditCnt_ = 0;
+    cancelCnt_ = 0;
     emit PortChanged();
     emit MenusChanged();
     emit Changed();
@@ -106,13 +105,13 @@ void TForm1::readSettings()
         if (portEntries_[i].name == name)
             portIndex_ = static_cast<int>(i);
     speedText_ = QString::number(ini.ReadInt("SYS", "BAUD", 57143));
-    TargetID = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255);
-    AdvPing = ini.ReadBool("SYS", "ADVPING", false);
+    targetId_ = std::clamp(ini.ReadInt("SYS", "ID", 1), 0, 255);
+    advPing_ = ini.ReadBool("SYS", "ADVPING", false);
     timeOutOffset_ = std::clamp(ini.ReadInt("SYS", "TIMEOUTOFFSET", 50), 0, 5000);
     autoUpdateDelay_ = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
-    OVER3M = ini.ReadBool("SYS", "OVER3M", false);
-    SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
-    QuickScan = ini.ReadBool(kOwnSection, "QUICKSCAN", false);
+    over3M_ = ini.ReadBool("SYS", "OVER3M", false);
+    leftPanel_.sysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
+    quickScan_ = ini.ReadBool(kOwnSection, "QUICKSCAN", false);
 }
 
 void TForm1::writeSettings()
@@ -125,13 +124,13 @@ void TForm1::writeSettings()
         const int speed = speedText_.toInt(&ok);
         if (ok)
             ini.WriteInt("SYS", "BAUD", speed);
-        ini.WriteInt("SYS", "ID", TargetID);
-        ini.WriteBool("SYS", "ADVPING", AdvPing);
+        ini.WriteInt("SYS", "ID", targetId_);
+        ini.WriteBool("SYS", "ADVPING", advPing_);
         ini.WriteInt("SYS", "TIMEOUTOFFSET", timeOutOffset_);
         ini.WriteInt("SYS", "INTERVALTIME", autoUpdateDelay_);
-        ini.WriteBool("SYS", "OVER3M", OVER3M);
+        ini.WriteBool("SYS", "OVER3M", over3M_);
         ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER);
-        ini.WriteBool(kOwnSection, "QUICKSCAN", QuickScan);
+        ini.WriteBool(kOwnSection, "QUICKSCAN", quickScan_);
     } catch (const virelo::EIniGTWriteError& e) {
         SettingsNotSaved(e);
     }
@@ -149,11 +148,11 @@ void TForm1::SettingsNotSaved(const virelo::EIniGTWriteError& error)
 void TForm1::FormShow()
 {
     terminatorAvailable_ = parts_.ftdiBackend.Available();
-    ResetEnabled = Bus.Reset != nullptr;
-    ScanEnabled = Bus.Ping != nullptr;
+    leftPanel_.resetEnabled = Bus.Reset != nullptr;
+    leftPanel_.scanEnabled = Bus.Ping != nullptr;
     if (portIndex_ >= 0) {
         selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
-        COMUserBaudrate = speedText_.toUInt();
+        comUserBaudrate_ = speedText_.toUInt();
     }
     ClearCurrentDevice();
     BuildGrid(0);
@@ -190,7 +189,7 @@ bool TForm1::comactive() const
 
 void TForm1::EnableChildren(bool enabled)
 {
-    LeftPanelEnabled = enabled;
+    leftPanel_.enabled = enabled;
     emit Changed();
 }
 
@@ -206,7 +205,7 @@ void TForm1::setProtocolControls(int version)
         alarm_[k].hint = version == 2 ? QString() : QString::fromLatin1(kAlarmHints[k]);
     }
     alarm_[7].hint = version == 2 ? QStringLiteral("Alart") : QString();
-    RebootVisible = version == 2;
+    leftPanel_.rebootVisible = version == 2;
     p2ErrorVisible_ = version == 2;
     p2ErrorText_ = QStringLiteral("-");
     emit StatusChanged();
@@ -232,18 +231,18 @@ bool TForm1::SelectProtocol(int version)
     if (loaded) {
         if (v2) {
             statusPanel_[0] = QStringLiteral("PROTOCOL2");
-            speedList_ = OVER3M ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
+            speedList_ = over3M_ ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
                                : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
         } else {
             statusPanel_[0].clear();
             speedList_ = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
                 400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
                 38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
-            if (!OVER3M)
+            if (!over3M_)
                 speedList_ = speedList_.mid(2);
         }
     }
-    SysMaxBaudrate = v2 && OVER3M ? 12000000 : 3000000;
+    sysMaxBaudrate_ = v2 && over3M_ ? 12000000 : 3000000;
     if (!loaded) {
         emit PortChanged();
         emit MenusChanged();
@@ -342,16 +341,16 @@ void TForm1::ValuesStale(const QString& text, const QString& hint)
 {
     staleText_ = text;
     staleHint_ = hint;
-    Grid.SetStale(true);
+    grid_.SetStale(true);
     updateStatusMessage();
     emit Changed();
 }
 
 void TForm1::valuesCurrent()
 {
-    if (!Grid.Stale() && staleText_.isEmpty())
+    if (!grid_.Stale() && staleText_.isEmpty())
         return;
-    Grid.SetStale(false);
+    grid_.SetStale(false);
     staleText_.clear();
     staleHint_.clear();
     updateStatusMessage();

@@ -5,11 +5,13 @@
 #include "GridModel.h"
 #include "MainThreadSteps.h"
 #include "Platform.h"
+#include "ReadAll.h"
 
 #include "bus/BusLibrary.h"
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/dxtypes.h"
+#include "channel/PortHandOver.h"
 #include "ftdi/Ftdi.h"
 #include "settings/IniGT.h"
 #include "settings/IniGTError.h"
@@ -53,6 +55,16 @@ struct TPortEntry {
 struct TDeviceListRow {
     QString id, name, speed;
     bool operator==(const TDeviceListRow&) const = default;
+};
+
+// The left panel's buttons as the window shows them.
+struct TLeftPanel {
+    bool enabled = true;   // the whole panel: a port is open
+    QString scanCaption = QStringLiteral("Scan Start");
+    bool scanDown = false, autoUpdateDown = false;
+    bool readAllEnabled = true, autoUpdateEnabled = true, resetEnabled = true, rebootEnabled = true;
+    bool scanEnabled = true, sysWriteEnabled = true;
+    bool rebootVisible = false, sysWriteVisible = false;
 };
 
 // How a line speed change ended: a port whose line has gone is not a refused speed.
@@ -162,8 +174,7 @@ public:
     int CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out);
     void DeviceListColumnAdd(const TDXAXRXMemoryMap& header);
     void DevicelistColumnClear();
-    void DeviceListSelect(int row);          // the user selected a row
-    void DeviceListDeleteKey();
+    void DeviceListSelect(int row);          // the user selected a row: that device is read (ReadingAll)
     void QuickScanClicked(bool on);
     // "Measure" beside the timeout offset: times pings of a device that answered and offers
     // an offset for what was seen.
@@ -178,6 +189,10 @@ public:
     void AcceptReceived(uint8_t id, const uint8_t* bytes, int start, int count, uint16_t status,
         bool visibleOnly, bool noList, bool force);
     void ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force);
+    // Read All off the main thread; the lamp, the grid and the device list follow as it goes.
+    void ReadAll();
+    bool ReadingAll() const { return readAll_ != nullptr; }
+    // Read All on this thread (for the steps that use the table read at once).
     void ActionReadAllExecute();
     bool CanEditCell(int col, int row);               // edit gate
     std::optional<TCellEditor> BeginEdit(int row);    // choosing the editor (takes the bus lock)
@@ -209,43 +224,43 @@ public:
     // its hint) until the next read.
     void ValuesStale(const QString& text, const QString& hint);
 
-    // ---- state (main thread)
+    // ---- left panel (Changed tells the view)
+    const TLeftPanel& LeftPanel() const { return leftPanel_; }
+    int TargetID() const { return targetId_; }
+    // The ID box shows `id` and the table stays (the device's new ID after a factory reset);
+    // TargetIdChanged is the user's change.
+    void ShowTargetId(int id);
+    bool AdvPing() const { return advPing_; }
+    void SetAdvPing(bool on);
+    bool QuickScan() const { return quickScan_; }   // only the speeds the catalogue's models can be set to
+
+    // ---- "Detected Devices" (DeviceListChanged tells the view)
+    const std::vector<TDeviceListRow>& DeviceList() const { return deviceList_; }
+    int DeviceListIndex() const { return deviceListIndex_; }   // -1 = none
+    void ShowDeviceList(std::vector<TDeviceListRow> rows);   // none selected
+    void DeviceListDeleteKey(int row);
+
+    // ---- grid (its model tells the view)
+    TGridModel& Grid() { return grid_; }
+    const TGridModel& Grid() const { return grid_; }
+    int TargetAdr() const { return targetAdr_; }   // the item an open editor writes, -1 = none
+
+    // ---- port and monitoring state the view and the tests read
+    uint32_t COMUserBaudrate() const { return comUserBaudrate_; }
+    uint32_t SysMaxBaudrate() const { return sysMaxBaudrate_; }
+    bool OVER3M() const { return over3M_; }
+    int32_t OldPortNum() const { return oldPortNum_; }
+    virelo::TIFType IFType() const { return ifType_; }
+    double MonitoringCycle() const { return diftt_; }   // seconds, the last cycle's
+    void SetDesktopFolder(const QString& folder) { desktopFolder_ = folder; }   // empty = the desktop
+
+    // ---- state shared with the worker threads and the tool windows
     int32_t NORVAN_VER = -1;
     uint64_t devid = 0;
-    uint32_t COMUserBaudrate = 0;
-    uint32_t SysMaxBaudrate = 3000000;
-    bool OVER3M = false;
     TCurrentDevice CurrentDevice;
     bool DoEdit = false;
-    int32_t TargetAdr = -1;
-    int32_t CanEditCnt = 0, CancelCnt = 0;
-    int32_t OldPortNum = -1;
-    bool OldPortOpen = false;
-    bool RemotePortCloseAction = false;
-    int64_t pcount = 1000000000;
-    virelo::TIFType IFType = virelo::dxIF_ETC;
-    QString formcap;
     TBusLibrary Bus;
     std::recursive_mutex BusLock;
-    // Counts the user's writes to the device (under BusLock): a monitoring read that began
-    // before one is not shown, so that it cannot undo the written value on the screen.
-    uint64_t TableWrites = 0;
-    QString DesktopFolder;     // where "tarviklog" goes; empty = the desktop
-
-    // Controls that carry logic, as the widgets show them.
-    int TargetID = 1;
-    bool AdvPing = false;
-    bool QuickScan = false;   // "Quick Scan": only the speeds the catalogue's models can be set to
-    bool LeftPanelEnabled = true;
-    QString ScanButtonCaption = QStringLiteral("Scan Start");
-    bool ScanButtonDown = false;
-    bool AutoUpdateDown = false;
-    bool ReadAllEnabled = true, AutoUpdateEnabled = true, ResetEnabled = true, RebootEnabled = true;
-    bool ScanEnabled = true, SysWriteVisible = false, SysWriteEnabled = true, RebootVisible = false;
-    std::vector<TDeviceListRow> DeviceList;
-    int DeviceListIndex = -1;
-    TGridModel Grid;
-    int GridTopRow = 1, GridVisibleRows = 25;
 
     TMMThreadScan* MMThreadScan = nullptr;
     TMMThreadAutoUpdate* MMThreadAutoUpdate = nullptr;
@@ -259,20 +274,41 @@ public:
     static constexpr int kRefusalHoldMs = 3000;
     static constexpr int kReadBackDelayMs = 100;   // after a refused write
 
-    // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
-    double diftt = 0;
-
 signals:
     void PortChanged();              // the top bar: port entries, speed, port button, status text
     void StatusChanged();            // the lamps, the protocol error, the status bar and progress
     void MenusChanged();             // the panel's and the grid's menus, and the window's caption
-    void Changed();                  // any control state other than the grid and device list
+    void Changed();                  // the left panel, the current device and what follows from them
     void DeviceListChanged();
     void EditorEndRequested();       // close an open cell editor without commit
     void FocusGrid();
     void ProcessEnd();               // the process must end at once
 
 private:
+    TLeftPanel leftPanel_;
+    int targetId_ = 1;
+    bool advPing_ = false;
+    bool quickScan_ = false;
+    std::vector<TDeviceListRow> deviceList_;
+    int deviceListIndex_ = -1;
+    TGridModel grid_;
+    int gridTopRow_ = 1, gridVisibleRows_ = 25;
+    int32_t targetAdr_ = -1;
+    int32_t canEditCnt_ = 0, cancelCnt_ = 0;
+    uint32_t comUserBaudrate_ = 0;
+    uint32_t sysMaxBaudrate_ = 3000000;
+    bool over3M_ = false;
+    int32_t oldPortNum_ = -1;
+    int64_t pcount_ = 1000000000;
+    virelo::TIFType ifType_ = virelo::dxIF_ETC;
+    QString formcap_;
+    // Counts the user's writes to the device (under BusLock): a monitoring read that began
+    // before one is not shown, so that it cannot undo the written value on the screen.
+    uint64_t tableWrites_ = 0;
+    QString desktopFolder_;     // where "tarviklog" goes; empty = the desktop
+    // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
+    double diftt_ = 0;
+
     std::vector<TPortEntry> portEntries_;
     int portIndex_ = -1;
     int selectedPortNumber_ = 0;
@@ -310,7 +346,13 @@ private:
     void readSettings();
     void writeSettings();
     void applyActionsAfterScan();
-    bool readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status);
+    friend class TMMThreadReadAll;
+    TReadAllStage readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes);
+    void readAllEnded();
+    int readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const;   // the table's bytes; the length to read
+    void startReadAll(TReadAllStage first);
+    bool readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status);
+    void endReadAll();   // a running Read All ends after its current read, its result unused
     bool rangeError(uint16_t status) const;
     void finishReadAll(uint16_t status);
     QString editRevertText(const TMemMapInfo& item, uint64_t raw) const;
@@ -331,6 +373,7 @@ private:
     Parts parts_;
     virelo::TIniGT ini_;
     std::unique_ptr<virelo::TSendData> channel_;
+    virelo::TPortHandOver handOver_;
     QTimer deviceTimer_;
     QTimer scanStopTimer_;
     QTimer cancelTimer_;
@@ -341,6 +384,8 @@ private:
     uint16_t lastStatus_ = 0;
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
+    TMMThreadReadAll* readAll_ = nullptr;
+    bool resumeMonitoring_ = false;   // after the running Read All: a device-list choice stopped it
     bool closed_ = false;
     bool settingsErrorShown_ = false;
     bool created_ = false;

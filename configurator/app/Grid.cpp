@@ -1,6 +1,7 @@
 // The control-table grid: layout, Read All, received bytes, the edit gate, editors and commits.
 #include "AutoUpdate.h"
 #include "Form1.h"
+#include "ReadAll.h"
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
@@ -46,9 +47,9 @@ const TMemMapInfo* TForm1::itemAt(int address) const
 
 int TForm1::valueSpan(int row) const
 {
-    if (Grid.MergeLeader(row) != row)
+    if (grid_.MergeLeader(row) != row)
         return 0;
-    return Grid.Span(row);
+    return grid_.Span(row);
 }
 
 bool TForm1::SelectCurrentDevice(uint16_t modelno)
@@ -66,12 +67,12 @@ void TForm1::BuildGrid(uint16_t modelno)
     SelectCurrentDevice(modelno);
     const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
     const int length = row.MemMapInfo ? row.MemMapInfoLength : 0;
-    Grid.BeginLayout();
-    Grid.ClearSpans();
-    Grid.SetRowCount(length + 1);
-    Grid.SetCell(0, 0, QStringLiteral("NO"));
-    Grid.SetCell(1, 0, QStringLiteral("Item"));
-    Grid.SetCell(2, 0, QStringLiteral("Value"));
+    grid_.BeginLayout();
+    grid_.ClearSpans();
+    grid_.SetRowCount(length + 1);
+    grid_.SetCell(0, 0, QStringLiteral("NO"));
+    grid_.SetCell(1, 0, QStringLiteral("Item"));
+    grid_.SetCell(2, 0, QStringLiteral("Value"));
     int r = 0;
     for (int a = 0; a < length; ++a) {
         TMemMapInfo& item = row.MemMapInfo[a];
@@ -80,42 +81,42 @@ void TForm1::BuildGrid(uint16_t modelno)
             continue;
         }
         item.realrow = static_cast<int16_t>(r + 1);
-        Grid.SetCell(0, r + 1, QString::number(a));
-        Grid.SetCell(1, r + 1, QString::fromStdString(item.Caption));
-        Grid.SetValueColour(r + 1, cellColour(item.ItemsDest));
+        grid_.SetCell(0, r + 1, QString::number(a));
+        grid_.SetCell(1, r + 1, QString::fromStdString(item.Caption));
+        grid_.SetValueColour(r + 1, cellColour(item.ItemsDest));
         ++r;
     }
-    Grid.SetRowCount(r + 1);
+    grid_.SetRowCount(r + 1);
     // The rows keep the texts they held; under another model's layout those are decoded by
     // other items (a position shown as a speed), so they go.
     if (gridProtocol_ != row.protocol || gridModel_ != row.modelno)
         for (int k = 1; k <= r; ++k)
-            Grid.SetCell(2, k, QString());
+            grid_.SetCell(2, k, QString());
     gridProtocol_ = row.protocol;
     gridModel_ = row.modelno;
     for (int a = 0; a < length; ++a) {
         const TMemMapInfo& item = row.MemMapInfo[a];
         if (!item.nonsense && item.MargeNext > 0)
-            Grid.SetSpan(item.realrow, item.MargeNext + 1);
+            grid_.SetSpan(item.realrow, item.MargeNext + 1);
     }
-    Grid.EndLayout();
+    grid_.EndLayout();
 }
 
 void TForm1::ClearTableValues()
 {
     CurrentDevice.CtrlTable.Byte.fill(0);
-    for (int r = 1; r < Grid.RowCount(); ++r)
-        if (!Grid.Cell(2, r).isEmpty())
-            Grid.SetCell(2, r, QString());
-    CanEditCnt = 0;
-    CancelCnt = 0;
+    for (int r = 1; r < grid_.RowCount(); ++r)
+        if (!grid_.Cell(2, r).isEmpty())
+            grid_.SetCell(2, r, QString());
+    canEditCnt_ = 0;
+    cancelCnt_ = 0;
     valuesCurrent();
 }
 
 void TForm1::SetGridWindow(int topRow, int visibleRows)
 {
-    GridTopRow = std::max(1, topRow);
-    GridVisibleRows = std::max(1, visibleRows);
+    gridTopRow_ = std::max(1, topRow);
+    gridVisibleRows_ = std::max(1, visibleRows);
 }
 
 void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force)
@@ -137,22 +138,22 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
         if (!item)
             continue;
         const int r = item->nonsense ? -1 : item->realrow;
-        const int w = r == -1 ? 0 : Grid.Span(r);
-        if (r != -1 && Grid.MergeLeader(r) != r)
+        const int w = r == -1 ? 0 : grid_.Span(r);
+        if (r != -1 && grid_.MergeLeader(r) != r)
             continue;
         if (r == -1 || w <= 0 || !widthShown(*item, w))
             continue;
         // rows out of sight are skipped before their text is built: a monitoring cycle decodes a screenful
-        if (visibleOnly && (r < GridTopRow - 1 || r > GridTopRow + GridVisibleRows + 2))
+        if (visibleOnly && (r < gridTopRow_ - 1 || r > gridTopRow_ + gridVisibleRows_ + 2))
             continue;
         if (a + ItemByteCount(*item) > TDXAXRXMemoryMap::kSize)
             continue;
         // Unchanged bytes under an unchanged rule give the text the cell already shows.
         const uint64_t raw = ItemRawValue(*item, &image[static_cast<size_t>(a)]);
         const TGridModel::TValueSource source{raw, item, item->EditType, item->EUConvGain};
-        if (Grid.ShowsValue(r, source))
+        if (grid_.ShowsValue(r, source))
             continue;
-        Grid.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
+        grid_.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
     }
 }
 
@@ -166,7 +167,7 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     const auto& image = CurrentDevice.CtrlTable;
     bool headerChanged = false;
     if (row.address_id >= start && row.address_id < start + count) {
-        TargetID = image.Byte[row.address_id];
+        targetId_ = image.Byte[row.address_id];
         headerChanged = true;
     }
     if (row.address_baudrate >= start && row.address_baudrate < start + count) {
@@ -184,14 +185,6 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     emit Changed();
 }
 
-bool TForm1::readBlock(uint8_t id, int address, uint8_t* buffer, int length, uint16_t& status)
-{
-    status = 0;
-    if (length <= 0)
-        return false;
-    return Bus.ReadBlockData(devid, id, static_cast<uint16_t>(address), buffer, length, &status) != 0;
-}
-
 bool TForm1::rangeError(uint16_t status) const
 {
     if (NORVAN_VER == 2)
@@ -203,58 +196,148 @@ void TForm1::finishReadAll(uint16_t status)
 {
     DoEdit = true;
     valuesCurrent();
-    AcceptReceived(static_cast<uint8_t>(TargetID), CurrentDevice.CtrlTable.Byte.data(), 0,
+    AcceptReceived(static_cast<uint8_t>(targetId_), CurrentDevice.CtrlTable.Byte.data(), 0,
         CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
     DeviceListColumnAdd(CurrentDevice.CtrlTable);
+}
+
+void TForm1::ReadAll()
+{
+    if (!comactive() || readAll_)
+        return;
+    // An open editor holds the bus lock on this thread: the read runs here, as it always did.
+    if (editorHoldsLock_) {
+        ActionReadAllExecute();
+        return;
+    }
+    startReadAll(TReadAllStage::Identify);
+}
+
+void TForm1::startReadAll(TReadAllStage first)
+{
+    readAll_ = new TMMThreadReadAll(*this, static_cast<uint8_t>(targetId_), first);
+    readAll_->Start();
 }
 
 void TForm1::ActionReadAllExecute()
 {
     if (!comactive())
         return;
-    std::lock_guard lock(BusLock);
-    uint8_t* image = CurrentDevice.CtrlTable.Byte.data();
-    const uint8_t id = static_cast<uint8_t>(TargetID);
-    uint16_t status = 0;
-    SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-    bool ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-    ShowDeviceStatus(status);
-    if (ok) {
-        if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
-            if (SelectCurrentDevice(0)) {
-                BuildGrid(CurrentDevice.CtrlTable.u16(0));
-                finishReadAll(status);
-            }
-            return;
-        }
-        if (SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno)) {
-            BuildGrid(CurrentDevice.DeviceInfo.modelno);
-            SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-            ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-            ShowDeviceStatus(status);
-            if (ok)
-                finishReadAll(status);
-        }
-        return;
-    }
-    if (rangeError(status)) {
-        ClearCurrentDevice();
-        BuildGrid(0);
+    endReadAll();
+    const auto id = static_cast<uint8_t>(targetId_);
+    std::vector<uint8_t> bytes;
+    for (TReadAllStage stage = TReadAllStage::Identify; stage != TReadAllStage::Done;) {
+        const int length = readAllTable(bytes, stage);
+        uint16_t status = 0;
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
+        const bool ok = readAllBlock(devid, id, bytes, length, status);
+        stage = readAllStep(stage, ok, status, bytes);
     }
-    BuildGrid(CurrentDevice.CtrlTable.u16(0));
-    ok = readBlock(id, 0, image, CurrentDevice.DeviceInfo.MemMapInfoLength, status);
-    ShowDeviceStatus(status);
-    if (ok)
-        finishReadAll(status);
+}
+
+int TForm1::readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const
+{
+    const auto& table = CurrentDevice.CtrlTable.Byte;
+    bytes.assign(table.begin(), table.end());
+    const int length = stage == TReadAllStage::Header ? 9 : CurrentDevice.DeviceInfo.MemMapInfoLength;
+    return std::clamp(length, 0, static_cast<int>(table.size()));
+}
+
+// Any thread: the bus lock makes it one exchange among the others.
+bool TForm1::readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status)
+{
+    std::lock_guard lock(BusLock);
+    status = 0;
+    return length > 0 && Bus.ReadBlockData(handle, id, 0, bytes.data(), length, &status) != 0;
+}
+
+void TForm1::endReadAll()
+{
+    resumeMonitoring_ = false;
+    if (TMMThreadReadAll* running = std::exchange(readAll_, nullptr)) {
+        running->Terminate();
+        running->WaitFor();
+        delete running;
+    }
+}
+
+void TForm1::readAllEnded()
+{
+    // A read ended by endReadAll, or one started since, is not this one.
+    if (!readAll_ || !readAll_->Terminated())
+        return;
+    TMMThreadReadAll* ended = std::exchange(readAll_, nullptr);
+    ended->WaitFor();
+    delete ended;
+    if (std::exchange(resumeMonitoring_, false) && comactive()) {
+        leftPanel_.autoUpdateDown = true;
+        ActionAutoUpdateStartExecute();
+    }
+}
+
+// The device's table as the current model has it; a model number that names another model lays
+// out that model's grid and reads again; a range error (the table is shorter than the model's)
+// starts over from the unknown model.
+TReadAllStage TForm1::readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes)
+{
+    auto& table = CurrentDevice.CtrlTable.Byte;
+    std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
+    switch (stage) {
+    case TReadAllStage::Header:
+        ShowDeviceStatus(status);
+        if (!ok) {
+            // the listed device no longer answers there: its row goes
+            parts_.platform.Sound(TSound::Beep);
+            if (deviceListIndex_ >= 0 && deviceListIndex_ < static_cast<int>(deviceList_.size()))
+                deviceList_.erase(deviceList_.begin() + deviceListIndex_);
+            deviceListIndex_ = -1;
+            emit DeviceListChanged();
+            return TReadAllStage::Done;
+        }
+        SelectCurrentDevice(0);
+        BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
+        return TReadAllStage::Identify;
+    case TReadAllStage::Identify:
+        ShowDeviceStatus(status);
+        if (ok) {
+            if (CurrentDevice.DeviceInfo.modelno == CurrentDevice.CtrlTable.u16(0)) {
+                if (SelectCurrentDevice(0)) {
+                    BuildGrid(CurrentDevice.CtrlTable.u16(0));
+                    finishReadAll(status);
+                }
+                return TReadAllStage::Done;
+            }
+            if (!SelectCurrentDevice(CurrentDevice.DeviceInfo.modelno))
+                return TReadAllStage::Done;
+            BuildGrid(CurrentDevice.DeviceInfo.modelno);
+            return TReadAllStage::Final;
+        }
+        if (rangeError(status)) {
+            ClearCurrentDevice();
+            BuildGrid(0);
+            return TReadAllStage::AfterReset;
+        }
+        BuildGrid(CurrentDevice.CtrlTable.u16(0));
+        return TReadAllStage::Final;
+    case TReadAllStage::AfterReset:
+        BuildGrid(CurrentDevice.CtrlTable.u16(0));
+        return TReadAllStage::Final;
+    case TReadAllStage::Final:
+        ShowDeviceStatus(status);
+        if (ok)
+            finishReadAll(status);
+        return TReadAllStage::Done;
+    case TReadAllStage::Done:
+        break;
+    }
+    return TReadAllStage::Done;
 }
 
 int TForm1::GridRowAtClick(int row) const
 {
     if (row < 1)
         row = 1;
-    return Grid.MergeLeader(row);
+    return grid_.MergeLeader(row);
 }
 
 bool TForm1::CanEditCell(int col, int row)
@@ -262,19 +345,20 @@ bool TForm1::CanEditCell(int col, int row)
     if (col != 2 || row < 1)
         return false;
     bool isAddress = false;
-    const int address = Grid.Cell(0, row).toInt(&isAddress);
+    const int address = grid_.Cell(0, row).toInt(&isAddress);
     const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
-    if (!item || !comactive() || MMThreadScan || item->ItemsDest == dsROM)
+    // a running Read All may lay the grid out anew under the editor
+    if (!item || !comactive() || MMThreadScan || readAll_ || item->ItemsDest == dsROM)
         return false;
-    if (!DoEdit && Grid.Cell(2, row).isEmpty() && CanEditCnt == 0 && CancelCnt == 0) {
+    if (!DoEdit && grid_.Cell(2, row).isEmpty() && canEditCnt_ == 0 && cancelCnt_ == 0) {
         if (AskWarning(QStringLiteral("It unread.\nWould you like to edit?")) == TMsgResult::Ok) {
-            ++CanEditCnt;
-            CancelCnt = 0;
+            ++canEditCnt_;
+            cancelCnt_ = 0;
             DoEdit = true;
             cancelTimer_.stop();
         } else {
-            ++CancelCnt;
-            CanEditCnt = 0;
+            ++cancelCnt_;
+            canEditCnt_ = 0;
             DoEdit = false;
             cancelTimer_.start();
         }
@@ -287,18 +371,18 @@ std::optional<TCellEditor> TForm1::BeginEdit(int row)
     if (row < 1)
         return std::nullopt;
     bool isAddress = false;
-    int address = Grid.Cell(0, row).toInt(&isAddress);
+    int address = grid_.Cell(0, row).toInt(&isAddress);
     if (!isAddress)
         address = -1;
     if (!editorHoldsLock_) {
         BusLock.lock();
         editorHoldsLock_ = true;
     }
-    TargetAdr = address;
+    targetAdr_ = address;
     TCellEditor editor;
     editor.kind = TEditorKind::Text;
     const TMemMapInfo* item = itemAt(address);
-    if (item && Grid.MergeLeader(row) == row) {
+    if (item && grid_.MergeLeader(row) == row) {
         const TEditorSetup setup = EditorFor(*item);
         editor.kind = item->EditType == edFloat32 ? TEditorKind::Text : setup.kind;
         editor.min = setup.min;
@@ -308,7 +392,7 @@ std::optional<TCellEditor> TForm1::BeginEdit(int row)
         for (const std::string& e : setup.entries)
             editor.entries << QString::fromStdString(e);
     }
-    QString text = Grid.Cell(2, row);
+    QString text = grid_.Cell(2, row);
     const int blank = text.indexOf(' ');
     if (blank > 0)
         text = text.left(blank);
@@ -357,8 +441,8 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
         editorHoldsLock_ = false;
         BusLock.unlock();
     }
-    const int address = TargetAdr;
-    TargetAdr = -1;
+    const int address = targetAdr_;
+    targetAdr_ = -1;
     if (!committed)
         return;
     const TMemMapInfo* item = itemAt(address);
@@ -418,7 +502,7 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
     if (!ok || !widthShown(*item, std::max(w, 1))) {
         parts_.platform.Sound(TSound::Beep);
         const uint64_t raw = ItemRawValue(*item, &CurrentDevice.CtrlTable.Byte[static_cast<size_t>(address)]);
-        Grid.SetCell(2, row, editRevertText(*item, raw));
+        grid_.SetCell(2, row, editRevertText(*item, raw));
         emit FocusGrid();
         return;
     }
@@ -432,8 +516,8 @@ void TForm1::EndEdit(const std::optional<QString>& committed)
 void TForm1::writeItem(int address, const uint8_t* bytes, int w)
 {
     std::lock_guard lock(BusLock);
-    ++TableWrites;
-    const uint8_t id = static_cast<uint8_t>(TargetID);
+    ++tableWrites_;
+    const uint8_t id = static_cast<uint8_t>(targetId_);
     SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     uint16_t status = 0;
     if (Bus.WriteBlockData(devid, id, static_cast<uint16_t>(address), bytes, w, &status)) {
@@ -463,14 +547,28 @@ void TForm1::writeItem(int address, const uint8_t* bytes, int w)
     });
 }
 
+void TForm1::ShowTargetId(int id)
+{
+    targetId_ = id;
+    emit Changed();
+}
+
+void TForm1::SetAdvPing(bool on)
+{
+    advPing_ = on;
+    emit Changed();
+}
+
+// A newer choice of device or model ends a running Read All: its table is the old one's.
 void TForm1::TargetIdChanged(int id)
 {
+    endReadAll();
     const bool active = comactive() && !MMThreadScan;
     // Stop first: a monitoring cycle still queued carries the old device's ID byte and would
     // put the old ID back over the new one.
     if (active)
         ActionAutoUpdateStopExecute();
-    TargetID = id;
+    targetId_ = id;
     if (!active)
         return;
     std::lock_guard lock(BusLock);
@@ -481,6 +579,7 @@ void TForm1::TargetIdChanged(int id)
 
 void TForm1::ModelMenuChosen(const QString& name)
 {
+    endReadAll();
     for (const TDXDeviceInfo& row : DXDeviceInfoTable()) {
         if (row.protocol == NORVAN_VER && QString::fromStdString(row.name) == name) {
             BuildGrid(row.modelno);

@@ -42,12 +42,12 @@ void TMaintenance::ActionDXResetExecute()
 {
     if (!form_.comactive() || !form_.Bus.Reset)
         return;
-    const uint32_t b = form_.COMUserBaudrate;
+    const uint32_t b = form_.COMUserBaudrate();
     form_.ActionAutoUpdateStopExecute();
     form_.ActionReadAllExecute();
     const uint8_t fid = form_.CurrentDevice.DeviceInfo.FactoryDefault.ID;
     const uint32_t fbaud = form_.CurrentDevice.DeviceInfo.FactoryDefault.Baudrate;
-    const auto target = static_cast<uint8_t>(form_.TargetID);
+    const auto target = static_cast<uint8_t>(form_.TargetID());
 
     // Another device at the factory address would share its ID with the reset device.
     bool occupied = false;
@@ -75,7 +75,7 @@ void TMaintenance::ActionDXResetExecute()
     if (!ok)
         return;
     Sleep(1000);
-    form_.TargetID = fid;  // the box only; its change handling would clear the table
+    form_.ShowTargetId(fid);
     form_.changecombaud(fbaud);
     form_.DevicelistColumnClear();
     form_.ActionReadAllExecute();
@@ -89,7 +89,7 @@ void TMaintenance::ActionDXRebootExecute()
     form_.ActionAutoUpdateStopExecute();
     if (form_.AskWarning(QStringLiteral("Press a device for reboot.\n\n** Are you sure?")) != TMsgResult::Ok)
         return;
-    const auto target = static_cast<uint8_t>(form_.TargetID);
+    const auto target = static_cast<uint8_t>(form_.TargetID());
     uint16_t status = 0;
     const bool answered = ping(target, status);
     form_.ShowDeviceStatus(status);
@@ -110,7 +110,7 @@ void TMaintenance::SysWriteButtonClick()
     form_.ActionAutoUpdateStopExecute();
     if (form_.AskWarning(QStringLiteral("Press a device for software reset.\n\n** Are you sure?")) != TMsgResult::Ok)
         return;
-    const auto target = static_cast<uint8_t>(form_.TargetID);
+    const auto target = static_cast<uint8_t>(form_.TargetID());
     uint16_t status = 0;
     const bool answered = ping(target, status);
     form_.ShowDeviceStatus(status);

@@ -6,7 +6,7 @@ namespace tarvik {
 
 void TForm1::QuickScanClicked(bool on)
 {
-    QuickScan = on;
+    quickScan_ = on;
     emit Changed();
 }
 
@@ -21,13 +21,13 @@ void TForm1::ActionMeasureOffsetExecute()
         return;
     // A device that answered: the selected row of the list, else its first, else the target ID
     // at the current speed.
-    uint8_t id = static_cast<uint8_t>(TargetID);
-    uint32_t speed = COMUserBaudrate;
-    if (!DeviceList.empty()) {
-        const size_t row = DeviceListIndex >= 0 && DeviceListIndex < static_cast<int>(DeviceList.size())
-            ? static_cast<size_t>(DeviceListIndex) : 0;
-        id = static_cast<uint8_t>(DeviceList[row].id.toInt());
-        speed = DeviceList[row].speed.toUInt();
+    uint8_t id = static_cast<uint8_t>(targetId_);
+    uint32_t speed = comUserBaudrate_;
+    if (!deviceList_.empty()) {
+        const size_t row = deviceListIndex_ >= 0 && deviceListIndex_ < static_cast<int>(deviceList_.size())
+            ? static_cast<size_t>(deviceListIndex_) : 0;
+        id = static_cast<uint8_t>(deviceList_[row].id.toInt());
+        speed = deviceList_[row].speed.toUInt();
     }
     const bool monitoring = AssignedMMThreadAutUpdate();
     ActionAutoUpdateStopExecute();
@@ -35,21 +35,21 @@ void TForm1::ActionMeasureOffsetExecute()
     {
         std::lock_guard lock(BusLock);
         // back to the shown device's speed afterwards, where the monitoring goes on
-        const uint32_t before = COMUserBaudrate;
+        const uint32_t before = comUserBaudrate_;
         if (speed != before)
             changecombaud(speed);
-        speed = COMUserBaudrate;
+        speed = comUserBaudrate_;
         SetCommLed(QStringLiteral("Sending"), colours::Yellow);
         const virelo::TLatencyLookup latency = PortIndex() >= 0
             ? parts_.ftdi.LatencyLookup(portEntries_[static_cast<size_t>(PortIndex())].name.toStdString())
             : virelo::TLatencyLookup{};
         m = MeasureReplyDelay(Bus, devid, id, NORVAN_VER, speed, timeOutOffset_, latency.found ? latency.latency : -1);
-        if (COMUserBaudrate != before)
+        if (comUserBaudrate_ != before)
             changecombaud(before);
         SetCommLed(QString(), colours::Lime);
     }
     if (monitoring) {
-        AutoUpdateDown = true;
+        leftPanel_.autoUpdateDown = true;
         ActionAutoUpdateStartExecute();
     }
     const QString where = "ID " + QString::number(id) + " at " + QString::number(speed) + " bps";

@@ -77,7 +77,7 @@ void TForm1::UpdatePopupZ310Term()
         selectedPortNumber_ = portEntries_[static_cast<size_t>(portIndex_)].number;
     virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
     // the FTDI module reports its driver's failures as plain failures
-    virelo::UpdateTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi);
+    virelo::UpdateTerminatorItem(item, ifType_, comactive(), selectedPortNumber_, parts_.ftdi);
     terminatorEnabled_ = item.enabled;
     terminatorVisible_ = item.visible;
     terminatorChecked_ = item.checked;
@@ -89,7 +89,7 @@ void TForm1::UpdatePopupZ310Term()
 void TForm1::TerminatorClicked()
 {
     virelo::TTerminatorItem item{terminatorEnabled_, terminatorVisible_, terminatorChecked_, terminatorCaption_};
-    if (virelo::ClickTerminatorItem(item, IFType, comactive(), selectedPortNumber_, parts_.ftdi) == virelo::TTerminatorClick::Beep)
+    if (virelo::ClickTerminatorItem(item, ifType_, comactive(), selectedPortNumber_, parts_.ftdi) == virelo::TTerminatorClick::Beep)
         parts_.platform.Sound(TSound::Beep);
     terminatorChecked_ = item.checked;
     emit MenusChanged();
@@ -115,7 +115,7 @@ void TForm1::PortOpen()
             emit Changed();
             return;
         }
-        COMUserBaudrate = speed;
+        comUserBaudrate_ = speed;
         virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
         timeOutOffset_ = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, timeOutOffset_,
             [this](const QString& message) { ShowInformation(message); });
@@ -134,7 +134,7 @@ void TForm1::PortOpen()
         DevicelistColumnClear();
         ClearTableValues();
         DoEdit = false;
-        OldPortNum = selectedPortNumber_;
+        oldPortNum_ = selectedPortNumber_;
         emit PortChanged();
         emit StatusChanged();
         emit Changed();
@@ -154,11 +154,11 @@ void TForm1::PortOpen()
 
 void TForm1::PortClose()
 {
+    endReadAll();
     ReleaseEditorLock();
     statusText_ = QStringLiteral("[]");
     ActionAutoUpdateStopExecute();
     portButtonCaption_ = QStringLiteral("Port &Open");
-    OldPortOpen = comactive();
     ActionScanStopExecute();
     if (devid != 0 && Bus.ClosePort)
         Bus.ClosePort(devid);
@@ -169,8 +169,8 @@ void TForm1::PortClose()
     EnableChildren(false);
     portBoxEnabled_ = true;
     SetCommLed(QString(), colours::Green);
-    ScanButtonDown = false;
-    ReadAllEnabled = true;
+    leftPanel_.scanDown = false;
+    leftPanel_.readAllEnabled = true;
     emit PortChanged();
     emit Changed();
 }
@@ -178,13 +178,14 @@ void TForm1::PortClose()
 void TForm1::PortToggleClicked()
 {
     if (!portButtonDown_) {
+        handOver_.Forget();
         PortOpen();
         return;
     }
     ReleaseEditorLock();
     ActionScanStopExecute();
     ActionAutoUpdateStopExecute();
-    RemotePortCloseAction = false;
+    handOver_.Forget();
     PortClose();
 }
 
@@ -192,10 +193,10 @@ bool TForm1::changecombaud(uint32_t speed) { return ChangeSpeed(speed) == TSpeed
 
 TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
 {
-    uint32_t b = COMUserBaudrate;
+    uint32_t b = comUserBaudrate_;
     TSpeedChange result = TSpeedChange::Applied;
     if (speed != b) {
-        const bool applied = speed >= 200 && speed <= SysMaxBaudrate && comactive() && Bus.SetBaudrate(devid, speed) != 0;
+        const bool applied = speed >= 200 && speed <= sysMaxBaudrate_ && comactive() && Bus.SetBaudrate(devid, speed) != 0;
         if (applied) {
             b = speed;
         } else {
@@ -204,7 +205,7 @@ TSpeedChange TForm1::ChangeSpeed(uint32_t speed)
             result = restored ? TSpeedChange::Refused : TSpeedChange::PortGone;
         }
     }
-    COMUserBaudrate = b;
+    comUserBaudrate_ = b;
     speedText_ = QString::number(b);
     emit PortChanged();
     emit Changed();
@@ -215,12 +216,13 @@ void TForm1::SpeedBoxExit()
 {
     if (!comactive())
         return;
+    endReadAll();
     bool ok = false;
     uint32_t speed = speedText_.trimmed().toUInt(&ok);
     if (!ok)
-        speed = COMUserBaudrate;
-    if (speed == COMUserBaudrate) {
-        speedText_ = QString::number(COMUserBaudrate);
+        speed = comUserBaudrate_;
+    if (speed == comUserBaudrate_) {
+        speedText_ = QString::number(comUserBaudrate_);
         emit PortChanged();
         emit Changed();
         return;
@@ -259,25 +261,20 @@ void TForm1::SetAutoUpdateDelayMenu(int ms)
 void TForm1::PortMessage(int kind, const QString& name)
 {
     const QString selected = portIndex_ >= 0 ? portEntries_[static_cast<size_t>(portIndex_)].name : QString();
-    const bool samePort = !selected.isEmpty() && virelo::IsSamePortName(name, selected);
-    if (kind == virelo::kPortOpenRequest) {
-        OldPortOpen = comactive();
-        if (samePort && comactive()) {
-            RemotePortCloseAction = true;
-            PortClose();
-            statusText_ = "[Remote]" + selected + " Close";
-            emit PortChanged();
-            emit Changed();
-        }
-    } else if (kind == virelo::kPortReleaseNotice) {
-        if (samePort && !comactive() && OldPortOpen && RemotePortCloseAction) {
-            PortOpen();
-            statusText_ = "[Remote]" + selected + " Open";
-            emit PortChanged();
-            emit Changed();
-        }
-        RemotePortCloseAction = false;
+    switch (handOver_.Received(kind, name, selected, comactive())) {
+    case virelo::THandOverStep::ClosePort:
+        PortClose();
+        statusText_ = "[Remote]" + selected + " Close";
+        break;
+    case virelo::THandOverStep::ReopenPort:
+        PortOpen();
+        statusText_ = "[Remote]" + selected + " Open";
+        break;
+    case virelo::THandOverStep::None:
+        return;
     }
+    emit PortChanged();
+    emit Changed();
 }
 
 void TForm1::DeviceChangeNotification() { deviceTimer_.start(); }
@@ -290,8 +287,8 @@ void TForm1::PortDeviceTimer()
         statusText_ = "[Device] COM" + QString::number(selectedPortNumber_) + " Close";
         emit PortChanged();
         emit Changed();
-    } else if (OldPortNum != -1) {
-        OldPortNum = selectedPortNumber_;
+    } else if (oldPortNum_ != -1) {
+        oldPortNum_ = selectedPortNumber_;
         for (size_t i = 0; i < portEntries_.size(); ++i)
             if (portEntries_[i].number == selectedPortNumber_)
                 portIndex_ = static_cast<int>(i);

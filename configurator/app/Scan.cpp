@@ -44,7 +44,7 @@ void TMMThreadScan::refreshComact(bool sending)
 {
     Queue([this, sending] {
         // a stop request counts as a released button, so it is seen within a ping or two
-        comact = !Terminated() && form_.comactive() && form_.ScanButtonDown;
+        comact = !Terminated() && form_.comactive() && form_.leftPanel_.scanDown;
         if (sending && comact)
             form_.SetCommLed(QStringLiteral("Sending"), colours::Yellow);
     });
@@ -53,7 +53,7 @@ void TMMThreadScan::refreshComact(bool sending)
 void TMMThreadScan::nextSpeed()
 {
     Synchronize([this] {
-        comact = form_.comactive() && form_.ScanButtonDown;
+        comact = form_.comactive() && form_.leftPanel_.scanDown;
         if (pingind < 0 || pingind >= max_pingind || (*pbrarray)[static_cast<size_t>(pingind)] == 0) {
             cntinu = false;
             return;
@@ -67,7 +67,7 @@ void TMMThreadScan::nextSpeed()
             ++pingind;
             break;
         case TSpeedChange::Refused:
-            form_.ScanButtonDown = false;
+            form_.leftPanel_.scanDown = false;
             // Shown once this step is over: the thread never waits for the user, or a port
             // close that waits for the thread would wait for the box too.
             form_.showWarningLater("Cannot change baudrate to " + QString::number(entry) + "[bps].");
@@ -75,7 +75,7 @@ void TMMThreadScan::nextSpeed()
             break;
         case TSpeedChange::PortGone:
             // the adapter was pulled: the device-change step closes the port and says so
-            form_.ScanButtonDown = false;
+            form_.leftPanel_.scanDown = false;
             cntinu = false;
             break;
         }
@@ -104,7 +104,7 @@ void TMMThreadScan::scanBroadcast()
             } else {
                 Synchronize([this, id] {
                     form_.ShowDeviceStatus(dxerr);
-                    form_.DeviceList.push_back({QString::number(id), QStringLiteral("???"), QString::number(form_.COMUserBaudrate)});
+                    form_.deviceList_.push_back({QString::number(id), QStringLiteral("???"), QString::number(form_.comUserBaudrate_)});
                     emit form_.DeviceListChanged();
                 });
             }
@@ -150,19 +150,19 @@ void TMMThreadScan::scanIdById()
 void TMMThreadScan::Execute()
 {
     Synchronize([this] {
-        form_.ScanButtonCaption = QStringLiteral("Scan Stop");
-        form_.ResetEnabled = form_.RebootEnabled = form_.ReadAllEnabled = form_.AutoUpdateEnabled = false;
-        form_.SysWriteEnabled = false;
+        form_.leftPanel_.scanCaption = QStringLiteral("Scan Stop");
+        form_.leftPanel_.resetEnabled = form_.leftPanel_.rebootEnabled = form_.leftPanel_.readAllEnabled = form_.leftPanel_.autoUpdateEnabled = false;
+        form_.leftPanel_.sysWriteEnabled = false;
         form_.DevicelistColumnClear();
         form_.speedBoxEnabled_ = false;
         form_.ClearTableValues();
         devid = form_.devid;
-        quick = form_.QuickScan;
+        quick = form_.quickScan_;
         // One broadcast per speed finds every 2.0 device; 1.0 has no broadcast ping.
-        AdvPing = form_.AdvPing || (quick && form_.NORVAN_VER == 2);
+        AdvPing = form_.advPing_ || (quick && form_.NORVAN_VER == 2);
         if (quick)
             for (const uint32_t speed : QuickScanSpeeds(form_.NORVAN_VER))
-                if (speed <= form_.SysMaxBaudrate)
+                if (speed <= form_.sysMaxBaudrate_)
                     quickSpeeds.push_back(speed);
         pbrarray = quick ? &quickSpeeds : &ScanSpeedTable(form_.NORVAN_VER);
         max_pingind = static_cast<int32_t>(pbrarray->size());
@@ -192,7 +192,7 @@ void TForm1::scanThreadEnded()
 
 void TForm1::ScanToggleClicked(bool down)
 {
-    ScanButtonDown = down;
+    leftPanel_.scanDown = down;
     if (down)
         ActionScanStartExecute();
     else
@@ -201,13 +201,14 @@ void TForm1::ScanToggleClicked(bool down)
 
 void TForm1::ActionScanStartExecute()
 {
-    if (!ScanButtonDown)
+    if (!leftPanel_.scanDown)
         return;
+    endReadAll();
     if (comactive() && MMThreadAutoUpdate)
         ActionAutoUpdateStopExecute();
     if (MMThreadScan)
         return;
-    if (QuickScan) {
+    if (quickScan_) {
         // its speeds are fixed, fastest first: the question of where to start does not arise
         startScanThread();
         return;
@@ -215,18 +216,18 @@ void TForm1::ActionScanStartExecute()
     const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
     if (answer != TMsgResult::Yes && answer != TMsgResult::No) {
         parts_.platform.Sound(TSound::Error);
-        ScanButtonDown = false;
+        leftPanel_.scanDown = false;
         emit Changed();
         return;
     }
     // the port may have gone while the question was up
-    if (!comactive() || !ScanButtonDown) {
-        ScanButtonDown = false;
+    if (!comactive() || !leftPanel_.scanDown) {
+        leftPanel_.scanDown = false;
         emit Changed();
         return;
     }
     if (answer == TMsgResult::Yes)
-        changecombaud(SysMaxBaudrate);
+        changecombaud(sysMaxBaudrate_);
     startScanThread();
 }
 
@@ -242,7 +243,7 @@ void TForm1::startScanThread()
 
 void TForm1::ActionScanStopExecute()
 {
-    ScanButtonCaption = QStringLiteral("Scan Start");
+    leftPanel_.scanCaption = QStringLiteral("Scan Start");
     speedBoxEnabled_ = true;
     if (MMThreadScan) {
         MMThreadScan->Terminate();
@@ -252,7 +253,7 @@ void TForm1::ActionScanStopExecute()
         parts_.platform.BusyCursor(false);
     }
     progress_ = 0;
-    ScanButtonDown = false;
+    leftPanel_.scanDown = false;
     applyActionsAfterScan();
     emit PortChanged();
     emit StatusChanged();
@@ -261,9 +262,9 @@ void TForm1::ActionScanStopExecute()
 
 void TForm1::applyActionsAfterScan()
 {
-    ReadAllEnabled = AutoUpdateEnabled = RebootEnabled = SysWriteEnabled = true;
-    ResetEnabled = Bus.Reset != nullptr;
-    ScanEnabled = Bus.Ping != nullptr;
+    leftPanel_.readAllEnabled = leftPanel_.autoUpdateEnabled = leftPanel_.rebootEnabled = leftPanel_.sysWriteEnabled = true;
+    leftPanel_.resetEnabled = Bus.Reset != nullptr;
+    leftPanel_.scanEnabled = Bus.Ping != nullptr;
 }
 
 int TForm1::CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out)
@@ -277,76 +278,69 @@ void TForm1::DeviceListColumnAdd(const TDXAXRXMemoryMap& header)
     if (CheckDeviceByHeader(header.Byte.data(), found) < 0)
         return;
     const TDeviceListRow row{QString::number(found.id), QString::fromStdString(found.name), QString::number(found.baudrate)};
-    for (size_t k = 0; k < DeviceList.size(); ++k) {
-        if (DeviceList[k] == row) {
-            DeviceListIndex = static_cast<int>(k);
+    for (size_t k = 0; k < deviceList_.size(); ++k) {
+        if (deviceList_[k] == row) {
+            deviceListIndex_ = static_cast<int>(k);
             emit DeviceListChanged();
             return;
         }
     }
-    size_t at = DeviceList.size();
-    for (size_t k = 0; k < DeviceList.size(); ++k) {
+    size_t at = deviceList_.size();
+    for (size_t k = 0; k < deviceList_.size(); ++k) {
         bool speedOk = false, idOk = false;
-        const uint32_t speed = DeviceList[k].speed.toUInt(&speedOk);
-        const int id = DeviceList[k].id.toInt(&idOk);
+        const uint32_t speed = deviceList_[k].speed.toUInt(&speedOk);
+        const int id = deviceList_[k].id.toInt(&idOk);
         if (speedOk && idOk && speed <= found.baudrate && id >= found.id) {
             at = k;
             break;
         }
     }
-    DeviceList.insert(DeviceList.begin() + static_cast<std::ptrdiff_t>(at), row);
-    DeviceListIndex = static_cast<int>(at);
+    deviceList_.insert(deviceList_.begin() + static_cast<std::ptrdiff_t>(at), row);
+    deviceListIndex_ = static_cast<int>(at);
     emit DeviceListChanged();
 }
 
 void TForm1::DevicelistColumnClear()
 {
-    DeviceList.clear();
-    DeviceListIndex = -1;
+    deviceList_.clear();
+    deviceListIndex_ = -1;
     emit DeviceListChanged();
 }
 
 void TForm1::DeviceListSelect(int row)
 {
-    if (row < 0 || row >= static_cast<int>(DeviceList.size()) || !comactive())
+    if (row < 0 || row >= static_cast<int>(deviceList_.size()) || !comactive())
         return;
-    DeviceListIndex = row;
+    // a choice made while the last one is still read takes over its monitoring to resume
+    const bool resume = resumeMonitoring_;
+    endReadAll();
+    deviceListIndex_ = row;
     ActionScanStopExecute();
-    const bool monitoring = AssignedMMThreadAutUpdate();
+    const bool monitoring = AssignedMMThreadAutUpdate() || resume;
     ActionAutoUpdateStopExecute();
-    {
-        std::lock_guard lock(BusLock);
-        const TDeviceListRow selected = DeviceList[static_cast<size_t>(row)];
-        TargetID = selected.id.toInt();
-        changecombaud(selected.speed.toUInt());
-        SetCommLed(QStringLiteral("Sending"), colours::Yellow);
-        uint16_t status = 0;
-        const bool ok = Bus.ReadBlockData(devid, static_cast<uint8_t>(TargetID), 0, CurrentDevice.CtrlTable.Byte.data(), 9, &status) != 0;
-        ShowDeviceStatus(status);
-        if (ok) {
-            SelectCurrentDevice(0);
-            BuildGrid(CurrentDevice.CtrlTable.protocol1_ModelNumber());
-            ActionReadAllExecute();
-        } else {
-            parts_.platform.Sound(TSound::Beep);
-            DeviceList.erase(DeviceList.begin() + row);
-            DeviceListIndex = -1;
-            emit DeviceListChanged();
-        }
-    }
+    ReleaseEditorLock();   // the reads take the bus lock on their own thread
+    const TDeviceListRow selected = deviceList_[static_cast<size_t>(row)];
+    targetId_ = selected.id.toInt();
+    changecombaud(selected.speed.toUInt());
+    startReadAll(TReadAllStage::Header);
+    resumeMonitoring_ = monitoring;
     emit DeviceListChanged();
-    if (monitoring) {
-        AutoUpdateDown = true;
-        ActionAutoUpdateStartExecute();
-    }
+    emit Changed();
 }
 
-void TForm1::DeviceListDeleteKey()
+void TForm1::DeviceListDeleteKey(int row)
 {
-    if (MMThreadScan || DeviceListIndex < 0 || DeviceListIndex >= static_cast<int>(DeviceList.size()))
+    if (readAll_ || MMThreadScan || row < 0 || row >= static_cast<int>(deviceList_.size()))
         return;
-    DeviceList.erase(DeviceList.begin() + DeviceListIndex);
-    DeviceListIndex = -1;
+    deviceList_.erase(deviceList_.begin() + row);
+    deviceListIndex_ = -1;
+    emit DeviceListChanged();
+}
+
+void TForm1::ShowDeviceList(std::vector<TDeviceListRow> rows)
+{
+    deviceList_ = std::move(rows);
+    deviceListIndex_ = -1;
     emit DeviceListChanged();
 }
 

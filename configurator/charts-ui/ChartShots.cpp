@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         main.show();
         TChartWindows windows(form, &main);
         if (form.comactive()) {
-            form.TargetID = 1;
+            form.TargetIdChanged(1);
             form.ActionReadAllExecute();
             windows.JogAction()->trigger();
             TJogForm& jog = *windows.Jog();

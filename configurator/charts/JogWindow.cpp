@@ -63,7 +63,7 @@ void TJogWindow::WheelMouseUp()
 
 bool TJogWindow::readGoal(const TJogItem& item, int32_t& value)
 {
-    const auto id = static_cast<uint8_t>(form_.TargetID);
+    const auto id = static_cast<uint8_t>(form_.TargetID());
     uint16_t err = 0;
     uint32_t raw = 0;
     bool ok = false;
@@ -115,7 +115,7 @@ void TJogWindow::WheelChange(double value)
 TJogInputs TJogWindow::passInputs(int32_t positionGoal, int32_t speedGoal, int32_t torqueGoal)
 {
     TJogInputs in;
-    in.id = static_cast<uint8_t>(form_.TargetID);
+    in.id = static_cast<uint8_t>(form_.TargetID());
     in.portOpen = form_.comactive();
     in.jogvalue = jogvalue;
     in.nowpos = nowpos;

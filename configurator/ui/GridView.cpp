@@ -128,7 +128,7 @@ void TGridDelegate::EditorClosed(QWidget* editor)
 
 TGridView::TGridView(TForm1& form, QWidget* parent) : QTableView(parent), form_(form)
 {
-    setModel(&form.Grid);
+    setModel(&form.Grid());
     delegate_ = new TGridDelegate(form, this);
     setItemDelegate(delegate_);
     verticalHeader()->hide();
@@ -142,7 +142,7 @@ TGridView::TGridView(TForm1& form, QWidget* parent) : QTableView(parent), form_(
     // Tab moves on to the next control rather than through every cell.
     setTabKeyNavigation(false);
     setWordWrap(false);
-    connect(&form.Grid, &TGridModel::LayoutDone, this, &TGridView::ApplyLayout);
+    connect(&form.Grid(), &TGridModel::LayoutDone, this, &TGridView::ApplyLayout);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportWindow(); });
     connect(&form, &TForm1::EditorEndRequested, this, &TGridView::EndEditorWithoutCommit);
     connect(&form, &TForm1::FocusGrid, this, [this] { setFocus(); });
@@ -152,14 +152,14 @@ TGridView::TGridView(TForm1& form, QWidget* parent) : QTableView(parent), form_(
 void TGridView::ApplyLayout()
 {
     clearSpans();
-    const TGridModel& grid = form_.Grid;
+    const TGridModel& grid = form_.Grid();
     for (int r = 1; r < grid.RowCount(); ++r)
         if (grid.Span(r) > 1 && grid.MergeLeader(r) == r)
             setSpan(r - 1, 2, grid.Span(r), 1);
     setColumnWidth(0, 35);
     setColumnWidth(1, 170);
     setColumnWidth(2, 128);
-    const std::pair<int, int> device{form_.TargetID, form_.CurrentDevice.DeviceInfo.modelno};
+    const std::pair<int, int> device{form_.TargetID(), form_.CurrentDevice.DeviceInfo.modelno};
     if (device != shownDevice_) {
         shownDevice_ = device;
         scrollToTop();

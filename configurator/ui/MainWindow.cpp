@@ -153,24 +153,15 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     charts_->AddTo(leftMenu_);
     AddPacketMonitor(leftMenu_, form.Bus, this);
 
-    // Many state changes come in one burst (a monitoring cycle): one refresh per event-loop turn.
-    connect(&form, &TForm1::Changed, this, [this] {
-        if (refreshPending_)
-            return;
-        refreshPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refreshPending_ = false;
-            refresh();
-        });
-    });
     connect(&form, &TForm1::DeviceListChanged, this, &TMainWindow::refreshDeviceList);
+    showLater(leftPanelShown_, &TForm1::Changed, &TMainWindow::showLeftPanel);
     showLater(portShown_, &TForm1::PortChanged, &TMainWindow::showPort);
     showLater(statusShown_, &TForm1::StatusChanged, &TMainWindow::showStatus);
     showLater(menusShown_, &TForm1::MenusChanged, &TMainWindow::showMenus);
     showPort();
     showStatus();
     showMenus();
-    refresh();
+    showLeftPanel();
     refreshDeviceList();
 
     // Hints stay up for ten seconds, however long their text.
@@ -213,7 +204,7 @@ void TMainWindow::sizeDeviceListColumns()
     const int id = fit(0, QStringLiteral("253"));
     const int speed = fit(2, QStringLiteral("10500000"));
     int model = deviceList_->viewport()->width() - id - speed;
-    for (const TDeviceListRow& row : form_.DeviceList)
+    for (const TDeviceListRow& row : form_.DeviceList())
         model = std::max(model, fit(1, row.name));
     deviceList_->setColumnWidth(0, id);
     deviceList_->setColumnWidth(1, model);
@@ -316,11 +307,11 @@ void TMainWindow::buildLeftPanel()
     scan_ = button(QStringLiteral("Scan Start"), true);
     connect(scan_, &QPushButton::clicked, this, [this](bool down) { form_.ScanToggleClicked(down); });
     readAll_ = button(QStringLiteral("&Read All"), false);
-    connect(readAll_, &QPushButton::clicked, this, [this] { form_.ActionReadAllExecute(); });
+    connect(readAll_, &QPushButton::clicked, this, [this] { form_.ReadAll(); });
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
         if (readAll_->isEnabled())
-            form_.ActionReadAllExecute();
+            form_.ReadAll();
     });
     reset_ = button(QStringLiteral("Reset"), false);
     reboot_ = button(QStringLiteral("Reboot"), false);
@@ -329,7 +320,7 @@ void TMainWindow::buildLeftPanel()
     connect(reboot_, &QPushButton::clicked, this, [this] { maintenance_->ActionDXRebootExecute(); });
     connect(sysWrite_, &QPushButton::clicked, this, [this] { maintenance_->SysWriteButtonClick(); });
     advPing_ = new QCheckBox(QStringLiteral("Adv. Ping"), left_);
-    connect(advPing_, &QCheckBox::toggled, this, [this](bool on) { form_.AdvPing = on; });
+    connect(advPing_, &QCheckBox::toggled, this, [this](bool on) { form_.SetAdvPing(on); });
     column->addWidget(advPing_);
     quickScan_ = new QCheckBox(QStringLiteral("Quick Scan"), left_);
     quickScan_->setToolTip(QStringLiteral("Scan Start pings only the speeds the known models can be set to, fastest first"));
@@ -420,31 +411,31 @@ void TMainWindow::buildMenus()
     });
 }
 
-void TMainWindow::refresh()
+// The left panel: the ID box, its buttons and "Adv. Ping".
+void TMainWindow::showLeftPanel()
 {
     refreshing_ = true;
-    TForm1& f = form_;
-    if (targetId_->value() != f.TargetID)
-        targetId_->setValue(f.TargetID);
-    const bool panel = f.LeftPanelEnabled;
-    if (left_->property("panelEnabled") != QVariant(panel)) {
-        left_->setProperty("panelEnabled", panel);
+    const TLeftPanel& p = form_.LeftPanel();
+    if (targetId_->value() != form_.TargetID())
+        targetId_->setValue(form_.TargetID());
+    if (left_->property("panelEnabled") != QVariant(p.enabled)) {
+        left_->setProperty("panelEnabled", p.enabled);
         for (QWidget* w : left_->findChildren<QWidget*>())
-            w->setEnabled(panel);
+            w->setEnabled(p.enabled);
     }
-    autoUpdate_->setChecked(f.AutoUpdateDown);
-    autoUpdate_->setEnabled(panel && f.AutoUpdateEnabled);
-    scan_->setText(f.ScanButtonCaption);
-    scan_->setChecked(f.ScanButtonDown);
-    scan_->setEnabled(panel && f.ScanEnabled);
-    readAll_->setEnabled(panel && f.ReadAllEnabled);
-    reset_->setEnabled(panel && f.ResetEnabled);
-    reboot_->setEnabled(panel && f.RebootEnabled);
-    reboot_->setVisible(f.RebootVisible);
-    sysWrite_->setEnabled(panel && f.SysWriteEnabled);
-    sysWrite_->setVisible(f.SysWriteVisible);
-    advPing_->setChecked(f.AdvPing);
-    quickScan_->setChecked(f.QuickScan);
+    autoUpdate_->setChecked(p.autoUpdateDown);
+    autoUpdate_->setEnabled(p.enabled && p.autoUpdateEnabled);
+    scan_->setText(p.scanCaption);
+    scan_->setChecked(p.scanDown);
+    scan_->setEnabled(p.enabled && p.scanEnabled);
+    readAll_->setEnabled(p.enabled && p.readAllEnabled);
+    reset_->setEnabled(p.enabled && p.resetEnabled);
+    reboot_->setEnabled(p.enabled && p.rebootEnabled);
+    reboot_->setVisible(p.rebootVisible);
+    sysWrite_->setEnabled(p.enabled && p.sysWriteEnabled);
+    sysWrite_->setVisible(p.sysWriteVisible);
+    advPing_->setChecked(form_.AdvPing());
+    quickScan_->setChecked(form_.QuickScan());
     refreshing_ = false;
 }
 
@@ -552,11 +543,11 @@ void TMainWindow::refreshDeviceList()
     refreshing_ = true;   // the selection handler stays detached while the rows change
     pressedSelected_ = nullptr;
     deviceList_->clear();
-    for (const TDeviceListRow& row : form_.DeviceList)
+    for (const TDeviceListRow& row : form_.DeviceList())
         deviceList_->addTopLevelItem(new QTreeWidgetItem({row.id, row.name, row.speed}));
     sizeDeviceListColumns();
-    if (form_.DeviceListIndex >= 0 && form_.DeviceListIndex < deviceList_->topLevelItemCount())
-        deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex));
+    if (form_.DeviceListIndex() >= 0 && form_.DeviceListIndex() < deviceList_->topLevelItemCount())
+        deviceList_->setCurrentItem(deviceList_->topLevelItem(form_.DeviceListIndex()));
     refreshing_ = false;
 }
 
@@ -605,8 +596,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        form_.DeviceListIndex = deviceList_->currentIndex().row();
-        form_.DeviceListDeleteKey();
+        form_.DeviceListDeleteKey(deviceList_->currentIndex().row());
         return true;
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
         && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {

@@ -51,7 +51,7 @@ private:
     void buildTopBar(QWidget* bar);
     void buildLeftPanel();
     void buildMenus();
-    void refresh();
+    void showLeftPanel();
     void showLater(QTimer& timer, void (TForm1::*changed)(), void (TMainWindow::*showArea)());
     void showPort();
     void showStatus();
@@ -99,7 +99,7 @@ private:
     QStringList shownModels_;
     QTreeWidgetItem* pressedSelected_ = nullptr;   // the selected row a press on the list hit
     bool refreshing_ = false;
-    bool refreshPending_ = false;
+    QTimer leftPanelShown_;
     QTimer portShown_;
     QTimer statusShown_;
     QTimer menusShown_;

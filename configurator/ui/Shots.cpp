@@ -93,11 +93,12 @@ int main(int argc, char** argv)
     if (!form.comactive())
         return 1;
     form.ScanToggleClicked(true);
-    waitFor([&] { return form.DeviceList.size() >= 3; }, 60000);
+    waitFor([&] { return form.DeviceList().size() >= 3; }, 60000);
     waitFor([&] { return false; }, 300);
     grab("tarvik-scan.png");
     form.ScanToggleClicked(false);
     form.DeviceListSelect(1);   // the MX-28
+    waitFor([&] { return !form.ReadingAll(); }, 10000);
     grab("tarvik-table.png");
     form.SetAutoUpdateDelayMenu(20);
     form.AutoUpdateToggleClicked(true);
@@ -135,8 +136,8 @@ int main(int argc, char** argv)
     form.QuickScanClicked(true);
     form.SetTimeOutOffsetMenu(3);
     form.ScanToggleClicked(true);
-    waitFor([&] { return form.DeviceList.size() >= 4; }, 60000);
-    waitFor([&] { return form.COMUserBaudrate < 57143; }, 20000);
+    waitFor([&] { return form.DeviceList().size() >= 4; }, 60000);
+    waitFor([&] { return form.COMUserBaudrate() < 57143; }, 20000);
     grab("tarvik-quick-scan.png");
     form.ScanToggleClicked(false);
     window.close();

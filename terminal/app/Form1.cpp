@@ -278,7 +278,7 @@ void TForm1::FormClose()
     Shown = false;
     SetLogging(false);
     // FormClose
-    OldPortOpen = false;
+    handOver_.Forget();
     PullTransferState();
     telnet_->Close();
     if (FormPlacement) {

@@ -23,6 +23,7 @@
 #include "WindowSize.h"
 #include "XfrInterfaces.h"
 #include "channel/DualBootMess.h"
+#include "channel/PortHandOver.h"
 #include "ports/PortList.h"
 
 class QKeyEvent;
@@ -65,7 +66,6 @@ public:
     TProp Prop;
     QString profile = QStringLiteral("DEFAULT");
     TSTHostMode FNowConnectionMode = TSTNon;
-    bool OldPortOpen = false;
     bool DisconnectFlag = false;
     bool DeviceForceDisconnected = false;
     bool Shown = false;
@@ -289,7 +289,6 @@ private:
     void KeepMessageOverClose();
     void AttachReceive();
     QString PortName() const { return QStringLiteral("COM%1").arg(Prop.PortNum); }
-    bool SamePort(const QString& name) const;
     TStoredState StoredState() const;
     void createTransfer();
     // The transfer front end and the script engine keep their own copies of the upload file,
@@ -329,6 +328,7 @@ private:
     bool keyDownConsumed_ = false;
     TWheelDebounce wheel_{getms()};
     bool remoteClose_ = false;
+    virelo::TPortHandOver handOver_;
     bool keepMessageOnClose_ = false;
     // The taskbar's progress follows the progress bar's position at the points transfers say.
     std::unique_ptr<ITaskbarProgress> taskbar_;

@@ -101,7 +101,6 @@ bool TForm1::OpenPort(bool announce)
             ShowPortFailure();
         return false;
     }
-    OldPortOpen = true;
     screen_.SetCursor(true);
     return true;
 }
@@ -109,6 +108,7 @@ bool TForm1::OpenPort(bool announce)
 void TForm1::ActionConnectExecute()
 {
     keepMessageOnClose_ = false;
+    handOver_.Forget();
     OpenPort(true);
     UpdateToolButton();
 }
@@ -154,7 +154,7 @@ void TForm1::DisconnectTimerTimer()
     }
     ComboUpdate();
     if (!remoteClose_) {
-        OldPortOpen = false;
+        handOver_.Forget();
         AnnouncePort(virelo::kPortReleaseNotice);
     }
     remoteClose_ = false;
@@ -183,23 +183,20 @@ void TForm1::RemoteOpen()
     UpdateToolButton();
 }
 
-bool TForm1::SamePort(const QString& name) const { return virelo::IsSamePortName(name, PortName()); }
-
 void TForm1::OnComSharing()
 {
-    const QString name = comSharing_->Str();
-    if (comSharing_->DataKind == virelo::kPortOpenRequest) {
-        OldPortOpen = SerialOpen();
-        if (SamePort(name) && SerialOpen()) {
-            KeepMessageOverClose();
-            RemoteClose();
-            SetMessage("[Remote]" + PortName() + " Close", TMessageIcon::Success);
-        }
-    } else if (comSharing_->DataKind == virelo::kPortReleaseNotice) {
-        if (SamePort(name) && !SerialOpen() && OldPortOpen) {
-            RemoteOpen();
-            SetMessage("[Remote]" + PortName() + " Open", TMessageIcon::Success);
-        }
+    switch (handOver_.Received(comSharing_->DataKind, comSharing_->Str(), PortName(), SerialOpen())) {
+    case virelo::THandOverStep::ClosePort:
+        KeepMessageOverClose();
+        RemoteClose();
+        SetMessage("[Remote]" + PortName() + " Close", TMessageIcon::Success);
+        break;
+    case virelo::THandOverStep::ReopenPort:
+        RemoteOpen();
+        SetMessage("[Remote]" + PortName() + " Open", TMessageIcon::Success);
+        break;
+    case virelo::THandOverStep::None:
+        break;
     }
 }
 

@@ -143,8 +143,8 @@ protected:
     // The grid row showing an address, or -1.
     int rowOf(int address) const
     {
-        for (int r = 1; r < form->Grid.RowCount(); ++r)
-            if (form->Grid.Cell(0, r) == QString::number(address))
+        for (int r = 1; r < form->Grid().RowCount(); ++r)
+            if (form->Grid().Cell(0, r) == QString::number(address))
                 return r;
         return -1;
     }
@@ -161,7 +161,7 @@ protected:
         virelo::TFtdi& moduleFtdi = fixtureFtdi ? *fixtureFtdi : ftdi;
         TPlatform& boxes = windowPlatform ? *windowPlatform : platform;
         form = std::make_unique<TForm1>(TForm1::Parts{boxes, ports, moduleFtdi, ftdiBackend, settingsFile});
-        form->DesktopFolder = root.path() + "/desktop";
+        form->SetDesktopFolder(root.path() + "/desktop");
         EXPECT_EQ(form->FormCreate(), expectLibrary);
         if (expectLibrary)
             form->FormShow();
@@ -183,7 +183,7 @@ protected:
     bool startMonitoring(int id, int delayItem = 1)
     {
         TForm1& f = *form;
-        f.TargetID = id;
+        f.TargetIdChanged(id);
         f.SetAutoUpdateDelayMenu(delayItem);
         f.AutoUpdateToggleClicked(true);
         return waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); });

@@ -28,9 +28,9 @@ TEST_F(Grid, LayoutSkipsNonsenseAddressesAndMergesItems)
 {
     TForm1& f = create();
     f.ModelMenuChosen("AX-12");
-    EXPECT_EQ(f.Grid.Cell(0, 0), "NO");
-    EXPECT_EQ(f.Grid.Cell(1, 0), "Item");
-    EXPECT_EQ(f.Grid.Cell(2, 0), "Value");
+    EXPECT_EQ(f.Grid().Cell(0, 0), "NO");
+    EXPECT_EQ(f.Grid().Cell(1, 0), "Item");
+    EXPECT_EQ(f.Grid().Cell(2, 0), "Value");
     const TDXDeviceInfo& row = f.CurrentDevice.DeviceInfo;
     ASSERT_EQ(row.name, "AX-12");
     int nonsense = -1;
@@ -42,18 +42,18 @@ TEST_F(Grid, LayoutSkipsNonsenseAddressesAndMergesItems)
     ASSERT_GT(nonsense, 0) << "the AX map has unused addresses";
     EXPECT_EQ(row.MemMapInfo[nonsense].realrow, -1);
     EXPECT_EQ(rowOf(nonsense), -1);
-    EXPECT_EQ(f.Grid.Cell(0, row.MemMapInfo[nonsense - 1].realrow + 1).toInt(), nonsense + 1 + [&] {
+    EXPECT_EQ(f.Grid().Cell(0, row.MemMapInfo[nonsense - 1].realrow + 1).toInt(), nonsense + 1 + [&] {
         int run = 0;
         while (row.MemMapInfo[nonsense + 1 + run].nonsense)
             ++run;
         return run;
     }());
     // the model number spans rows 1 and 2; a click on row 2 edits the item of row 1
-    EXPECT_EQ(f.Grid.Span(1), 2);
-    EXPECT_EQ(f.Grid.MergeLeader(2), 1);
+    EXPECT_EQ(f.Grid().Span(1), 2);
+    EXPECT_EQ(f.Grid().MergeLeader(2), 1);
     EXPECT_EQ(f.GridRowAtClick(2), 1);
     EXPECT_EQ(f.GridRowAtClick(0), 1);
-    EXPECT_EQ(f.Grid.Cell(1, 2), QString::fromStdString(row.MemMapInfo[1].Caption));
+    EXPECT_EQ(f.Grid().Cell(1, 2), QString::fromStdString(row.MemMapInfo[1].Caption));
     EXPECT_TRUE(f.ModelMenu().contains("AX-12"));
 }
 
@@ -63,14 +63,14 @@ TEST_F(Grid, ReadAllShowsTheDecodedTableAndKeepsAChosenModel)
     writeSettings("[SYS]\nPROTOCOL VERSION=2\n");
     TForm1& f = create();
     open(s, 57600);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350") << f.P2ErrorText().toStdString() << " " << f.CommLedHint().toStdString() << " model " << f.CurrentDevice.CtrlTable.u16(0);
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(11)), "3 (Position)");
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(7)), "1");
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(11)), "3 (Position)");
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(7)), "1");
     EXPECT_TRUE(f.DoEdit);
-    ASSERT_EQ(f.DeviceList.size(), 1u);
-    EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
+    ASSERT_EQ(f.DeviceList().size(), 1u);
+    EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
     EXPECT_EQ(f.CommLedColour(), colours::Lime);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Grid, EveryEditorKindWritesTheRightBytes)
     ServoSim& s = sim({"AX-12:1:1:1000000", "Morvane:1:200:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
     // what the device holds, read afresh
@@ -111,14 +111,14 @@ TEST_F(Grid, EveryEditorKindWritesTheRightBytes)
         EXPECT_EQ(platform.count(TSound::Beep), c.beeps) << c.typed;
         EXPECT_EQ(deviceValue(c.address, c.width), c.stored) << c.address << " " << c.typed;
     }
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(25)).toStdString(), "0 (off)");
-    EXPECT_TRUE(f.Grid.Cell(2, rowOf(32)).startsWith("-1023 ")) << f.Grid.Cell(2, rowOf(32)).toStdString();
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(25)).toStdString(), "0 (off)");
+    EXPECT_TRUE(f.Grid().Cell(2, rowOf(32)).startsWith("-1023 ")) << f.Grid().Cell(2, rowOf(32)).toStdString();
 
     // text that is no number: a beep, the stored value again without its suffix, nothing sent
     platform.sounds.clear();
     edit(5, "abc");
     EXPECT_EQ(platform.count(TSound::Beep), 1);
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(5)), "34");
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(5)), "34");
     EXPECT_EQ(deviceValue(5, 1), 34u);
 
     // a board's 2-byte hex item
@@ -134,7 +134,7 @@ TEST_F(Grid, EveryEditorKindWritesTheRightBytes)
     EXPECT_EQ(editor->maxLength, 6);
     f.EndEdit(QString("0x1ff"));
     EXPECT_EQ(deviceValue(52, 2), 0x01FFu);
-    EXPECT_EQ(f.Grid.Cell(2, out), "0x01FF");
+    EXPECT_EQ(f.Grid().Cell(2, out), "0x01FF");
 }
 
 TEST_F(Grid, EditorStartsWithTheNumberAndHoldsTheBusLock)
@@ -142,7 +142,7 @@ TEST_F(Grid, EditorStartsWithTheNumberAndHoldsTheBusLock)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     const int goal = rowOf(30);
     ASSERT_TRUE(f.CanEditCell(2, goal));
@@ -154,7 +154,7 @@ TEST_F(Grid, EditorStartsWithTheNumberAndHoldsTheBusLock)
     EXPECT_TRUE(f.EditorOpen());
     f.EndEdit(std::nullopt);
     EXPECT_FALSE(f.EditorOpen());
-    EXPECT_EQ(f.TargetAdr, -1);
+    EXPECT_EQ(f.TargetAdr(), -1);
     // a ROM item is never edited
     EXPECT_FALSE(f.CanEditCell(2, rowOf(0)));
     EXPECT_FALSE(f.CanEditCell(1, goal));
@@ -172,25 +172,25 @@ TEST_F(Grid, DisplayPassRedrawsWhatUnchangedBytesDoNotTell)
     image[31] = 0x02;
     f.ShowRange(image.data(), 0, length, false, false);
     const int goal = rowOf(30);
-    const QString shown = f.Grid.Cell(2, goal);
+    const QString shown = f.Grid().Cell(2, goal);
     ASSERT_TRUE(shown.startsWith("512 (")) << shown.toStdString();
     int writes = 0;
-    QObject::connect(&f.Grid, &QAbstractItemModel::dataChanged, [&] { ++writes; });
+    QObject::connect(&f.Grid(), &QAbstractItemModel::dataChanged, [&] { ++writes; });
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_EQ(writes, 0) << "an unchanged table rewrites no cell";
 
-    f.Grid.SetCell(2, goal, "512");   // what a refused edit shows
+    f.Grid().SetCell(2, goal, "512");   // what a refused edit shows
     f.ShowRange(image.data(), 0, length, false, false);
-    EXPECT_EQ(f.Grid.Cell(2, goal), shown);
+    EXPECT_EQ(f.Grid().Cell(2, goal), shown);
 
     TMemMapInfo& item = f.CurrentDevice.DeviceInfo.MemMapInfo[30];
     const TEditStype rule = item.EditType;
     item.EditType = edHex;
     f.ShowRange(image.data(), 0, length, false, false);
-    EXPECT_TRUE(f.Grid.Cell(2, goal).startsWith("0x0200")) << f.Grid.Cell(2, goal).toStdString();
+    EXPECT_TRUE(f.Grid().Cell(2, goal).startsWith("0x0200")) << f.Grid().Cell(2, goal).toStdString();
     item.EditType = rule;   // the catalogue row is shared
     f.ShowRange(image.data(), 0, length, false, false);
-    EXPECT_EQ(f.Grid.Cell(2, goal), shown);
+    EXPECT_EQ(f.Grid().Cell(2, goal), shown);
 }
 
 TEST_F(Grid, UnreadTableAsksOncePerClick)
@@ -218,25 +218,25 @@ TEST_F(Grid, NewIdAndNewSpeedFollowTheDevice)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     edit(3, "9");
-    EXPECT_EQ(f.TargetID, 9);
-    ASSERT_FALSE(f.DeviceList.empty());
-    EXPECT_EQ(f.DeviceList[static_cast<size_t>(f.DeviceListIndex)], (TDeviceListRow{"9", "AX-12", "1000000"}));
+    EXPECT_EQ(f.TargetID(), 9);
+    ASSERT_FALSE(f.DeviceList().empty());
+    EXPECT_EQ(f.DeviceList()[static_cast<size_t>(f.DeviceListIndex())], (TDeviceListRow{"9", "AX-12", "1000000"}));
     // "Fix Baudrate" keeps the line speed
     f.FixBaudrateClicked();
     edit(4, "3");   // 500000
-    EXPECT_EQ(f.COMUserBaudrate, 1000000u);
+    EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
     f.FixBaudrateClicked();
     edit(4, "1");   // back to 1000000 on the device: nothing answers at 1000000 now
-    EXPECT_EQ(f.COMUserBaudrate, 1000000u);
+    EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
     f.SetSpeedText("500000");
     f.SpeedBoxExit();
-    ASSERT_EQ(f.COMUserBaudrate, 500000u);
+    ASSERT_EQ(f.COMUserBaudrate(), 500000u);
     f.ActionReadAllExecute();
     edit(4, "1");
-    EXPECT_EQ(f.COMUserBaudrate, 1000000u) << "the line speed follows the device's new speed";
+    EXPECT_EQ(f.COMUserBaudrate(), 1000000u) << "the line speed follows the device's new speed";
 }
 
 } // namespace

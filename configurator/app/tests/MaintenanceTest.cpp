@@ -53,18 +53,18 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         ServoSim& s = sim(c.devices);
         TForm1& f = create();
         open(s, c.speed);
-        f.TargetID = c.target;
-        f.DeviceList = {{QString::number(c.target), "AX-12", QString::number(c.speed)}};
+        f.TargetIdChanged(c.target);
+        f.ShowDeviceList({{QString::number(c.target), "AX-12", QString::number(c.speed)}});
         platform.answers = c.answers;
         commands().ActionDXResetExecute();
         EXPECT_EQ(platform.texts(), c.boxes);
         const QString targetName = "1:" + QString::number(c.target);
         if (c.reset) {
-            EXPECT_EQ(f.TargetID, 1);
-            EXPECT_EQ(f.COMUserBaudrate, 1000000u);
+            EXPECT_EQ(f.TargetID(), 1);
+            EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
             EXPECT_EQ(f.SpeedText(), "1000000");
             // the old row is gone; the fresh read lists the device as it is now
-            EXPECT_EQ(f.DeviceList, (std::vector<TDeviceListRow>{{"1", "AX-12", "1000000"}}));
+            EXPECT_EQ(f.DeviceList(), (std::vector<TDeviceListRow>{{"1", "AX-12", "1000000"}}));
             EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
             EXPECT_EQ(f.CurrentDevice.CtrlTable.Byte[3], 1) << "the table was read again at the factory address";
             EXPECT_EQ(f.CommLedColour(), colours::Lime);
@@ -73,9 +73,9 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
                     << "the device left its old ID";
             }
         } else {
-            EXPECT_EQ(f.TargetID, c.target);
-            EXPECT_EQ(f.COMUserBaudrate, c.speed);
-            EXPECT_EQ(f.DeviceList.size(), 1u);
+            EXPECT_EQ(f.TargetID(), c.target);
+            EXPECT_EQ(f.COMUserBaudrate(), c.speed);
+            EXPECT_EQ(f.DeviceList().size(), 1u);
             EXPECT_EQ(s.control("get " + targetName + " 3"), "ok " + QString::number(c.target));
         }
     }
@@ -86,14 +86,14 @@ TEST_F(Maintenance, FactoryResetOfASilentDeviceOnlyShowsTheStatus)
     ServoSim& s = sim({"AX-12:1:5:57143"});
     TForm1& f = create();
     open(s, 57143);
-    f.TargetID = 5;
-    f.DeviceList = {{"5", "AX-12", "57143"}};
+    f.TargetIdChanged(5);
+    f.ShowDeviceList({{"5", "AX-12", "57143"}});
     ASSERT_EQ(s.control("silence 1:5"), "ok");
     commands().ActionDXResetExecute();
     EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
     EXPECT_EQ(f.CommLedColour(), colours::Red);
-    EXPECT_EQ(f.TargetID, 5);
-    EXPECT_EQ(f.DeviceList.size(), 1u);
+    EXPECT_EQ(f.TargetID(), 5);
+    EXPECT_EQ(f.DeviceList().size(), 1u);
 }
 
 TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
@@ -101,12 +101,12 @@ TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
     sim({"XM430-W350:2:1:57600"});
     writeSettings("[SYS]\nPROTOCOL VERSION=2\n");
     TForm1& f = create();
-    f.DeviceList = {{"1", "XM430-W350", "57600"}};
+    f.ShowDeviceList({{"1", "XM430-W350", "57600"}});
     commands().ActionDXResetExecute();
     maintenance->ActionDXRebootExecute();
     maintenance->SysWriteButtonClick();
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(f.DeviceList.size(), 1u);
+    EXPECT_EQ(f.DeviceList().size(), 1u);
 }
 
 TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
@@ -135,7 +135,7 @@ TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
         writeSettings("[SYS]\nPROTOCOL VERSION=2\n");
         TForm1& f = create();
         open(s, 57600);
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         if (c.control) {
             ASSERT_EQ(s.control(c.control), "ok");
         }
@@ -157,7 +157,7 @@ TEST_F(Maintenance, RebootStopsTheMonitoringFirst)
     writeSettings("[SYS]\nPROTOCOL VERSION=2\n");
     TForm1& f = create();
     open(s, 57600);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionAutoUpdateStartExecute();
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
     commands().ActionDXRebootExecute();
@@ -201,10 +201,10 @@ TEST_F(Maintenance, SystemWriteEmptiesTheListOnceThePacketIsSent)
         ServoSim& s = sim({c.device});
         writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\nSysWrite=1\n").arg(c.protocol));
         TForm1& f = create();
-        EXPECT_TRUE(f.SysWriteVisible);
+        EXPECT_TRUE(f.LeftPanel().sysWriteVisible);
         open(s, c.speed);
-        f.TargetID = 1;
-        f.DeviceList = {{"1", "device", QString::number(c.speed)}};
+        f.TargetIdChanged(1);
+        f.ShowDeviceList({{"1", "device", QString::number(c.speed)}});
         if (c.control) {
             ASSERT_EQ(s.control(c.control), "ok");
         }
@@ -214,7 +214,7 @@ TEST_F(Maintenance, SystemWriteEmptiesTheListOnceThePacketIsSent)
         }
         commands().SysWriteButtonClick();
         EXPECT_EQ(platform.texts(), c.boxes);
-        EXPECT_EQ(f.DeviceList.empty(), c.listEmptied);
+        EXPECT_EQ(f.DeviceList().empty(), c.listEmptied);
     }
 }
 
@@ -223,12 +223,12 @@ TEST_F(Maintenance, SystemWriteCancelledSendsNothing)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
-    f.DeviceList = {{"1", "AX-12", "1000000"}};
+    f.TargetIdChanged(1);
+    f.ShowDeviceList({{"1", "AX-12", "1000000"}});
     platform.answers = {TMsgResult::Cancel};
     commands().SysWriteButtonClick();
     EXPECT_EQ(platform.texts(), QStringList{kSysWriteConfirm});
-    EXPECT_EQ(f.DeviceList.size(), 1u);
+    EXPECT_EQ(f.DeviceList().size(), 1u);
 }
 
 } // namespace

@@ -14,21 +14,21 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     ASSERT_EQ(s.control("get 1:1 3"), "ok 1");
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
     EXPECT_EQ(f.AutoUpdateDelay(), 1);
     f.AutoUpdateToggleClicked(true);
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
     ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
-    EXPECT_TRUE(f.AutoUpdateDown);
+    EXPECT_TRUE(f.LeftPanel().autoUpdateDown);
 
     // a value the device changes shows up
     ASSERT_EQ(s.control("set 1:1 25 1"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }));
+    EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }));
 
     // the device falls silent: 21 failed cycles end monitoring, the indicators show the failure
     ASSERT_EQ(s.control("silence 1:1"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return !f.AutoUpdateDown; }));
+    ASSERT_TRUE(waitUntil([&] { return !f.LeftPanel().autoUpdateDown; }));
     EXPECT_FALSE(f.AssignedMMThreadAutUpdate());
     EXPECT_EQ(f.CommLedColour(), colours::Red);
     EXPECT_EQ(f.StatusPanel()[1], "");
@@ -44,13 +44,13 @@ TEST_F(Monitor, ATargetIdTypedWhileMonitoringSticks)
     TForm1& f = create();
     open(s, 1000000);
     for (int round = 0; round < 10; ++round) {
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         f.SetAutoUpdateDelayMenu(0);
         f.AutoUpdateToggleClicked(true);
         ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
         f.TargetIdChanged(100);
         EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
-        EXPECT_EQ(f.TargetID, 100) << "round " << round;
+        EXPECT_EQ(f.TargetID(), 100) << "round " << round;
         EXPECT_EQ(f.StatusPanel()[1], "") << "stopping clears the cycle time";
     }
 }
@@ -93,7 +93,7 @@ TEST_F(Monitor, ARefusedWriteIsReadBack)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     ASSERT_EQ(s.control("refuse 1:1"), "ok");
     platform.sounds.clear();
@@ -103,12 +103,12 @@ TEST_F(Monitor, ARefusedWriteIsReadBack)
     // the device's value changes behind the grid's back: what is read back shows it
     ASSERT_EQ(s.control("set 1:1 30 100"), "ok");
     ASSERT_EQ(s.control("set 1:1 31 0"), "ok");
-    ASSERT_NE(f.Grid.Cell(2, goal).section(' ', 0, 0), "100");
+    ASSERT_NE(f.Grid().Cell(2, goal).section(' ', 0, 0), "100");
     f.EndEdit(QString("700"));
     EXPECT_EQ(platform.count(TSound::Error), 1);
     EXPECT_EQ(f.Alarm()[3].colour, colours::Red) << "the range bit of the refusal";
-    ASSERT_TRUE(waitUntil([&] { return f.Grid.Cell(2, goal).section(' ', 0, 0) == "100"; }))
-        << "the device's value again: " << f.Grid.Cell(2, goal).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return f.Grid().Cell(2, goal).section(' ', 0, 0) == "100"; }))
+        << "the device's value again: " << f.Grid().Cell(2, goal).toStdString();
     EXPECT_EQ(f.Alarm()[3].colour, colours::Red) << "the refusal is still held";
     EXPECT_EQ(f.StatusMessage(), "Write to 30 refused");
     EXPECT_EQ(s.control("get 1:1 30").section(' ', 1).toInt() | s.control("get 1:1 31").section(' ', 1).toInt() << 8, 100);
@@ -121,7 +121,7 @@ TEST_F(Monitor, SaveToFileWritesTheGridAsCsv)
     f.SaveToFile();
     EXPECT_EQ(platform.sounds.back(), TSound::Beep) << "port closed: only a beep";
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.SaveToFile();
     f.SaveToFile();
     QDir folder(root.path() + "/desktop/tarviklog");
@@ -180,10 +180,10 @@ TEST_F(Monitor, BroadcastAnswerWithGarbageHeaderIsListedAsUnknown)
     open(s, 57600, 50);
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return f.DeviceList.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.DeviceList().size() >= 2; }));
     f.ScanToggleClicked(false);
     QStringList rows;
-    for (const TDeviceListRow& r : f.DeviceList)
+    for (const TDeviceListRow& r : f.DeviceList())
         rows << r.id + " " + r.name + " " + r.speed;
     EXPECT_TRUE(rows.contains("1 XM430-W350 57600")) << rows.join(',').toStdString();
     EXPECT_TRUE(rows.contains("7 ??? 57600")) << rows.join(',').toStdString();
@@ -194,7 +194,7 @@ TEST_F(Monitor, UnpluggedAdapterClosesThePortAndReplugOffersItAgain)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.SetAutoUpdateDelayMenu(1);
     f.AutoUpdateToggleClicked(true);
     ASSERT_EQ(s.control("unplug"), "ok");

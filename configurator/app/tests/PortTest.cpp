@@ -40,15 +40,15 @@ TEST_F(Session, OpenAndCloseSetTheControls)
     open(s, 57143);
     EXPECT_EQ(f.PortButtonCaption(), "Port &Close");
     EXPECT_TRUE(f.PortButtonDown());
-    EXPECT_TRUE(f.LeftPanelEnabled);
+    EXPECT_TRUE(f.LeftPanel().enabled);
     EXPECT_FALSE(f.PortBoxEnabled());
     EXPECT_EQ(f.CommLedColour(), colours::Lime);
-    EXPECT_EQ(f.OldPortNum, s.number);
+    EXPECT_EQ(f.OldPortNum(), s.number);
     EXPECT_FALSE(f.DoEdit);
     f.PortToggleClicked();
     EXPECT_FALSE(f.comactive());
     EXPECT_EQ(f.PortButtonCaption(), "Port &Open");
-    EXPECT_FALSE(f.LeftPanelEnabled);
+    EXPECT_FALSE(f.LeftPanel().enabled);
     EXPECT_TRUE(f.PortBoxEnabled());
     EXPECT_EQ(f.CommLedColour(), colours::Green);
     EXPECT_EQ(f.StatusText(), "[]");
@@ -90,18 +90,18 @@ TEST_F(Session, LineSpeedLimits)
     } cases[] = {{"199", false}, {"200", true}, {"4000000", false}, {"3000000", true}, {"57143", true}};
     for (const Case& c : cases) {
         platform.boxes.clear();
-        const uint32_t before = f.COMUserBaudrate;
+        const uint32_t before = f.COMUserBaudrate();
         f.SetSpeedText(c.typed);
         f.SpeedBoxExit();
         if (c.accepted) {
-            EXPECT_EQ(f.COMUserBaudrate, QString(c.typed).toUInt()) << c.typed;
+            EXPECT_EQ(f.COMUserBaudrate(), QString(c.typed).toUInt()) << c.typed;
             EXPECT_TRUE(platform.boxes.empty()) << c.typed;
         } else {
-            EXPECT_EQ(f.COMUserBaudrate, before) << c.typed;
+            EXPECT_EQ(f.COMUserBaudrate(), before) << c.typed;
             ASSERT_EQ(platform.boxes.size(), 1u) << c.typed;
             EXPECT_EQ(platform.boxes[0].text, QString("Cannot change baudrate to %1[bps].").arg(c.typed));
         }
-        EXPECT_EQ(f.SpeedText(), QString::number(f.COMUserBaudrate));
+        EXPECT_EQ(f.SpeedText(), QString::number(f.COMUserBaudrate()));
     }
     // a text that is no number counts as the current speed
     f.SetSpeedText("abc");
@@ -142,6 +142,9 @@ TEST_F(Session, HandOverWithTheTerminal)
     EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Close");
     EXPECT_TRUE(watcher.heard(1, s.com)) << "release notice after closing";
 
+    // the terminal letting go of another port of its own does not cancel the take-back
+    terminal.send(1, "COM254");
+    QCoreApplication::processEvents();
     terminal.send(1, s.com);
     ASSERT_TRUE(waitUntil([&] { return f.comactive(); }, 20000));
     EXPECT_EQ(f.StatusText(), "[Remote]" + s.com + " Open");

@@ -53,7 +53,7 @@ protected:
         EXPECT_NE(f.MMThreadScan, nullptr);
         EXPECT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr; }, 300000)) << "the quick scan did not end";
         QStringList out;
-        for (const TDeviceListRow& r : f.DeviceList)
+        for (const TDeviceListRow& r : f.DeviceList())
             out << r.id + " " + r.name + " " + r.speed;
         return out;
     }
@@ -83,9 +83,9 @@ TEST_F(QuickScan, FindsEveryDeviceOfTheDemoBusWithoutAsking)
         platform.boxes.clear();
         EXPECT_EQ(quickScan(), bus.rows);
         EXPECT_TRUE(platform.texts().isEmpty()) << platform.texts().join('|').toStdString();
-        EXPECT_EQ(f.COMUserBaudrate, QuickScanSpeeds(bus.protocol).back()) << "every speed was used";
-        EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
-        EXPECT_TRUE(f.ReadAllEnabled && f.ScanEnabled && f.SpeedBoxEnabled());
+        EXPECT_EQ(f.COMUserBaudrate(), QuickScanSpeeds(bus.protocol).back()) << "every speed was used";
+        EXPECT_EQ(f.LeftPanel().scanCaption, "Scan Start");
+        EXPECT_TRUE(f.LeftPanel().readAllEnabled && f.LeftPanel().scanEnabled && f.SpeedBoxEnabled());
         f.FormClose();
         form.reset();
     }
@@ -105,7 +105,8 @@ TEST_F(QuickScan, TheMeasuredOffsetAndOneLessFindEveryDemoDevice)
         open(s, 57143, kDemoOffsetMs);
         EXPECT_EQ(quickScan(), bus.rows);
         // the first row is the fastest device, where the allowance is smallest
-        f.DeviceListIndex = 0;
+        f.DeviceListSelect(0);
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         platform.boxes.clear();
         platform.answers = {TMsgResult::Yes};
         f.ActionMeasureOffsetExecute();
@@ -132,7 +133,7 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     TForm1& f = create();
     open(s, 1000000, 40);
     ASSERT_TRUE(startMonitoring(1));   // the AX-12 on screen, the MX-28 measured
-    f.DeviceList = {{"3", "MX-28", "57143"}};
+    f.ShowDeviceList({{"3", "MX-28", "57143"}});
     platform.answers = {TMsgResult::No};
     f.ActionMeasureOffsetExecute();
     ASSERT_EQ(platform.boxes.size(), 1u);
@@ -140,10 +141,10 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     EXPECT_TRUE(platform.boxes[0].text.contains("now 40 ms")) << platform.boxes[0].text.toStdString();
     EXPECT_EQ(f.TimeOutOffset(), 40);
     EXPECT_TRUE(platform.boxes[0].text.startsWith("ID 3 at 57143 bps answered 20 of 20")) << "measured at the device's speed";
-    EXPECT_EQ(f.COMUserBaudrate, 1000000u) << "and back at the line's speed";
+    EXPECT_EQ(f.COMUserBaudrate(), 1000000u) << "and back at the line's speed";
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate()) << "the monitoring goes on";
     ASSERT_EQ(s.control("set 1:1 25 1"), "ok");   // its LED
-    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }))
+    EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }))
         << "the AX-12's values follow again";
     f.ActionAutoUpdateStopExecute();
 
@@ -151,7 +152,7 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     f.DevicelistColumnClear();
     f.SetSpeedText("57143");
     f.SpeedBoxExit();
-    f.TargetID = 9;
+    f.TargetIdChanged(9);
     platform.boxes.clear();
     QElapsedTimer took;
     took.start();
@@ -178,7 +179,7 @@ TEST_F(QuickScan, TheOfferIsNeverBelowTheAdaptersLatencyTimer)
     ASSERT_TRUE(latency.open(QIODevice::WriteOnly));
     latency.write("16\n");
     latency.close();
-    f.DeviceList = {{"1", "AX-12", "1000000"}};
+    f.ShowDeviceList({{"1", "AX-12", "1000000"}});
     platform.boxes.clear();
     platform.answers = {TMsgResult::Yes};
     f.ActionMeasureOffsetExecute();

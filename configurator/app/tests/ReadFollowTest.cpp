@@ -27,7 +27,7 @@ TEST_F(Session, ReadAllFallsBackToTheDevicesOwnRow)
         if (!f.comactive()) {
             open(s, 1000000);
         }
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         f.DevicelistColumnClear();
         f.ModelMenuChosen(c.chosen);
         ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, c.chosen);
@@ -38,11 +38,11 @@ TEST_F(Session, ReadAllFallsBackToTheDevicesOwnRow)
         EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, c.device);
         const int idRow = rowOf(f.CurrentDevice.DeviceInfo.address_id);
         ASSERT_GT(idRow, 0);
-        EXPECT_EQ(f.Grid.Cell(2, idRow), "1");
+        EXPECT_EQ(f.Grid().Cell(2, idRow), "1");
         EXPECT_TRUE(f.DoEdit);
         EXPECT_EQ(f.CommLedColour(), colours::Lime);
-        ASSERT_EQ(f.DeviceList.size(), 1u);
-        EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", c.device, "1000000"}));
+        ASSERT_EQ(f.DeviceList().size(), 1u);
+        EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"1", c.device, "1000000"}));
     }
 }
 
@@ -62,19 +62,19 @@ TEST_F(Session, AnIdWrittenWhileMonitoringMovesTheTargetAndMonitoringGoesOn)
     ASSERT_TRUE(f.BeginEdit(idRow).has_value());
     f.EndEdit(QStringLiteral("5"));
     EXPECT_EQ(s.control("get 1:5 3"), "ok 5");
-    EXPECT_EQ(f.TargetID, 5);
-    ASSERT_EQ(f.DeviceList.size(), 1u) << "the write lists the device under its new ID";
-    EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"5", "AX-12", "1000000"}));
+    EXPECT_EQ(f.TargetID(), 5);
+    ASSERT_EQ(f.DeviceList().size(), 1u) << "the write lists the device under its new ID";
+    EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"5", "AX-12", "1000000"}));
 
     // monitoring reads the device under its new ID and never touches the list
     f.DevicelistColumnClear();
     ASSERT_EQ(s.control("set 1:5 25 1"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }));
+    EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }));
     EXPECT_TRUE(f.AssignedMMThreadAutUpdate());
-    EXPECT_TRUE(f.AutoUpdateDown);
-    EXPECT_EQ(f.TargetID, 5);
-    EXPECT_EQ(f.Grid.Cell(2, idRow), "5");
-    EXPECT_TRUE(f.DeviceList.empty());
+    EXPECT_TRUE(f.LeftPanel().autoUpdateDown);
+    EXPECT_EQ(f.TargetID(), 5);
+    EXPECT_EQ(f.Grid().Cell(2, idRow), "5");
+    EXPECT_TRUE(f.DeviceList().empty());
     // the lamp is yellow while a read is under way, lime once it has succeeded
     EXPECT_TRUE(waitUntil([&] { return f.CommLedColour() == colours::Lime; }));
     f.ActionAutoUpdateStopExecute();
@@ -86,20 +86,22 @@ TEST_F(Session, SelectingAnotherDeviceWhileMonitoringResumesOnIt)
     TForm1& f = create();
     open(s, 1000000);
     ASSERT_TRUE(startMonitoring(1));
-    f.DeviceList = {{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}};
+    f.ShowDeviceList({{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}});
 
     f.DeviceListSelect(1);
-    EXPECT_EQ(f.TargetID, 3);
-    EXPECT_EQ(f.COMUserBaudrate, 57143u);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+    EXPECT_EQ(f.TargetID(), 3);
+    EXPECT_EQ(f.COMUserBaudrate(), 57143u);
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
     ASSERT_TRUE(f.AssignedMMThreadAutUpdate()) << "monitoring runs again";
-    EXPECT_TRUE(f.AutoUpdateDown);
+    EXPECT_TRUE(f.LeftPanel().autoUpdateDown);
     ASSERT_EQ(s.control("set 1:3 25 1"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); })) << "and reads the new device";
+    EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); })) << "and reads the new device";
 
     // nobody answers as ID 9: the row goes, and monitoring still resumes
     f.DeviceListSelect(2);
-    EXPECT_EQ(f.DeviceList.size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+    EXPECT_EQ(f.DeviceList().size(), 2u);
     EXPECT_EQ(platform.count(TSound::Beep), 1);
     EXPECT_TRUE(f.AssignedMMThreadAutUpdate());
     EXPECT_TRUE(platform.boxes.empty()) << platform.texts().join('|').toStdString();

@@ -27,7 +27,7 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
         if (f.MMThreadScan)
-            progressAt[f.COMUserBaudrate] = f.Progress();
+            progressAt[f.COMUserBaudrate()] = f.Progress();
     });
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
@@ -44,9 +44,9 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
     }
     // the end of the walk is a Scan Stop
     EXPECT_EQ(f.Progress(), 0);
-    EXPECT_FALSE(f.ScanButtonDown);
-    EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
-    EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.SpeedBoxEnabled());
+    EXPECT_FALSE(f.LeftPanel().scanDown);
+    EXPECT_EQ(f.LeftPanel().scanCaption, "Scan Start");
+    EXPECT_TRUE(f.LeftPanel().readAllEnabled && f.LeftPanel().autoUpdateEnabled && f.SpeedBoxEnabled());
     EXPECT_EQ(platform.boxes.size(), 1u) << "only the question";
 }
 
@@ -72,7 +72,7 @@ TEST_F(Session, SpeedListsAndLimitsByProtocolAndOver3m)
         writeSettings(QString("[SYS]\nOVER3M=%1\nPROTOCOL VERSION=%2\n").arg(c.over3m ? 1 : 0).arg(c.protocol));
         TForm1& f = create();
         EXPECT_EQ(f.SpeedList(), c.list);
-        EXPECT_EQ(f.SysMaxBaudrate, c.limit);
+        EXPECT_EQ(f.SysMaxBaudrate(), c.limit);
         EXPECT_EQ(f.Caption().endsWith(" [OVER3M]"), c.over3m);
         form.reset();
     }
@@ -87,22 +87,22 @@ TEST_F(Session, ProtocolTwoOver3mScanFromTheTopStartsAtTheFastestEntry)
     for (const uint32_t refused : {12000001u, 199u}) {
         f.SetSpeedText(QString::number(refused));
         f.SpeedBoxExit();
-        EXPECT_EQ(f.COMUserBaudrate, 57600u) << refused;
+        EXPECT_EQ(f.COMUserBaudrate(), 57600u) << refused;
     }
     platform.boxes.clear();
 
     std::vector<uint32_t> speeds;   // every line speed the port takes from here on
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
-        if (speeds.empty() || speeds.back() != f.COMUserBaudrate)
-            speeds.push_back(f.COMUserBaudrate);
+        if (speeds.empty() || speeds.back() != f.COMUserBaudrate())
+            speeds.push_back(f.COMUserBaudrate());
     });
     platform.answers = {TMsgResult::Yes};
     f.ScanToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList.empty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList().empty(); }))
         << "speeds " << speeds.size() << " boxes " << platform.texts().join('|').toStdString();
     f.ScanToggleClicked(false);
-    EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
+    EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"1", "XM430-W350", "57600"}));
     const std::vector<uint32_t> expected = {12000000, 10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600};
     ASSERT_GE(speeds.size(), expected.size()) << "12000000 is accepted, then every entry from the top";
     EXPECT_EQ(std::vector<uint32_t>(speeds.begin(), speeds.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);

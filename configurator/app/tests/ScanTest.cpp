@@ -33,19 +33,19 @@ protected:
         platform.answers = {TMsgResult::No};
         f.ScanToggleClicked(true);
         ASSERT_NE(f.MMThreadScan, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return f.DeviceList.size() >= rows; }, 120000))
-            << "found " << f.DeviceList.size();
+        EXPECT_TRUE(waitUntil([&] { return f.DeviceList().size() >= rows; }, 120000))
+            << "found " << f.DeviceList().size();
         f.ScanToggleClicked(false);
         EXPECT_EQ(f.MMThreadScan, nullptr);
-        EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
-        EXPECT_TRUE(f.ReadAllEnabled && f.AutoUpdateEnabled && f.RebootEnabled && f.ScanEnabled);
+        EXPECT_EQ(f.LeftPanel().scanCaption, "Scan Start");
+        EXPECT_TRUE(f.LeftPanel().readAllEnabled && f.LeftPanel().autoUpdateEnabled && f.LeftPanel().rebootEnabled && f.LeftPanel().scanEnabled);
         EXPECT_TRUE(f.SpeedBoxEnabled());
         EXPECT_EQ(f.Progress(), 0);
     }
     QStringList rows() const
     {
         QStringList out;
-        for (const TDeviceListRow& r : form->DeviceList)
+        for (const TDeviceListRow& r : form->DeviceList())
             out << r.id + " " + r.name + " " + r.speed;
         return out;
     }
@@ -81,7 +81,7 @@ TEST_F(Scan, CancelStartsNothing)
     f.ScanToggleClicked(true);
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_EQ(platform.sounds.back(), TSound::Error);
-    EXPECT_FALSE(f.ScanButtonDown);
+    EXPECT_FALSE(f.LeftPanel().scanDown);
 }
 
 TEST_F(Scan, StopEndsTheThreadAtOnceAndPortCloseStopsIt)
@@ -92,8 +92,8 @@ TEST_F(Scan, StopEndsTheThreadAtOnceAndPortCloseStopsIt)
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(f.ScanButtonCaption, "Scan Stop");
-    EXPECT_FALSE(f.ReadAllEnabled);
+    EXPECT_EQ(f.LeftPanel().scanCaption, "Scan Stop");
+    EXPECT_FALSE(f.LeftPanel().readAllEnabled);
     f.ScanToggleClicked(false);
     EXPECT_EQ(f.MMThreadScan, nullptr);
 
@@ -120,11 +120,11 @@ TEST_F(Scan, ListOrderAndTheSameDeviceTwice)
     f.DeviceListColumnAdd(header(12, 9, 34));    // slower: below
     f.DeviceListColumnAdd(header(12, 5, 1));     // again: selected, not doubled
     f.DeviceListColumnAdd(header(4242, 1, 1));   // unknown model: no row
-    ASSERT_EQ(f.DeviceList.size(), 3u);
-    EXPECT_EQ(f.DeviceList[0], (TDeviceListRow{"5", "AX-12", "1000000"}));
-    EXPECT_EQ(f.DeviceList[1], (TDeviceListRow{"7", "AX-12", "1000000"}));
-    EXPECT_EQ(f.DeviceList[2], (TDeviceListRow{"9", "AX-12", "57143"}));
-    EXPECT_EQ(f.DeviceListIndex, 0);
+    ASSERT_EQ(f.DeviceList().size(), 3u);
+    EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"5", "AX-12", "1000000"}));
+    EXPECT_EQ(f.DeviceList()[1], (TDeviceListRow{"7", "AX-12", "1000000"}));
+    EXPECT_EQ(f.DeviceList()[2], (TDeviceListRow{"9", "AX-12", "57143"}));
+    EXPECT_EQ(f.DeviceListIndex(), 0);
 }
 
 TEST_F(Scan, SelectingARowReadsTheDeviceAndAFailedReadDeletesIt)
@@ -132,19 +132,20 @@ TEST_F(Scan, SelectingARowReadsTheDeviceAndAFailedReadDeletesIt)
     ServoSim& s = sim({"AX-12:1:1:1000000", "MX-28:1:3:57143"});
     TForm1& f = create();
     open(s, 57143);
-    f.DeviceList = {{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}};
+    f.ShowDeviceList({{"1", "AX-12", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "57143"}});
     f.DeviceListSelect(0);
-    EXPECT_EQ(f.COMUserBaudrate, 1000000u);
-    EXPECT_EQ(f.TargetID, 1);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+    EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
+    EXPECT_EQ(f.TargetID(), 1);
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
-    EXPECT_EQ(f.Grid.Cell(2, 4), "1") << "the ID cell is read";
+    EXPECT_EQ(f.Grid().Cell(2, 4), "1") << "the ID cell is read";
     EXPECT_TRUE(f.DoEdit);
     f.DeviceListSelect(2);   // nobody answers as ID 9
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(platform.sounds.back(), TSound::Beep);
-    ASSERT_EQ(f.DeviceList.size(), 2u);
-    f.DeviceListIndex = 1;
-    f.DeviceListDeleteKey();
-    EXPECT_EQ(f.DeviceList.size(), 1u);
+    ASSERT_EQ(f.DeviceList().size(), 2u);
+    f.DeviceListDeleteKey(1);
+    EXPECT_EQ(f.DeviceList().size(), 1u);
 }
 
 } // namespace

@@ -10,20 +10,20 @@ TEST_F(Session, MissingSettingsFileGivesTheDefaults)
 {
     TForm1& f = create();
     EXPECT_EQ(f.SpeedText(), "57143");
-    EXPECT_EQ(f.TargetID, 1);
+    EXPECT_EQ(f.TargetID(), 1);
     EXPECT_EQ(f.TimeOutOffset(), 50);
     EXPECT_EQ(f.AutoUpdateDelay(), 50);
-    EXPECT_FALSE(f.AdvPing);
-    EXPECT_FALSE(f.SysWriteVisible);
+    EXPECT_FALSE(f.AdvPing());
+    EXPECT_FALSE(f.LeftPanel().sysWriteVisible);
     EXPECT_EQ(f.NORVAN_VER, 1);
-    EXPECT_FALSE(f.OVER3M);
-    EXPECT_EQ(f.SysMaxBaudrate, 3000000u);
-    EXPECT_FALSE(f.LeftPanelEnabled);
+    EXPECT_FALSE(f.OVER3M());
+    EXPECT_EQ(f.SysMaxBaudrate(), 3000000u);
+    EXPECT_FALSE(f.LeftPanel().enabled);
     EXPECT_EQ(f.SpeedList().first(), "3000000");
     EXPECT_EQ(f.SpeedList().last(), "7843");
     EXPECT_TRUE(f.Caption().startsWith("Tarvik Ver."));
     EXPECT_FALSE(f.Caption().endsWith(" [OVER3M]"));
-    EXPECT_TRUE(f.Grid.RowCount() > 1) << "the grid is laid out for the Unknown row";
+    EXPECT_TRUE(f.Grid().RowCount() > 1) << "the grid is laid out for the Unknown row";
 }
 
 TEST_F(Session, GarbageSettingsKeepDefaultsAndProtocolSevenSelectsOne)
@@ -32,9 +32,9 @@ TEST_F(Session, GarbageSettingsKeepDefaultsAndProtocolSevenSelectsOne)
     TForm1& f = create();
     EXPECT_EQ(f.NORVAN_VER, 1);
     EXPECT_EQ(f.SpeedText(), "57143");
-    EXPECT_EQ(f.TargetID, 1);
+    EXPECT_EQ(f.TargetID(), 1);
     EXPECT_EQ(f.AutoUpdateDelay(), 1000) << "a delay of 5000 runs with 1000";
-    EXPECT_TRUE(f.AdvPing);
+    EXPECT_TRUE(f.AdvPing());
 }
 
 TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
@@ -44,19 +44,19 @@ TEST_F(Session, Over3mCaptionSpeedListsAndLimits)
     EXPECT_EQ(f.NORVAN_VER, 2);
     EXPECT_TRUE(f.Caption().endsWith(" [OVER3M]"));
     EXPECT_EQ(f.SpeedList().first(), "10500000");
-    EXPECT_EQ(f.SysMaxBaudrate, 12000000u);
+    EXPECT_EQ(f.SysMaxBaudrate(), 12000000u);
     EXPECT_EQ(f.StatusPanel()[0], "PROTOCOL2");
-    EXPECT_TRUE(f.RebootVisible);
+    EXPECT_TRUE(f.LeftPanel().rebootVisible);
     EXPECT_EQ(f.Alarm()[7].hint, "Alart");
     EXPECT_FALSE(f.Alarm()[0].visible);
 
     EXPECT_TRUE(f.SelectProtocol(1));
     EXPECT_EQ(f.SpeedList().first(), "4000000");
-    EXPECT_EQ(f.SysMaxBaudrate, 3000000u) << "protocol 1 keeps the 3 Mbps limit with OVER3M";
+    EXPECT_EQ(f.SysMaxBaudrate(), 3000000u) << "protocol 1 keeps the 3 Mbps limit with OVER3M";
     EXPECT_EQ(f.StatusPanel()[0], "");
     EXPECT_EQ(f.Alarm()[0].hint, "Over Voltage");
     EXPECT_TRUE(f.Alarm()[0].visible);
-    EXPECT_FALSE(f.RebootVisible);
+    EXPECT_FALSE(f.LeftPanel().rebootVisible);
 }
 
 TEST_F(Session, StatusWordLightsIndicatorsAndErrorText)
@@ -91,8 +91,8 @@ TEST_F(Session, SettingsAreWrittenBackAtShutdown)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     open(s, 57143, 17);
-    f.TargetID = 42;
-    f.AdvPing = true;
+    f.TargetIdChanged(42);
+    f.SetAdvPing(true);
     f.SetAutoUpdateDelayMenu(7);
     f.FormClose();
     EXPECT_FALSE(f.comactive());
@@ -133,12 +133,12 @@ TEST_F(Session, ChoosingV2WhileOpenClosesThePortFirst)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     open(s, 57143);
-    f.DeviceList.push_back({"1", "AX-12", "57143"});
+    f.ShowDeviceList({{"1", "AX-12", "57143"}});
     f.ProtocolMenuClicked(2);
     EXPECT_FALSE(f.comactive());
     EXPECT_EQ(f.devid, 0u);
     EXPECT_EQ(f.NORVAN_VER, 2);
-    EXPECT_TRUE(f.DeviceList.empty());
+    EXPECT_TRUE(f.DeviceList().empty());
     EXPECT_TRUE(f.ModelMenu().contains("XM430-W350"));
     EXPECT_FALSE(f.ModelMenu().contains("AX-12"));
     const int before = static_cast<int>(platform.boxes.size());

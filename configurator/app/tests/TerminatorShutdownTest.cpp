@@ -39,7 +39,7 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
         ftdiBackend.pins = c.pins;
         f.UpdatePopupZ310Term();   // the menu opens
         EXPECT_EQ(f.SelectedPortNumber(), c.com);
-        EXPECT_EQ(f.IFType, c.type);
+        EXPECT_EQ(f.IFType(), c.type);
         EXPECT_TRUE(f.TerminatorEnabled());
         EXPECT_EQ(f.TerminatorVisible(), c.caption != nullptr);
         if (!c.caption)
@@ -64,7 +64,7 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
     f.ShowPorts({{"COM63", "FTDI", 63}});
     f.SelectPort(0);
     f.UpdatePopupZ310Term();
-    ASSERT_EQ(f.IFType, virelo::dxcIF_Z310);
+    ASSERT_EQ(f.IFType(), virelo::dxcIF_Z310);
     const bool checked = f.TerminatorChecked();
     open(s, 57143);
     f.UpdatePopupZ310Term();

@@ -46,11 +46,11 @@ TEST_F(VanishingPort, MidScanTheScanEndsWithThePort)
     open(s, 57143, 20);
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList.empty(); }));   // the thread goes on pinging
+    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList().empty(); }));   // the thread goes on pinging
     pull(s);
     EXPECT_EQ(f.MMThreadScan, nullptr);
-    EXPECT_FALSE(f.ScanButtonDown);
-    EXPECT_EQ(f.ScanButtonCaption, "Scan Start");
+    EXPECT_FALSE(f.LeftPanel().scanDown);
+    EXPECT_EQ(f.LeftPanel().scanCaption, "Scan Start");
     EXPECT_TRUE(f.SpeedBoxEnabled());
     EXPECT_TRUE(f.PortBoxEnabled());
     plugBackAndOpen(s);
@@ -61,7 +61,7 @@ TEST_F(VanishingPort, MidEditTheEditorLetsGoAndNothingIsWritten)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     open(s, 57143, 20);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     const int goal = rowOf(30);
     ASSERT_GT(goal, 0);

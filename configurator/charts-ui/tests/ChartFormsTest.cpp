@@ -28,7 +28,7 @@ TEST_F(ChartForms, TheWheelJogsTheServoAndSpringsBackWhenLetGo)
     ServoSim& s = sim({"AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000);
-    f.TargetID = 1;
+    f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     QWidget main;
     TChartWindows windows(f, &main);

@@ -44,7 +44,7 @@ protected:
             EXPECT_EQ(s.control(QString("set %1 %2 %3").arg(device).arg(address).arg(value)), "ok");
         TForm1& f = create();
         open(s, speed);
-        f.TargetID = device.section(':', 1).toInt();
+        f.TargetIdChanged(device.section(':', 1).toInt());
         f.ActionReadAllExecute();
         EXPECT_TRUE(f.DoEdit);
         gWrites.clear();
@@ -152,7 +152,7 @@ TEST_F(Jog, NoJogWithoutAnOpenPortAReadTableOrAJogMode)
         TForm1& f = create();
         if (c.openPort)
             open(s, c.speed);
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         if (c.readTable)
             f.ActionReadAllExecute();
         window = std::make_unique<TJogWindow>(f);

@@ -43,7 +43,7 @@ TEST_F(Trend, TheButtonRunsWithTheMonitoringAndReturnsToStartWhenItStops)
     ASSERT_EQ(s.control("set 1:100 29 255"), "ok");
     TForm1& f = create();
     open(s, 57143);
-    f.TargetID = 100;
+    f.TargetIdChanged(100);
     TTrendWindow w(f);
     w.StartButtonClick();
     EXPECT_EQ(w.ButtonCaption, "Start") << "nothing read yet: editing is not allowed";

@@ -45,7 +45,7 @@ TEST_F(MonitorForms, PauseFiltersClearAndSaveWorkFromTheirWidgets)
     ASSERT_NE(table, nullptr);
 
     for (int id : {1, 2}) {
-        f.TargetID = id;
+        f.TargetIdChanged(id);
         f.ActionReadAllExecute();
     }
     ASSERT_TRUE(waitUntil([&] { return column(table, TMonitorColumn::Id).contains("2"); }));
@@ -130,7 +130,7 @@ TEST_P(SpoiltAnswers, ShowAsNoiseAndAsABadChecksum)
     // The next answer of ID 1 is bytes that are no packet; every answer of ID 2 has a bad sum.
     ASSERT_EQ(s.control("garbage " + QString::number(protocol) + ":1"), "ok");
     for (int id : {1, 2}) {
-        f.TargetID = id;
+        f.TargetIdChanged(id);
         f.ActionReadAllExecute();
     }
     ASSERT_TRUE(waitUntil([&] { return column(table, TMonitorColumn::Checksum).contains("bad"); }))

@@ -25,7 +25,7 @@ protected:
         QApplication::processEvents();
     }
     TGridView* grid() const { return window->Grid(); }
-    QModelIndex cellOf(int address, int column = 2) const { return form->Grid.index(rowOf(address) - 1, column); }
+    QModelIndex cellOf(int address, int column = 2) const { return form->Grid().index(rowOf(address) - 1, column); }
     // The middle of a cell, scrolled into sight, in the grid's viewport.
     QPoint centreOf(const QModelIndex& index) const
     {
@@ -122,8 +122,8 @@ TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)
             ASSERT_TRUE(waitUntil([&] { return !f.EditorOpen(); }, 5000));
             EXPECT_EQ(held(s, c.device, c.address), c.held < 0 ? c.held & 0xFFFFFFFF : c.held);   // the bytes as unsigned
             EXPECT_EQ(platform.count(TSound::Beep), c.beeps);
-            EXPECT_EQ(f.Grid.Cell(2, rowOf(c.address)).section(' ', 0, 0), QString::number(c.held))
-                << f.Grid.Cell(2, rowOf(c.address)).toStdString();
+            EXPECT_EQ(f.Grid().Cell(2, rowOf(c.address)).section(' ', 0, 0), QString::number(c.held))
+                << f.Grid().Cell(2, rowOf(c.address)).toStdString();
         }
         window.reset();
         form.reset();
@@ -170,7 +170,7 @@ TEST_F(Road, ListEditorsOfferOnlyTheValuesTheModelAllows)
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !f.EditorOpen(); }, 5000));
     EXPECT_EQ(held(s, "2:7", 11), 2);
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(11)), "2 (Join Mode)");
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(11)), "2 (Join Mode)");
 }
 
 TEST_F(Road, ValueEditorOpensOnDoubleClickF2EnterOrATypedDigitNotOnASingleClick)
@@ -225,7 +225,7 @@ TEST_F(Road, OpenEditorPausesMonitoringWithoutTheLampClaimingTraffic)
     key(Qt::Key_Escape);
     // and monitoring goes on once the editor lets go
     s.control("set 1:1 25 1");
-    EXPECT_TRUE(waitUntil([&] { return f.Grid.Cell(2, rowOf(25)).startsWith("1 "); }));
+    EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }));
 }
 
 TEST_F(Road, TabLeavesTheGridAndCaptionClicksMakeTheValueCurrent)
@@ -279,10 +279,10 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     QTreeWidget* list = window->DeviceList();
     // a broadcast scan from the speed in the box downwards
     window->findChild<QCheckBox*>()->click();
-    ASSERT_TRUE(f.AdvPing);
+    ASSERT_TRUE(f.AdvPing());
     platform.answers = {TMsgResult::No};
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr && !f.ScanButtonDown; }));
+    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr && !f.LeftPanel().scanDown; }));
     ASSERT_EQ(list->topLevelItemCount(), 2);
     QTreeWidgetItem* xl = list->topLevelItem(1);
     ASSERT_EQ(xl->text(1), "XL-320");
@@ -292,12 +292,13 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     auto click = [&](QTreeWidgetItem* item) {
         const QRect r = list->visualItemRect(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         QApplication::processEvents();
     };
     click(xl);
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XL-320");
-    EXPECT_EQ(f.TargetID, 7);
-    EXPECT_FALSE(f.Grid.Cell(2, rowOf(30)).isEmpty());
+    EXPECT_EQ(f.TargetID(), 7);
+    EXPECT_FALSE(f.Grid().Cell(2, rowOf(30)).isEmpty());
 
     // the other device's table starts at its top, wherever the last one was scrolled to
     QScrollBar* bar = grid()->verticalScrollBar();
@@ -312,7 +313,8 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     s.control("set 2:1 65 1");   // LED on
     list->setFocus();
     key(Qt::Key_Return);
-    EXPECT_TRUE(f.Grid.Cell(2, rowOf(65)).startsWith("1 ")) << f.Grid.Cell(2, rowOf(65)).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+    EXPECT_TRUE(f.Grid().Cell(2, rowOf(65)).startsWith("1 ")) << f.Grid().Cell(2, rowOf(65)).toStdString();
 }
 
 } // namespace

@@ -25,6 +25,8 @@ protected:
     {
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton);
+        // Read All goes on behind the window
+        ASSERT_TRUE(waitUntil([&] { return !form->ReadingAll(); }, 20000));
         QApplication::processEvents();
     }
     // A right click on the panel (on its "Detected Devices" caption), then a click on each entry
@@ -107,7 +109,7 @@ TEST_F(LeftPanel, ProtocolSwitchLeavesNoValueOfTheOtherProtocolsDevice)
         EXPECT_EQ(shownValues().join(" | ").toStdString(), "");
         click(button("&Read All"));
         EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, c.next);
-        EXPECT_EQ(f.Grid.Cell(2, rowOf(f.CurrentDevice.DeviceInfo.address_id)), "1");
+        EXPECT_EQ(f.Grid().Cell(2, rowOf(f.CurrentDevice.DeviceInfo.address_id)), "1");
 
         window.reset();
         form.reset();
@@ -128,7 +130,7 @@ TEST_F(LeftPanel, ModelChosenFromTheGridMenuShowsNoValueOfTheDeviceReadBefore)
     // the next Read All keeps the chosen model and fills its rows
     click(button("&Read All"));
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XL-320");
-    EXPECT_EQ(f.Grid.Cell(2, rowOf(0)), "0x03FC");
+    EXPECT_EQ(f.Grid().Cell(2, rowOf(0)), "0x03FC");
 }
 
 TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
@@ -137,10 +139,10 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     TForm1& f = start(s, 2);
     QTreeWidget* list = window->DeviceList();
     window->findChild<QCheckBox*>()->click();   // "Adv. Ping": a broadcast scan
-    ASSERT_TRUE(f.AdvPing);
+    ASSERT_TRUE(f.AdvPing());
     platform.answers = {TMsgResult::No};
     click(button("Scan Start"));
-    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr && !f.ScanButtonDown; }));
+    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr && !f.LeftPanel().scanDown; }));
     ASSERT_EQ(list->topLevelItemCount(), 2);
     // the list's rows are made anew whenever it changes: they are told apart by their model
     auto highlighted = [&] {
@@ -151,6 +153,7 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     };
     const QPoint xm = list->visualItemRect(list->topLevelItem(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, xm);
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350");
     ASSERT_EQ(highlighted(), "XM430-W350");
 
@@ -174,13 +177,14 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
         g.make();
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         QApplication::processEvents();
         EXPECT_EQ(highlighted(), "XM430-W350");
         ASSERT_NE(list->currentItem(), nullptr);
         EXPECT_EQ(list->currentItem()->text(1), "XM430-W350");
         EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350");
-        EXPECT_EQ(f.TargetID, 1);
-        EXPECT_FALSE(f.Grid.Cell(2, rowOf(116)).isEmpty());
+        EXPECT_EQ(f.TargetID(), 1);
+        EXPECT_FALSE(f.Grid().Cell(2, rowOf(116)).isEmpty());
     }
 }
 

@@ -43,8 +43,8 @@ TEST_F(Window, ScanSelectEditAndMonitorThroughTheWidgets)
     platform.answers = {TMsgResult::No};
     QTest::mouseClick(button(window, "Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return window.DeviceList()->topLevelItemCount() >= 2; }))
-        << f.DeviceList.size() << " thread " << (f.MMThreadScan != nullptr) << " down " << f.ScanButtonDown
-        << " speed " << f.COMUserBaudrate << " boxes " << platform.texts().join('|').toStdString();
+        << f.DeviceList().size() << " thread " << (f.MMThreadScan != nullptr) << " down " << f.LeftPanel().scanDown
+        << " speed " << f.COMUserBaudrate() << " boxes " << platform.texts().join('|').toStdString();
     QTest::mouseClick(button(window, "Scan Stop"), Qt::LeftButton);
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_EQ(window.DeviceList()->topLevelItem(0)->text(1), "AX-12");
@@ -52,18 +52,18 @@ TEST_F(Window, ScanSelectEditAndMonitorThroughTheWidgets)
     // selecting a row reads the device
     window.DeviceList()->clearSelection();
     window.DeviceList()->setCurrentItem(window.DeviceList()->topLevelItem(1));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
-    EXPECT_EQ(f.TargetID, 3);
+    EXPECT_EQ(f.TargetID(), 3);
 
     // a spin editor in the grid writes the goal position
     TGridView* grid = window.Grid();
     int goal = -1;
-    for (int r = 1; r < f.Grid.RowCount(); ++r)
-        if (f.Grid.Cell(0, r) == "30")
+    for (int r = 1; r < f.Grid().RowCount(); ++r)
+        if (f.Grid().Cell(0, r) == "30")
             goal = r;
     ASSERT_GT(goal, 0);
-    const QModelIndex cell = f.Grid.index(goal - 1, 2);
+    const QModelIndex cell = f.Grid().index(goal - 1, 2);
     grid->scrollTo(cell);
     grid->setCurrentIndex(cell);
     grid->edit(cell);
@@ -74,7 +74,7 @@ TEST_F(Window, ScanSelectEditAndMonitorThroughTheWidgets)
     QTest::keyClick(spin, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(f.EditorOpen());
-    EXPECT_TRUE(f.Grid.Cell(2, goal).startsWith("1234")) << f.Grid.Cell(2, goal).toStdString();
+    EXPECT_TRUE(f.Grid().Cell(2, goal).startsWith("1234")) << f.Grid().Cell(2, goal).toStdString();
     EXPECT_EQ(s.control("get 1:3 30"), QString("ok %1").arg(1234 & 0xFF));
 
     // monitoring with an editor open: stopping closes the editor and never hangs

@@ -44,7 +44,7 @@ TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         ASSERT_TRUE(waitUntil([&] { return monitor->isVisible(); }));
 
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         QTest::mouseClick(button("&Read All"), Qt::LeftButton);
         auto* table = monitor->findChild<QTableView*>(QStringLiteral("MonitorTable"));
         const auto cell = [&](int r, TMonitorColumn c) {

@@ -35,7 +35,7 @@ protected:
     }
     static QLabel* statusMessage(TMainWindow& w) { return w.findChild<QLabel*>("StatusMessage"); }
     // The value cell of an address as the view draws it.
-    QModelIndex valueCell(int address) const { return form->Grid.index(rowOf(address) - 1, 2); }
+    QModelIndex valueCell(int address) const { return form->Grid().index(rowOf(address) - 1, 2); }
     // Opens the value cell's editor with F2, types `text` and presses Enter.
     void typeInto(TGridView* grid, int address, const QString& text)
     {
@@ -76,7 +76,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         TMainWindow window(f);
         window.show();
         open(s, 1000000);
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         // noticed: the port closes long before 21 slow cycles could fail
         f.SetAutoUpdateDelayMenu(c.noticed ? 1000 : 1);
         QApplication::processEvents();   // the left panel enables on the open port
@@ -133,7 +133,7 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         TMainWindow window(f);
         window.show();
         open(s, static_cast<uint32_t>(c.speed));
-        f.TargetID = 1;
+        f.TargetIdChanged(1);
         f.SetAutoUpdateDelayMenu(1);
         QApplication::processEvents();   // the left panel enables on the open port
         QTest::mouseClick(findButton(window, "&Auto Update"), Qt::LeftButton);
@@ -159,10 +159,10 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
 
         // several monitoring cycles later it is still there
         int cycles = 0;
-        double seen = f.diftt;
+        double seen = f.MonitoringCycle();
         QMetaObject::Connection counting = QObject::connect(&f, &TForm1::Changed, [&] {
-            if (f.diftt != seen) {
-                seen = f.diftt;
+            if (f.MonitoringCycle() != seen) {
+                seen = f.MonitoringCycle();
                 ++cycles;
             }
         });
@@ -280,7 +280,7 @@ TEST_F(Notice, TextsCutShortShowTheirWholeTextAsAHint)
     for (const TDXDeviceInfo& row : DXDeviceInfoTable())
         if (QString::fromStdString(row.name).size() > longest.size())
             longest = QString::fromStdString(row.name);
-    f.DeviceList = {{"1", "AX-12", "1000000"}, {"200", longest, "4500000"}};
+    f.ShowDeviceList({{"1", "AX-12", "1000000"}, {"200", longest, "4500000"}});
     emit f.DeviceListChanged();
     QApplication::processEvents();
     QTreeWidget* list = window.DeviceList();

@@ -72,7 +72,7 @@ TEST_F(QuickScanRoad, TickedTheScanAsksNothingAndEndsByItselfUntickedTheQuestion
     user.answer = [](QMessageBox&) { return QMessageBox::Cancel; };
 
     tick(checkBox("Quick Scan"));
-    EXPECT_TRUE(f.QuickScan);
+    EXPECT_TRUE(f.QuickScan());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan != nullptr; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr; }, 120000)) << "the quick scan did not end";
@@ -83,7 +83,7 @@ TEST_F(QuickScanRoad, TickedTheScanAsksNothingAndEndsByItselfUntickedTheQuestion
     EXPECT_FALSE(button("Scan Start")->isChecked());
 
     tick(checkBox("Quick Scan"));
-    EXPECT_FALSE(f.QuickScan);
+    EXPECT_FALSE(f.QuickScan());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 5000));
     EXPECT_EQ(user.seen, QStringList({"Do you scan it from the max baudrate?"}));
@@ -96,8 +96,7 @@ TEST_F(QuickScanRoad, MeasureOffersAnOffsetInABoxAndOnlyYesAppliesIt)
     TForm1& f = create();
     showWindow(f);
     open(s, 57143, 40);
-    f.DeviceList = {{"3", "MX-28", "57143"}};
-    emit f.DeviceListChanged();
+    f.ShowDeviceList({{"3", "MX-28", "57143"}});
     QApplication::processEvents();
     ASSERT_NE(offsetSpin(), nullptr);
     EXPECT_EQ(offsetSpin()->value(), 40);

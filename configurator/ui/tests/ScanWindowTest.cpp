@@ -31,7 +31,7 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     };
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return w.DeviceList()->topLevelItemCount() > 0; }))
-        << user.seen.join('|').toStdString() << " progress " << f.Progress() << " speed " << f.COMUserBaudrate << " thread " << (f.MMThreadScan != nullptr);
+        << user.seen.join('|').toStdString() << " progress " << f.Progress() << " speed " << f.COMUserBaudrate() << " thread " << (f.MMThreadScan != nullptr);
     ASSERT_NE(f.MMThreadScan, nullptr);
 
     FreezeGuard guard("the window froze after the adapter was pulled mid-scan", simPids());
@@ -40,7 +40,7 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a pulled adapter is no refused speed";
     EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
-    EXPECT_FALSE(f.ScanButtonDown);
+    EXPECT_FALSE(f.LeftPanel().scanDown);
     ASSERT_NE(button("Port &Open"), nullptr);
     EXPECT_FALSE(button("Port &Open")->isChecked());
     EXPECT_NE(button("Scan Start"), nullptr);
@@ -83,7 +83,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
     FreezeGuard guard("the window froze with the scan's warning up and the adapter pulled", simPids());
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return closedUnderTheBox && !user.up(); }))
-        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate << " progress " << f.Progress();
+        << user.seen.join('|').toStdString() << " speed " << f.COMUserBaudrate() << " progress " << f.Progress();
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString() + " | Cannot change baudrate to 3500000[bps].");
     EXPECT_EQ(f.MMThreadScan, nullptr);
@@ -91,7 +91,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
 
     if (GetParam() == BoxEnd::OkButton) {
         EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
-        EXPECT_FALSE(f.ScanButtonDown);
+        EXPECT_FALSE(f.LeftPanel().scanDown);
         EXPECT_NE(button("Port &Open"), nullptr);
         EXPECT_NE(button("Scan Start"), nullptr);
     } else {
@@ -123,7 +123,7 @@ TEST_F(ScanWindow, EveryBusCommandWaitsForTheScanToEnd)
     BoxUser user;
     user.answer = [](QMessageBox& box) { return box.text() == kScanQuestion ? QMessageBox::No : QMessageBox::Ok; };
     QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList().empty(); }));
     QApplication::processEvents();
     ASSERT_NE(f.MMThreadScan, nullptr);
     for (const QString& c : commands) {
@@ -133,7 +133,7 @@ TEST_F(ScanWindow, EveryBusCommandWaitsForTheScanToEnd)
     QApplication::processEvents();
     EXPECT_EQ(user.seen.join(" | ").toStdString(), kScanQuestion.toStdString()) << "a command ran beside the scan";
     EXPECT_NE(f.MMThreadScan, nullptr);
-    EXPECT_EQ(f.DeviceList.size(), 1u);
+    EXPECT_EQ(f.DeviceList().size(), 1u);
 
     QTest::mouseClick(button("Scan Stop"), Qt::LeftButton);
     QApplication::processEvents();

@@ -100,7 +100,7 @@ TEST_F(Session, DeviceListShowsEveryIdNameAndSpeedWhole)
         {{{"200", "MorvanewithIMU", "57600"}, {"1", longest, "4500000"}}, false},
     };
     for (const auto& c : cases) {
-        f.DeviceList = c.rows;
+        f.ShowDeviceList(c.rows);
         emit f.DeviceListChanged();
         QApplication::processEvents();
         for (int row = 0; row < list->topLevelItemCount(); ++row)

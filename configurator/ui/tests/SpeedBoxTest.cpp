@@ -47,7 +47,7 @@ protected:
     // Waits until the box shows the line's speed.
     bool showsLineSpeed(QComboBox* box)
     {
-        return waitUntil([&] { return box->currentText() == QString::number(form->COMUserBaudrate); }, 5000);
+        return waitUntil([&] { return box->currentText() == QString::number(form->COMUserBaudrate()); }, 5000);
     }
 };
 
@@ -81,10 +81,10 @@ TEST_F(SpeedBox, ATypedSpeedIsAppliedOrRefusedHoweverTheBoxIsLeft)
         }
         const bool readable = QString(c.typed).toUInt() != 0;
         if (c.applied) {
-            EXPECT_EQ(form->COMUserBaudrate, QString(c.typed).toUInt());
+            EXPECT_EQ(form->COMUserBaudrate(), QString(c.typed).toUInt());
             EXPECT_EQ(user.seen.join(" | ").toStdString(), "");
         } else {
-            EXPECT_EQ(form->COMUserBaudrate, 1000000u);
+            EXPECT_EQ(form->COMUserBaudrate(), 1000000u);
             EXPECT_TRUE(lineAt1000000(c.protocol)) << "the line keeps its speed";
             const QString warned = readable ? QString("Cannot change baudrate to %1[bps].").arg(c.typed) : QString();
             EXPECT_EQ(user.seen.join(" | ").toStdString(), warned.toStdString());
@@ -113,7 +113,7 @@ TEST_F(SpeedBox, TheListShowsTheLineSpeedAndAnUnusableChoiceIsRefused)
     QTest::keyClick(box->view(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 5000));
     EXPECT_EQ(user.seen.join(" | ").toStdString(), "Cannot change baudrate to 4000000[bps].");
-    EXPECT_EQ(form->COMUserBaudrate, 1000000u);
+    EXPECT_EQ(form->COMUserBaudrate(), 1000000u);
     uint16_t status = 0;
     EXPECT_NE(form->Bus.Ping(form->devid, 1, &status), 0) << "the line keeps its speed";
     EXPECT_TRUE(showsLineSpeed(box)) << box->currentText().toStdString();
