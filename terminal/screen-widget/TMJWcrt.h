@@ -114,6 +114,8 @@ public:
     void FindNext();
     void FindPrevious();
     void ClearFind();
+    // Searches again after new output, leaving the view where it is.
+    void RefreshFind();
     const TextFinder& Finder() const { return finder_; }
     // Counts writes, so that a find can tell whether to search again.
     uint64_t ContentVersion() const { return contentVersion_; }

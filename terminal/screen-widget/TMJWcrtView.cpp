@@ -78,6 +78,12 @@ void TMJWcrt::FindPrevious()
     ShowCurrentMatch();
 }
 
+void TMJWcrt::RefreshFind()
+{
+    finder_.Search(screen_, finder_.Needle(), finder_.MatchCase());
+    Invalidate(rect());
+}
+
 void TMJWcrt::ClearFind()
 {
     finder_.Clear();

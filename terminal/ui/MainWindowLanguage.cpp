@@ -1,5 +1,6 @@
 // The window's language: the Language menu, the file applied at start-up and on choice, and
 // the captions the logic decorates (script name, counter) taken from the file applied.
+#include "HistorySetting.h"
 #include "MainWindow.h"
 #include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
@@ -37,6 +38,7 @@ void TMainWindow::FormShow(const QStringList& arguments)
 {
     language_->ListLanguageFiles();
     form_->FormShow(arguments);
+    screen_->SetHistoryRows(ReadHistoryRows(form_->Ini()));
     language_->LoadAtStartUp();
     keepInsideOnShow_ = true;
 }

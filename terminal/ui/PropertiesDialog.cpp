@@ -18,6 +18,7 @@
 
 #include "DesktopQt.h"
 #include "PortCombo.h"
+#include "PropertiesExtras.h"
 #include "Form1.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
@@ -155,6 +156,7 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(term);
     right->addWidget(hex);
+    SpinHistoryRows = AddHistoryRowsField(*this, *right);
     top->addLayout(left);
     top->addLayout(right);
     layout->addLayout(top);
@@ -183,6 +185,7 @@ void TForm2::ComboUpdate()
     SpinColumns->setValue(form_.Screen().Columns());
     SpinMaxColumns->setValue(prop.MaxColCount);
     CheckBothUpdate->setChecked(prop.BothUpdate);
+    SpinHistoryRows->setValue(form_.Screen().HistoryRows());
     const bool idle = form_.PortChoiceOpen();
     for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
         w->setEnabled(idle);
@@ -274,6 +277,8 @@ bool TForm2::Button1Click()
     TMJWcrt& screen = form_.Screen();
     screen.SetColumns(SpinColumns->value());
     screen.SetRows(SpinRows->value());
+    if (result.Ok)
+        ApplyHistoryRows(form_, SpinHistoryRows->value());
     return result.Ok;
 }
 

@@ -44,6 +44,7 @@ public:
     QSpinBox* SpinRows;
     QSpinBox* SpinMaxColumns;
     QCheckBox* CheckBothUpdate;
+    QSpinBox* SpinHistoryRows;
 
 private:
     // Greys the data-bits and stop-bits entries this system cannot set, with the reason as
