@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "FindBar.h"
+#include "HistorySetting.h"
 #include "MainWindow.h"
 #include "screen-widget/HistoryScrollBar.h"
 #include "screen-widget/TMJWcrt.h"
@@ -41,6 +42,8 @@ void TMainWindow::setUpHistory(QMenu& edit)
     newRowsField_->hide();
     connect(screen_, &TMJWcrt::ViewChanged, this, &TMainWindow::showNewRows);
     historyBar_ = new THistoryScrollBar(*screen_);
+    // Until the settings are read (FormShow), the window keeps the default history.
+    screen_->SetHistoryRows(kDefaultHistoryRows);
 }
 
 void TMainWindow::showNewRows()
@@ -48,8 +51,9 @@ void TMainWindow::showNewRows()
     const int offset = screen_->ViewOffset();
     newRowsField_->setVisible(offset > 0);
     if (offset > 0)
-        newRowsField_->setText(screen_->NewRows() == 1 ? QStringLiteral("1 new row below")
-                                                       : QStringLiteral("%1 new rows below").arg(screen_->NewRows()));
+        newRowsField_->setText(screen_->NewRows() == 0   ? QStringLiteral("Viewing history")
+                               : screen_->NewRows() == 1 ? QStringLiteral("1 new row below")
+                                                         : QStringLiteral("%1 new rows below").arg(screen_->NewRows()));
 }
 
 } // namespace brisel

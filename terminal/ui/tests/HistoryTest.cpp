@@ -141,7 +141,7 @@ TEST_F(HistoryTest, ScrolledBackTheViewKeepsStillCountsNewRowsAndAKeyReturnsToTh
     EXPECT_TRUE(w.HistoryScrollBar().isVisible());
     EXPECT_EQ(w.HistoryScrollBar().value(), w.HistoryScrollBar().maximum() - (rows - 1));
     const std::vector<std::string> view = ViewRows();
-    EXPECT_EQ(w.NewRowsField()->text(), QStringLiteral("0 new rows below"));
+    EXPECT_EQ(w.NewRowsField()->text(), QStringLiteral("Viewing history"));
 
     // The board answers something sent without a key: the view keeps still, the bar says how
     // many rows came.
