@@ -348,10 +348,15 @@ void TMJWcrt::mouseDoubleClickEvent(QMouseEvent* event)
 // pointer scrolls itself even while the screen has the focus.
 void TMJWcrt::wheelEvent(QWheelEvent* event)
 {
-    // Ctrl with the wheel is the window's font size; without it the wheel scrolls the view.
-    if (!(event->modifiers() & Qt::ControlModifier) && event->angleDelta().y() != 0)
-        ScrollView(event->angleDelta().y() * 3 / 120 == 0 ? (event->angleDelta().y() > 0 ? 1 : -1)
-                                                          : event->angleDelta().y() * 3 / 120);
+    // Ctrl with the wheel is the window's font size; without it the wheel scrolls the view,
+    // three rows a notch. Fine-grained wheels send parts of a notch: they add up.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        wheelRest_ += event->angleDelta().y() * 3;
+        const int rows = wheelRest_ / 120;
+        wheelRest_ -= rows * 120;
+        if (rows != 0)
+            ScrollView(rows);
+    }
     emit OnMouseWheel(event);
     const int delta = event->angleDelta().y();
     if (delta < 0)

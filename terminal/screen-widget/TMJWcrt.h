@@ -203,6 +203,7 @@ private:
     bool repaintQueued_ = false;
     int offset_ = 0;
     int newRows_ = 0;
+    int wheelRest_ = 0;  // eighths of a degree not yet turned into rows, times three
     TextFinder finder_;
     uint64_t contentVersion_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,17 +94,20 @@ TEST_F(HistoryView, KeysAndTheWheelMoveTheViewWithinTheHistory)
         std::function<void()> act;
         int offset;
     };
-    auto wheel = [this](int notches, Qt::KeyboardModifiers modifiers) {
+    auto turn = [this](int eighths, Qt::KeyboardModifiers modifiers) {
         const QPointF at(10, 10);
-        QWheelEvent e(at, crt->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+        QWheelEvent e(at, crt->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, modifiers,
             Qt::NoScrollPhase, false);
         QApplication::sendEvent(crt.get(), &e);
     };
+    auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) { turn(120 * notches, modifiers); };
     const Step steps[] = {
         {"Shift+PgUp: a page less one row", [&] { Key(Qt::Key_PageUp, Qt::ShiftModifier); }, 23},
         {"wheel up: three rows", [&] { wheel(1, Qt::NoModifier); }, 26},
         {"Ctrl+wheel: the font's, not the view's", [&] { wheel(1, Qt::ControlModifier); }, 26},
-        {"Shift+PgDn", [&] { Key(Qt::Key_PageDown, Qt::ShiftModifier); }, 3},
+        {"a quarter notch moves nothing yet", [&] { turn(30, Qt::NoModifier); }, 26},
+        {"four quarters make a notch", [&] { turn(30, Qt::NoModifier); turn(30, Qt::NoModifier); turn(30, Qt::NoModifier); }, 29},
+        {"Shift+PgDn", [&] { Key(Qt::Key_PageDown, Qt::ShiftModifier); }, 6},
         {"wheel down past the bottom", [&] { wheel(-5, Qt::NoModifier); }, 0},
         {"Shift+Home: the oldest row", [&] { Key(Qt::Key_Home, Qt::ShiftModifier); }, history},
         {"Shift+PgUp at the top stays", [&] { Key(Qt::Key_PageUp, Qt::ShiftModifier); }, history},
