@@ -1,10 +1,13 @@
 // tarvik_bench [seconds] [scan|monitor]: run on the offscreen platform against servo-sim.
 //  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
-//     updates) against a bare loop of Ping plus the 2 ms pause.
+//     updates) against a bare loop of Ping plus the 2 ms pause; that loop again with the packet
+//     monitor shown (the tap's cost to the bus thread).
 //  2. Monitoring: full-table cycles per second of an XM430-W350 at 1 Mbps, delay 1 ms, with the
 //     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
-//     turns); the main thread's CPU time per cycle; cells rewritten per cycle.
+//     turns); the main thread's CPU time per cycle; cells rewritten per cycle; and the same
+//     cycles with the packet monitor shown, every packet of them recorded.
 #include "MainWindow.h"
+#include "MonitorForm.h"
 
 #include "Form1.h"
 #include "ftdi/Ftdi.h"
@@ -70,11 +73,9 @@ struct Sim {
 void openPort(TForm1& f, const QString& com, uint32_t speed, int offset)
 {
     f.RefreshPortList();
-    for (size_t i = 0; i < f.PortEntries.size(); ++i)
-        if (f.PortEntries[i].name == com)
-            f.PortIndex = static_cast<int>(i);
-    f.SpeedText = QString::number(speed);
-    f.TimeOutOffset = offset;
+    f.SelectPortNamed(com);
+    f.SetSpeedText(QString::number(speed));
+    f.SetTimeOutOffsetMenu(offset);
     f.PortOpen();
 }
 
@@ -115,6 +116,18 @@ int main(int argc, char** argv)
             f.Bus.Ping(f.devid, static_cast<uint8_t>(id), &err);
         }
         const double bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+        // the same loop with the packet monitor shown: what the tap costs the bus thread
+        auto* packets = window.findChild<tarvik::TMonitorForm*>();
+        packets->ShowBeside();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int id = 0; id <= 253; ++id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            f.Bus.Ping(f.devid, static_cast<uint8_t>(id), &err);
+        }
+        const double tapped = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        packets->Monitor().Poll();
+        const size_t tappedRows = packets->Monitor().Store().Count();
+        packets->hide();
         // the application: from the pass at 1000000 starting to the next speed being set
         std::vector<std::chrono::steady_clock::time_point> speedSteps;
         QObject::connect(&f, &TForm1::Changed, [&] {
@@ -131,6 +144,8 @@ int main(int argc, char** argv)
         std::printf("scan, 254 silent IDs at 1000000 bps, offset 0\n");
         std::printf("  application %.1f us/ID, bare Ping + 2 ms %.1f us/ID, ratio %.3f (goal <= 1.10)\n",
             pass / 254 * 1e6, bare / 254 * 1e6, pass / bare);
+        std::printf("  bare Ping + 2 ms with the packet monitor shown %.1f us/ID (%zu rows), ratio %.3f to the bare loop\n",
+            tapped / 254 * 1e6, tappedRows, tapped / bare);
         f.FormClose();
     }
 
@@ -178,6 +193,30 @@ int main(int argc, char** argv)
         const auto turn = std::chrono::milliseconds(seconds * 1000 / kRounds);
         int bareCycles = 0;
         double bareTime = 0, appTime = 0, cpu = 0;
+        // One turn of the application's monitoring: the cycles shown, the time, the main thread's CPU.
+        const auto appTurn = [&](int& turnCycles, double& turnTime, double& turnCpu) {
+            // from the first cycle shown on: the start's own Read All is not a cycle
+            const double before = f.diftt;
+            f.AutoUpdateToggleClicked(true);
+            spin([&] { return f.diftt != before; });
+            lastDiftt = f.diftt;
+            const int cycles0 = cycles;
+            counting = true;
+            const double cpu0 = threadCpu();
+            const auto a0 = std::chrono::steady_clock::now();
+            QEventLoop loop;
+            QTimer::singleShot(turn, &loop, &QEventLoop::quit);
+            loop.exec();
+            turnTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
+            turnCpu += threadCpu() - cpu0;
+            counting = false;
+            f.AutoUpdateToggleClicked(false);
+            turnCycles += cycles - cycles0;
+        };
+        auto* packets = window.findChild<tarvik::TMonitorForm*>();
+        int appCycles = 0, monitoredCycles = 0;
+        double monitoredTime = 0, monitoredCpu = 0;
+        size_t rows = 0;
         for (int round = 0; round < kRounds; ++round) {
             uint16_t err = 0;
             const auto b0 = std::chrono::steady_clock::now();
@@ -187,31 +226,29 @@ int main(int argc, char** argv)
                 ++bareCycles;
             }
             bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+            appTurn(appCycles, appTime, cpu);
 
-            // from the first cycle shown on: the start's own Read All is not a cycle
-            f.StatusPanel[1].clear();
-            f.AutoUpdateToggleClicked(true);
-            spin([&] { return f.StatusPanel[1].endsWith("ms"); });
-            lastDiftt = f.diftt;
-            counting = true;
-            const double cpu0 = threadCpu();
-            const auto a0 = std::chrono::steady_clock::now();
-            QEventLoop loop;
-            QTimer::singleShot(turn, &loop, &QEventLoop::quit);
-            loop.exec();
-            appTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count();
-            cpu += threadCpu() - cpu0;
-            counting = false;
-            f.AutoUpdateToggleClicked(false);
+            packets->ShowBeside();
+            packets->Monitor().Clear();
+            appTurn(monitoredCycles, monitoredTime, monitoredCpu);
+            packets->Monitor().Poll();
+            rows += packets->Monitor().Store().Count() + packets->Monitor().Store().Dropped();
+            packets->hide();
         }
+        cycles = appCycles;
         const double bareRate = bareCycles / bareTime;
         const double rate = cycles / appTime;
+        const double monitoredRate = monitoredCycles / monitoredTime;
         std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown, %d turns each\n", length, kRounds);
         std::printf("  application %.1f cycles/s, bare ReadBlockData + 1 ms %.1f cycles/s, ratio %.3f (goal >= 0.90)\n",
             rate, bareRate, rate / bareRate);
         std::printf("  main-thread CPU %.3f ms per cycle = %.1f %% of the cycle time (goal < 10 %%); "
                     "%.1f cell writes per cycle\n",
-            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / cycles);
+            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / (appCycles + monitoredCycles));
+        std::printf("  packet monitor shown: %.1f cycles/s, ratio %.3f to the bare loop (goal >= 0.85); "
+                    "%.1f rows per cycle; main-thread CPU %.1f %% of the cycle time\n",
+            monitoredRate, monitoredRate / bareRate, static_cast<double>(rows) / std::max(1, monitoredCycles),
+            monitoredCpu / std::max(1, monitoredCycles) * monitoredRate * 100);
         f.FormClose();
     }
     return 0;

@@ -48,6 +48,8 @@ TParse Parse(const std::vector<std::string>& args, const TRules& rules, std::str
         const std::string& a = args[i];
         if (a == "-h" || a == "--help")
             return TParse::Help;
+        if (a == "--version")
+            return TParse::Version;
         const TOption* option = Find(rules, a);
         if (!option) {
             const bool looksLikeOption = a.size() > 1 && a.starts_with(rules.optionPrefix);
@@ -78,6 +80,12 @@ TParse Parse(const std::vector<std::string>& args, const TRules& rules, std::str
         }
     }
     return TParse::Run;
+}
+
+void PrintVersion(std::string_view tool)
+{
+    const std::string text = std::string(tool) + " " VIRELO_VERSION "\n";
+    std::fputs(text.c_str(), stdout);
 }
 
 int UsageError(std::string_view tool, std::string_view message, std::string_view after)

@@ -43,11 +43,14 @@ struct TRules {
     };
 };
 
-enum class TParse { Run, Help, Error };
+enum class TParse { Run, Help, Version, Error };
 
-// Walks the arguments in order: -h or --help stops at once with Help; the first bad argument
-// stops with Error and its message in `error`.
+// Walks the arguments in order: -h or --help stops at once with Help, --version with Version;
+// the first bad argument stops with Error and its message in `error`.
 TParse Parse(const std::vector<std::string>& args, const TRules& rules, std::string& error);
+
+// "tool 1.2.3" and a newline on standard output: the project's version, the same for every tool.
+void PrintVersion(std::string_view tool);
 
 // "tool: message", a newline and `after` (usage or a pointer to --help) on standard error;
 // returns kExitUsage.

@@ -67,6 +67,7 @@ TEST(CommandLine, ArgumentsAreTakenInOrderUntilHelpOrTheFirstFault)
         {{"--speed", "fast", "--help"}, TParse::Error, "bad value for --speed: fast"},
         {{"a", "--help", "--speed", "fast"}, TParse::Help, ""},
         {{"-h"}, TParse::Help, ""},
+        {{"a", "--version", "--speed", "fast"}, TParse::Version, ""},
         {{"--speed"}, TParse::Error, "option --speed needs a value"},
         {{"-s", "-1"}, TParse::Error, "bad value for -s: -1"},
         {{"--ids"}, TParse::Error, "--ids needs a list"},

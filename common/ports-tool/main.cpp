@@ -25,6 +25,7 @@ A port is offered when its device node exists and a device (udev or the ports fo
 Options:
   -h, --help  Displays help on commandline options.
   --help-all  Displays help including Qt specific options.
+  --version   Displays version information.
   --watch     Keep running and print each device event, then the refreshed
               list.
   --devices   Also print the system's port names and every device found.
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     std::string error;
     switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
     case virelo::cli::TParse::Help: std::printf("%s", help.c_str()); return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("virelo-ports"); return 0;
     case virelo::cli::TParse::Error: std::fprintf(stderr, "%s\n%s", error.c_str(), help.c_str()); return virelo::cli::kExitUsage;
     case virelo::cli::TParse::Run: break;
     }

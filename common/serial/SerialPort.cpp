@@ -1,4 +1,5 @@
 #include "serial/SerialPort.h"
+#include "serial/PortPermission.h"
 
 #include <asm/termbits.h>
 #include <cerrno>
@@ -60,6 +61,15 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings)
         return false;
     }
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // The reason alone leaves a new user stuck; the text says what to do.
+        std::string problem = PortPermissionProblem(path);
+        errno = EACCES;
+        if (!problem.empty()) {
+            setError(std::move(problem));
+            return false;
+        }
+    }
     if (fd < 0)
         return fail("cannot open " + path);
     // Exclusive use: a second opener (the other program) gets EBUSY instead of sharing bytes.
@@ -328,6 +338,30 @@ bool SerialPort::setBreak(bool on)
 {
     return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0 || fail("cannot set break");
 }
+std::optional<ModemLines> SerialPort::modemLines() const
+{
+    int bits = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0)
+        return std::nullopt;
+    return ModemLines{.dtr = (bits & TIOCM_DTR) != 0,
+        .rts = (bits & TIOCM_RTS) != 0,
+        .cts = (bits & TIOCM_CTS) != 0,
+        .dsr = (bits & TIOCM_DSR) != 0,
+        .ring = (bits & TIOCM_RNG) != 0,
+        .dcd = (bits & TIOCM_CD) != 0};
+}
+
+bool SerialPort::sendBreak()
+{
+    std::lock_guard lock(writeMutex_);
+    if (fd_ < 0 || closing_) {
+        errno = EBADF;
+        return fail("port not open");
+    }
+    // TCSBRK with 0 is tcsendbreak(fd, 0): the kernel drains the output, then holds the break.
+    return ioctl(fd_, TCSBRK, 0) == 0 || fail("cannot send a break");
+}
+
 bool SerialPort::cts() const { return modemBit(TIOCM_CTS); }
 bool SerialPort::dsr() const { return modemBit(TIOCM_DSR); }
 bool SerialPort::ring() const { return modemBit(TIOCM_RNG); }

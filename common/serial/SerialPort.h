@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace virelo {
@@ -22,6 +23,17 @@ struct LineSettings {
     // 1.5 exists only with 5 data bits, 2 only with 6..8 (CSTOPB means either).
     StopBits stopBits = StopBits::One;
     FlowControl flow = FlowControl::None;
+};
+
+// The modem lines as the driver reports them: our outputs and the peer's.
+struct ModemLines {
+    bool dtr = false;
+    bool rts = false;
+    bool cts = false;
+    bool dsr = false;
+    bool ring = false;
+    bool dcd = false;
+    bool operator==(const ModemLines&) const = default;
 };
 
 // Why the line cannot carry these settings, or an empty text when it can.
@@ -73,6 +85,11 @@ public:
     bool dsr() const;
     bool ring() const;
     bool dcd() const;
+    // Every modem line in one query; empty when the driver keeps no modem lines (a pty).
+    std::optional<ModemLines> modemLines() const;
+    // A break of 0.25 s after what is queued has left (tcsendbreak with duration 0). Writers
+    // wait meanwhile, so no byte is lost inside the break.
+    bool sendBreak();
 
 private:
     bool setModemBit(int bit, bool on);

@@ -105,3 +105,29 @@ TEST(SerialPort, PurgeDropsUnreadInput)
     EXPECT_EQ(port.inputQueued(), 0);
     EXPECT_EQ(port.read(&c, 1, 0), 0);
 }
+
+// A pty keeps no modem lines and ignores a break; what the port says about them must not be a
+// made-up "all lines low" or a failure, and the bytes around a break keep their order.
+TEST(SerialPort, ABreakOnAPtyKeepsTheBytesAroundItInOrderAndItsLinesAreUnknown)
+{
+    Pty pty;
+    SerialPort port;
+    EXPECT_FALSE(port.sendBreak()) << "a closed port sends no break";
+    EXPECT_FALSE(port.modemLines());
+    ASSERT_TRUE(port.open(pty.path));
+    EXPECT_FALSE(port.modemLines()) << "a pty has no modem lines to report";
+    ASSERT_EQ(port.write("ab", 2), 2);
+    EXPECT_TRUE(port.sendBreak()) << port.lastError();
+    ASSERT_EQ(port.write("cd", 2), 2);
+    char buf[8] = {};
+    std::string seen;
+    while (seen.size() < 4) {
+        const ssize_t n = ::read(pty.master, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(seen, "abcd");
+    port.close();
+    EXPECT_FALSE(port.sendBreak());
+    EXPECT_NE(port.lastError().find("not open"), std::string::npos) << port.lastError();
+}

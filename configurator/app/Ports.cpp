@@ -9,6 +9,7 @@
 #include "ftdi/AdapterChecks.h"
 #include "ports/PortList.h"
 #include "serial/PortMap.h"
+#include "serial/PortPermission.h"
 
 
 namespace tarvik {
@@ -139,7 +140,15 @@ void TForm1::PortOpen()
         emit Changed();
     } else {
         PortClose();
-        ShowWarning(QStringLiteral("Cannot open COM port."));
+        QString text = QStringLiteral("Cannot open COM port.");
+        // The library says only that it failed; a port the user may not open is the usual
+        // first-day reason on a real machine, and it has a fix.
+        if (portIndex_ >= 0) {
+            const std::string problem = virelo::PortPermissionProblem(virelo::comDevicePath(selectedPortNumber_));
+            if (!problem.empty())
+                text += QStringLiteral("\n\n") + QString::fromStdString(problem);
+        }
+        ShowWarning(text);
     }
 }
 

@@ -25,6 +25,7 @@ void TBusLibrary::clearOperations()
     Ping = nullptr;
     Ping2 = nullptr;
     Reset = nullptr;
+    SetPacketTap = nullptr;
 }
 
 bool TBusLibrary::LoadBusLibrary(const std::string& baseName, const std::string& prefix)
@@ -66,15 +67,31 @@ bool TBusLibrary::LoadBusLibrary(const std::string& baseName, const std::string&
     bind(Ping, "Ping", true);
     bind(Ping2, "Ping2", true);
     bind(Reset, "Reset", false);
+    bind(SetPacketTap, "SetPacketTap", false);
+    if (tap_ && SetPacketTap)
+        SetPacketTap(tap_, tapContext_);
     return complete;
 }
 
 void TBusLibrary::FreeBusLibrary()
 {
+    // The library may outlive this binding (another loader holds it): it must not call back.
+    if (SetPacketTap && tap_)
+        SetPacketTap(nullptr, nullptr);
     clearOperations();
     if (handle_)
         dlclose(handle_);
     handle_ = nullptr;
+}
+
+bool TBusLibrary::SetTap(VBUS_PacketTap_fn* tap, void* context)
+{
+    tap_ = tap;
+    tapContext_ = tap ? context : nullptr;
+    if (!SetPacketTap)
+        return false;
+    SetPacketTap(tap_, tapContext_);
+    return true;
 }
 
 int32_t TBusLibrary::ReadLongData(uint64_t h, uint8_t id, uint16_t addr, uint32_t* value, uint16_t* err) const

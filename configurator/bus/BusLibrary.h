@@ -30,7 +30,13 @@ public:
     int32_t ReadLongData(uint64_t h, uint8_t id, uint16_t addr, uint32_t* value, uint16_t* err) const;
     int32_t WriteLongData(uint64_t h, uint8_t id, uint16_t addr, uint32_t value, uint16_t* err) const;
 
-    // The operations; null while not loaded or not found (Reset is optional).
+    // The packet tap of the loaded library, and of every library loaded later, until set to
+    // null; freeing the library removes it first. False when the library has no tap (one
+    // built before it); the tap is still kept for the next library.
+    bool SetTap(VBUS_PacketTap_fn* tap, void* context);
+    bool TapAvailable() const { return SetPacketTap != nullptr; }
+
+    // The operations; null while not loaded or not found (Reset and SetPacketTap are optional).
     VBUS_OpenPort_fn* OpenPort = nullptr;
     VBUS_ClosePort_fn* ClosePort = nullptr;
     VBUS_SetBaudrate_fn* SetBaudrate = nullptr;
@@ -48,12 +54,15 @@ public:
     VBUS_Ping_fn* Ping = nullptr;
     VBUS_Ping2_fn* Ping2 = nullptr;
     VBUS_Reset_fn* Reset = nullptr;
+    VBUS_SetPacketTap_fn* SetPacketTap = nullptr;
 
 private:
     void clearOperations();
 
     void* handle_ = nullptr;
     std::string error_;
+    VBUS_PacketTap_fn* tap_ = nullptr;
+    void* tapContext_ = nullptr;
 };
 
 } // namespace tarvik

@@ -28,6 +28,7 @@ Commands:
 
 MODEL is a model name as in the table ("AX-12", "XM430-W350") or a model number.
 Output is tab-separated text with a header line, or JSON with --json.
+--help shows this text, --version the version.
 )";
 
 int usageError(const std::string& message)
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     std::string badArgument;
     switch (virelo::cli::Parse(args, rules, badArgument)) {
     case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("tarvik-catalogue"); return 0;
     case virelo::cli::TParse::Error: return usageError(badArgument);
     case virelo::cli::TParse::Run: break;
     }

@@ -5,6 +5,9 @@
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 #include "cli/CommandLine.h"
+#include "MonitorText.h"
+#include "serial/PortMap.h"
+#include "serial/PortPermission.h"
 
 #include <cstring>
 #include <iostream>
@@ -17,7 +20,7 @@ using namespace tarvik;
 namespace {
 
 const char* const kUsage = R"(usage: tarvik-scan --port COMn|DEVICE [--protocol 1|2] [--speeds N,N,...|--all-speeds]
-                   [--ids LIST] [--broadcast] [--offset MS] [--table ID@SPEED] [--json]
+                   [--ids LIST] [--broadcast] [--offset MS] [--table ID@SPEED] [--json] [--monitor]
 
 Pings every ID at each line speed (or sends one broadcast ping with --broadcast), reads the
 first 9 bytes of each device that answers and names it from the catalogue. With --table, reads
@@ -28,6 +31,9 @@ the whole control table of one device and prints it decoded.
   --all-speeds the configurator's whole speed table of the protocol
   --ids        IDs to ping, e.g. 0-9,100; default 0-253 (ignored with --broadcast)
   --offset     milliseconds added to every reply allowance (USB adapters); default 0
+  --monitor    prints every packet sent and received on standard error, one line each (one
+               JSON object each with --json), instead of the lines on the devices found
+  --help       this text; --version the version
 )";
 
 // The configurator's scan speeds, fastest first.
@@ -72,6 +78,21 @@ struct Found {
     std::string name;
 };
 
+// The packet log of --monitor: the tap runs on this, the only thread, so it prints at once.
+struct TPacketLog {
+    bool json = false;
+    TPacketDecoder decoder;
+
+    static void Tap(void* context, const VBUS_TapRecord* record)
+    {
+        auto* log = static_cast<TPacketLog*>(context);
+        TTapRecord copy{record->handle, record->time_us, record->kind, record->protocol,
+                        std::vector<uint8_t>(record->bytes, record->bytes + record->length)};
+        const TMonitorRow row = log->decoder.Decode(copy);
+        std::cerr << (log->json ? JsonRow(row) : TextRow(row)) << '\n';
+    }
+};
+
 std::string errorText(uint16_t err)
 {
     std::ostringstream s;
@@ -86,7 +107,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string port;
     int protocol = 1;
-    bool broadcast = false, json = false, allSpeeds = false;
+    bool broadcast = false, json = false, allSpeeds = false, monitor = false;
     int64_t offset = 0;
     std::vector<uint32_t> speeds;
     std::vector<int> pingIds;
@@ -124,6 +145,7 @@ int main(int argc, char** argv)
         Flag({"--all-speeds"}, [&] { allSpeeds = true; }),
         Flag({"--broadcast"}, [&] { broadcast = true; }),
         Flag({"--json"}, [&] { json = true; }),
+        Flag({"--monitor"}, [&] { monitor = true; }),
         Value({"--offset"}, [&](const std::string& v, std::string&) {
             offset = ParseNumber(v).value_or(-1);
             return offset >= 0 && offset <= 10000;
@@ -146,6 +168,7 @@ int main(int argc, char** argv)
     std::string error;
     switch (virelo::cli::Parse(args, rules, error)) {
     case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("tarvik-scan"); return 0;
     case virelo::cli::TParse::Error: return virelo::cli::UsageError("tarvik-scan", error, afterError);
     case virelo::cli::TParse::Run: break;
     }
@@ -163,9 +186,19 @@ int main(int argc, char** argv)
         std::cerr << "tarvik-scan: cannot load the bus library: " << bus.LoadError() << "\n";
         return 1;
     }
+    TPacketLog log{json, {}};
+    if (monitor) {
+        if (!bus.SetTap(&TPacketLog::Tap, &log)) {
+            std::cerr << "tarvik-scan: this bus library reports no packets (it has no packet tap)\n";
+            return 1;
+        }
+        if (!json)
+            std::cerr << TextHeader() << '\n';
+    }
     const uint64_t h = bus.OpenPort(port.c_str(), tableId >= 0 ? tableSpeed : speeds.front());
     if (h == 0) {
-        std::cerr << "tarvik-scan: cannot open " << port << "\n";
+        const std::string problem = virelo::PortPermissionProblem(virelo::resolvePortName(port));
+        std::cerr << "tarvik-scan: cannot open " << port << (problem.empty() ? "" : ": " + problem) << "\n";
         return 1;
     }
     bus.SetTimeOutOffset(h, static_cast<int32_t>(offset));
@@ -223,6 +256,8 @@ int main(int argc, char** argv)
             if (read)
                 row = CheckDeviceByHeader(header, sizeof header, protocol, who);
             found.push_back({id, speed, row, row >= 0 ? who.name : "???"});
+            if (monitor)
+                continue;
             std::cerr << "found ID " << id << " at " << speed << " bps: " << found.back().name;
             if (!read)
                 std::cerr << " (reading its first bytes failed: " << errorText(err) << ")";

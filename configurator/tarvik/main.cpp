@@ -12,13 +12,43 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <string_view>
 
 using namespace tarvik;
 
+namespace {
+
+const char* const kUsage = R"(Usage: tarvik [Qt options such as -platform NAME]
+The servo-bus configurator: scans a half-duplex servo bus, shows and edits each device's
+control table and monitors it.
+
+  -h, --help  this text
+  --version   the version
+
+Settings: ${XDG_CONFIG_HOME:-~/.config}/Virelo/Tarvik/TARVIK.INI
+Ports folder: $VIRELO_PORTS_DIR (default ~/.config/Virelo/ports), COM<n> links to any tty
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before the application object, so they need no display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version") {
+            std::puts("tarvik " VIRELO_VERSION);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    // The desktop matches the window to its launcher entry (and icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
 
     virelo::TSingleInstance instance(QStringLiteral("Tarvik"));
     if (!virelo::StartSingleInstance(instance, QStringLiteral("tarvik")))

@@ -4,6 +4,7 @@
 #include "Lamp.h"
 
 #include "ChartWindows.h"
+#include "MonitorForm.h"
 #include "Form1.h"
 #include "JogForm.h"
 #include "Maintenance.h"
@@ -150,6 +151,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     maintenance_ = new TMaintenance(form, this);
     charts_ = new TChartWindows(form, this);
     charts_->AddTo(leftMenu_);
+    AddPacketMonitor(leftMenu_, form.Bus, this);
 
     // Many state changes come in one burst (a monitoring cycle): one refresh per event-loop turn.
     connect(&form, &TForm1::Changed, this, [this] {

@@ -1,6 +1,7 @@
 // tarvik-shots SERVO_SIM OUTDIR: pictures of the main window on a simulated bus (scanned device
-// list, a decoded table, monitoring running), taken by the program itself.
+// list, a decoded table, monitoring running, the packet monitor), taken by the program itself.
 #include "MainWindow.h"
+#include "MonitorForm.h"
 #include "WidgetPlatform.h"
 
 #include "Form1.h"
@@ -103,6 +104,31 @@ int main(int argc, char** argv)
     waitFor([&] { return form.StatusPanel()[1].endsWith("ms"); }, 10000);
     waitFor([&] { return false; }, 500);
     grab("tarvik-monitoring.png");
+    form.AutoUpdateToggleClicked(false);
+
+    // The packet monitor over a few exchanges of each kind: a ping, a silent ID, a read, a
+    // write, and an answer the simulator spoils.
+    auto* packets = window.findChild<TMonitorForm*>();
+    packets->ShowBeside();
+    packets->Monitor().Clear();
+    {
+        std::lock_guard lock(form.BusLock);
+        uint16_t err = 0;
+        uint8_t bytes[4] = {};
+        form.Bus.Ping(form.devid, 3, &err);
+        form.Bus.Ping(form.devid, 5, &err);
+        form.Bus.ReadBlockData(form.devid, 3, 36, bytes, 4, &err);
+        form.Bus.WriteByteData(form.devid, 3, 25, 1, &err);
+        form.Bus.ReadBlockData(form.devid, 100, 26, bytes, 3, &err);
+        sim.write("garbage 1:3\n");
+        waitFor([&] { return sim.readAll().contains("ok"); }, 2000);
+        form.Bus.Ping(form.devid, 3, &err);
+    }
+    waitFor([&] { return false; }, 300);
+    packets->Monitor().Poll();
+    QApplication::processEvents();
+    packets->grab().save(out + "/tarvik-packet-monitor.png");
+    std::printf("%s/tarvik-packet-monitor.png\n", out.toLocal8Bit().constData());
     window.close();
     sim.terminate();
     sim.waitForFinished();

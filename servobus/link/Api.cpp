@@ -1,6 +1,7 @@
 #include "link/Api.h"
 
 #include "link/Operations.h"
+#include "link/Tap.h"
 
 #include <map>
 #include <memory>
@@ -76,6 +77,7 @@ uint64_t openPort(Protocol protocol, const char* portName, uint32_t baudrate)
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
         const uint64_t handle = r.next++;
+        port->setHandle(handle);
         r.ports.emplace(handle, std::move(port));
         return handle;
     } catch (...) {
@@ -223,6 +225,12 @@ int32_t ping2(uint64_t handle, int32_t* count, uint8_t* result, uint16_t* err)
 int32_t reset(uint64_t handle, uint8_t id, uint16_t* err)
 {
     return withPort(handle, err, [&](BusPort& p) { return factoryReset(p, id); });
+}
+
+int32_t setPacketTap(VBUS_PacketTap_fn* tap, void* context)
+{
+    PacketTap::set(tap, context);
+    return 1;
 }
 
 } // namespace virelo::bus::api

@@ -1,5 +1,5 @@
 #pragma once
-// The seventeen operations behind each library's C functions: handles, argument checks and
+// The operations behind each library's C functions: handles, argument checks and
 // the error word. BusExports.h turns them into one library's exported symbols.
 #include "link/BusApi.h"
 #include "link/Packet.h"
@@ -24,5 +24,6 @@ int32_t writeSync(uint64_t handle, uint16_t address, int32_t itemLength, const u
 int32_t ping(uint64_t handle, uint8_t id, uint16_t* err);
 int32_t ping2(uint64_t handle, int32_t* count, uint8_t* result, uint16_t* err);
 int32_t reset(uint64_t handle, uint8_t id, uint16_t* err);
+int32_t setPacketTap(VBUS_PacketTap_fn* tap, void* context);
 
 } // namespace virelo::bus::api

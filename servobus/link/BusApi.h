@@ -1,7 +1,8 @@
 /* The C interface shared by the servo-bus libraries libnorvan.so (packet protocol 1.0, prefix
- * NRV_) and libtelvar.so (packet protocol 2.0, prefix TLV_). Each library exports exactly the
- * seventeen operations below under its prefix; the function types serve callers that look the
- * operations up at run time.
+ * NRV_) and libtelvar.so (packet protocol 2.0, prefix TLV_). Each library exports the
+ * seventeen operations below under its prefix, and the packet tap (SetPacketTap) for monitors;
+ * the function types serve callers that look the operations up at run time. Callers treat
+ * SetPacketTap as optional: libraries built before it lack it.
  *
  * Conventions
  *  - A port handle is an opaque non-zero 64-bit number; 0 means no port. A closed or unknown
@@ -82,13 +83,38 @@ typedef int32_t VBUS_Ping2_fn(uint64_t handle, int32_t* count, uint8_t* result, 
 /* Factory reset of every setting, ID and speed included. */
 typedef int32_t VBUS_Reset_fn(uint64_t handle, uint8_t id, uint16_t* err);
 
+/* The packet tap: while one is set, every port of the library reports each packet it hands to
+ * the line and each thing it receives, on the calling thread, while that port is busy. The tap
+ * must return quickly and must not call the library. After SetPacketTap returns, the tap it
+ * replaced is no longer running and is never called again. */
+#define VBUS_TAP_SENT 1         /* an instruction packet, as written to the line */
+#define VBUS_TAP_STATUS 2       /* a status packet with a good checksum or CRC, from any ID */
+#define VBUS_TAP_BAD_CHECKSUM 3 /* a status packet with a bad checksum or CRC */
+#define VBUS_TAP_MALFORMED 4    /* a header followed by bytes of no status packet's shape */
+#define VBUS_TAP_NOISE 5        /* received bytes outside any packet */
+#define VBUS_TAP_TIMEOUT 6      /* the wait for a reply ended at its deadline without it; bytes
+                                   are an incomplete packet, if one was open */
+
+typedef struct VBUS_TapRecord {
+    uint64_t handle;
+    uint64_t time_us;     /* since the port was opened */
+    const uint8_t* bytes; /* valid during the call only */
+    int32_t length;
+    uint8_t kind;         /* VBUS_TAP_* */
+    uint8_t protocol;     /* 1 or 2 */
+} VBUS_TapRecord;
+
+typedef void VBUS_PacketTap_fn(void* context, const VBUS_TapRecord* record);
+/* Sets the library's tap (NULL: none) for all its ports. Returns non-zero. */
+typedef int32_t VBUS_SetPacketTap_fn(VBUS_PacketTap_fn* tap, void* context);
+
 #if defined(__GNUC__)
 #define VBUS_EXPORT __attribute__((visibility("default")))
 #else
 #define VBUS_EXPORT
 #endif
 
-/* Declares the seventeen operations of one library under its prefix. */
+/* Declares the operations of one library under its prefix. */
 #define VBUS_DECLARE_OPERATIONS(P)                       \
     VBUS_EXPORT VBUS_OpenPort_fn P##OpenPort;            \
     VBUS_EXPORT VBUS_ClosePort_fn P##ClosePort;          \
@@ -106,7 +132,8 @@ typedef int32_t VBUS_Reset_fn(uint64_t handle, uint8_t id, uint16_t* err);
     VBUS_EXPORT VBUS_WriteSyncData_fn P##WriteSyncData;  \
     VBUS_EXPORT VBUS_Ping_fn P##Ping;                    \
     VBUS_EXPORT VBUS_Ping2_fn P##Ping2;                  \
-    VBUS_EXPORT VBUS_Reset_fn P##Reset;
+    VBUS_EXPORT VBUS_Reset_fn P##Reset;                  \
+    VBUS_EXPORT VBUS_SetPacketTap_fn P##SetPacketTap;
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Defines one library's seventeen C functions under its prefix; each forwards to virelo::bus::api.
+// Defines one library's C functions under its prefix; each forwards to virelo::bus::api.
 #include "link/Api.h"
 
 #define VBUS_DEFINE_OPERATIONS(P, PROTOCOL)                                                          \
@@ -61,4 +61,8 @@
         return ::virelo::bus::api::ping2(h, count, result, err);                                     \
     }                                                                                                \
     int32_t P##Reset(uint64_t h, uint8_t id, uint16_t* err) { return ::virelo::bus::api::reset(h, id, err); } \
+    int32_t P##SetPacketTap(VBUS_PacketTap_fn* tap, void* context)                                  \
+    {                                                                                                \
+        return ::virelo::bus::api::setPacketTap(tap, context);                                       \
+    }                                                                                                \
     }

@@ -1,8 +1,11 @@
 #include "link/BusPort.h"
 
+#include "link/Tap.h"
 #include "serial/PortMap.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@ bool BusPort::open(const std::string& nameOrPath, uint32_t baudrate)
     port_.setLowLatency(true);
     input_.clear();
     parser_.reset();
+    openedAt_ = Clock::now();
     return true;
 }
 
@@ -97,23 +101,96 @@ ErrorWord BusPort::send(std::span<const uint8_t> packet)
     parser_.reset();
     if (port_.write(packet.data(), packet.size()) != static_cast<long>(packet.size()))
         return ErrorWord::make(Failure::Port);
+    tap(VBUS_TAP_SENT, packet);
     return {};
 }
+
+void BusPort::tap(uint8_t kind, std::span<const uint8_t> bytes) const
+{
+    if (!PacketTap::active())
+        return;
+    PacketTap::report(handle_, protocol_, kind, bytes,
+                      std::chrono::duration_cast<microseconds>(Clock::now() - openedAt_));
+}
+
+// Bytes looked at again sit at the front of the input; the watch mirrors the parser's open
+// packet to tell which bytes the parser dropped.
+struct BusPort::TapWatch {
+    size_t seenAhead = 0;                   // bytes at the input's front reported before
+    std::vector<std::pair<uint8_t, bool>> open;  // the parser's open packet, byte and whether new
+    std::vector<uint8_t> noise;
+    std::vector<uint8_t> incomplete;        // the first packet still open at the deadline
+
+    bool take() { return seenAhead > 0 ? (--seenAhead, false) : true; }
+    void dropOpen()
+    {
+        for (const auto& [byte, fresh] : open)
+            if (fresh)
+                noise.push_back(byte);
+        open.clear();
+    }
+    // After one parser step that needs more: which bytes the parser kept.
+    void stepped(uint8_t byte, bool fresh, size_t pending)
+    {
+        if (pending == 0) {
+            open.emplace_back(byte, fresh);
+            dropOpen();
+        } else if (pending == open.size() + 1) {
+            open.emplace_back(byte, fresh);
+        } else if (fresh) {
+            noise.push_back(byte);   // a longer preamble: one 0xFF more than the header
+        }
+    }
+    bool anyFreshOpen() const
+    {
+        return std::any_of(open.begin(), open.end(), [](const auto& b) { return b.second; });
+    }
+};
 
 ErrorWord BusPort::receive(Packet& reply, int id, Clock::time_point deadline)
 {
     if (!port_.isOpen())
         return ErrorWord::make(Failure::Port);
+    // Followed only while a tap listens: otherwise the loop stays as lean as it was.
+    std::optional<TapWatch> watch;
+    if (PacketTap::active())
+        watch.emplace();
+    const auto flushNoise = [&] {
+        if (watch && !watch->noise.empty()) {
+            tap(VBUS_TAP_NOISE, watch->noise);
+            watch->noise.clear();
+        }
+    };
+    const auto lookAgain = [&](std::span<const uint8_t> bytes) {
+        input_.insert(input_.begin(), bytes.begin(), bytes.end());
+        if (watch)
+            watch->seenAhead += bytes.size();
+    };
     ErrorWord bad;
     bool partial = false;
     for (;;) {
         while (!input_.empty()) {
             const uint8_t byte = input_.front();
             input_.pop_front();
+            const bool fresh = watch ? watch->take() : false;
             const PacketParser::Result r = parser_.step(byte);
-            if (r == PacketParser::Result::NeedMore)
+            if (r == PacketParser::Result::NeedMore) {
+                if (watch)
+                    watch->stepped(byte, fresh, parser_.pending());
                 continue;
+            }
             const Packet& packet = parser_.packet();
+            if (watch) {
+                watch->open.emplace_back(byte, fresh);
+                const bool report = r == PacketParser::Result::Packet || watch->anyFreshOpen();
+                watch->open.clear();
+                flushNoise();
+                if (report)
+                    tap(r == PacketParser::Result::Packet ? VBUS_TAP_STATUS
+                            : r == PacketParser::Result::BadChecksum ? VBUS_TAP_BAD_CHECKSUM
+                                                                     : VBUS_TAP_MALFORMED,
+                        packet.raw);
+            }
             if (r == PacketParser::Result::Packet) {
                 if (id == kAnyId || packet.id == id) {
                     reply = packet;
@@ -127,12 +204,15 @@ ErrorWord BusPort::receive(Packet& reply, int id, Clock::time_point deadline)
             bad = bad | (r == PacketParser::Result::BadChecksum ? Failure::Checksum : Failure::Malformed);
             // What looked like a header may have been noise in front of the real reply: look
             // again from the byte after it.
-            input_.insert(input_.begin(), packet.raw.begin() + 1, packet.raw.end());
+            const std::vector<uint8_t> raw = packet.raw;
+            lookAgain(std::span(raw).subspan(1));
         }
         uint8_t chunk[1024];
         const long n = readUntil(chunk, sizeof chunk, deadline);
-        if (n < 0)
+        if (n < 0) {
+            flushNoise();
             return ErrorWord::make(Failure::Port);
+        }
         if (n == 0) {
             // A packet still open at the deadline may have been noise that swallowed the
             // real reply: look again from the byte after its header.
@@ -140,10 +220,18 @@ ErrorWord BusPort::receive(Packet& reply, int id, Clock::time_point deadline)
                 const std::vector<uint8_t> open = parser_.packet().raw;
                 parser_.reset();
                 partial = true;
-                input_.insert(input_.begin(), open.begin() + 1, open.end());
+                if (watch) {
+                    if (watch->incomplete.empty() && watch->anyFreshOpen())
+                        watch->incomplete = open;
+                    watch->open.clear();
+                }
+                lookAgain(std::span(open).subspan(1));
                 if (!input_.empty())
                     continue;
             }
+            flushNoise();
+            if (watch)
+                tap(VBUS_TAP_TIMEOUT, watch->incomplete);
             ErrorWord e = bad.word ? bad : ErrorWord::make(Failure::Timeout);
             if (partial)
                 e = e | Failure::Timeout | Failure::Malformed;

@@ -54,7 +54,15 @@ public:
     // Serialises the calls of several threads on one handle.
     std::mutex& mutex() { return mutex_; }
 
+    // The handle the packet tap names this port by.
+    void setHandle(uint64_t handle) { handle_ = handle; }
+
 private:
+    // What the tap is told while receive() works through the input: which bytes it has seen
+    // already (bytes looked at again after a failed header) and which belonged to no packet.
+    struct TapWatch;
+    void tap(uint8_t kind, std::span<const uint8_t> bytes) const;
+
     // Bytes read, 0 at the deadline, -1 on a port failure.
     long readUntil(uint8_t* buffer, size_t size, Clock::time_point deadline);
 
@@ -64,6 +72,8 @@ private:
     PacketParser parser_;
     std::deque<uint8_t> input_;  // received bytes not parsed yet
     std::mutex mutex_;
+    uint64_t handle_ = 0;
+    Clock::time_point openedAt_ = Clock::now();
 };
 
 } // namespace virelo::bus

@@ -1,8 +1,8 @@
-# Fails unless LIBRARY defines exactly the seventeen operations under PREFIX in its dynamic
+# Fails unless LIBRARY defines exactly the operations and the packet tap under PREFIX in its dynamic
 # symbol table.
 set(operations OpenPort ClosePort SetBaudrate SetTimeOutOffset Active TxPacket RxPacket
   ReadByteData WriteByteData ReadWordData WriteWordData ReadBlockData WriteBlockData
-  WriteSyncData Ping Ping2 Reset)
+  WriteSyncData Ping Ping2 Reset SetPacketTap)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")

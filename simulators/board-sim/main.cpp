@@ -58,6 +58,7 @@ digits; X/XMODEM-1K/G count the padded last block) or "NG <reason>", then "BOOT>
   --raw-size N     the size of a raw upload (then N + 1 bytes end it; default: 1 s of
                    silence after the first byte ends it); at most 524288
   --help           show this text
+  --version        show the version
 
 Standard output: "COM<n> <pty path>", then "ready". From then on board-sim reads run-time
 controls on standard input, one per line, each answered with "ok" or "error: <reason>":
@@ -245,6 +246,7 @@ int main(int argc, char** argv)
     std::string error;
     switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
     case virelo::cli::TParse::Help: std::fputs(kHelp, stdout); return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("board-sim"); return 0;
     case virelo::cli::TParse::Error: return usageError(error);
     case virelo::cli::TParse::Run: break;
     }

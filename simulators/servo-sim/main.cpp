@@ -38,6 +38,7 @@ stopped (Ctrl+C, SIGTERM) and then removes its port entry.
   --wire-time        also delay answers by the wire time of request and answer at the
                      line speed, as on a real line
   --help             show this text
+  --version          show the version
 
 A device answers only packets of its protocol sent at its own speed. After a reboot, a
 factory reset (to the catalogue's factory ID and speed) or a system write it answers, then is
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     std::string error;
     switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error)) {
     case virelo::cli::TParse::Help: std::fputs(kHelp, stdout); return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("servo-sim"); return 0;
     case virelo::cli::TParse::Error: return usageError(error);
     case virelo::cli::TParse::Run: break;
     }

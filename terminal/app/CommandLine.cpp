@@ -25,6 +25,7 @@ QString UsageText(const QString& guidePath)
                "  -D1          hand the file, script and baud rate to a running Brisel of the same profile\n"
                "  upload file  the file that transfers and scripts send\n"
                "  -h, --help   this text\n"
+               "  --version    the version\n"
                "\n"
                "User guide: press F1 in Brisel, or read %1\n")
         .arg(guidePath);

@@ -17,6 +17,13 @@ public:
     virtual void ShowMessage(const QString& text, const QString& caption, TSound kind) = 0;
     // A save dialog with an overwrite prompt; empty when the user cancelled.
     virtual QString AskSaveFile(const QString& title, const QString& folder) = 0;
+    // The log file's save dialog; a log that goes on at the end of the file asks no overwrite
+    // question.
+    virtual QString AskLogFile(const QString& title, const QString& folder, bool append)
+    {
+        (void)append;
+        return AskSaveFile(title, folder);
+    }
     // Starts a program detached; false when it could not start.
     virtual bool StartProgram(const QString& program) = 0;
     // An open dialog for an existing file; empty when the user cancelled.

@@ -9,7 +9,9 @@
 
 #include "CommandLine.h"
 #include "Form1Transfer.h"
+#include "ModemLines.h"
 #include "SerialComm.h"
+#include "ShippedFiles.h"
 #include "TelnetClient.h"
 #include "channel/PortMessage.h"
 #include "channel/SendData.h"
@@ -34,6 +36,7 @@ TForm1::TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent)
 {
     setObjectName("TForm1");
     createActions();
+    createModemActions();
     ActionExecScriptCaption = ActionExecScript->text();
     ActionTransmitCountCaption = ActionTransmitCount->text();
 
@@ -91,6 +94,7 @@ void TForm1::createActions()
     ActionLogToFile = makeAction("ActionLogToFile", QStringLiteral("ログファイル(&L)..."));
     ActionExit = makeAction("ActionExit", QStringLiteral("終了(&X)"), QKeySequence(Qt::ALT | Qt::Key_F4));
     ActionCopy = makeAction("ActionCopy", QStringLiteral("コピー"), QKeySequence(Qt::ALT | Qt::Key_C));
+    ActionCopy->setEnabled(false); // enabled by a selection, like every later state without one
     ActionPaste = makeAction("ActionPaste", QStringLiteral("貼り付け"), QKeySequence(Qt::ALT | Qt::Key_V));
     ActionSelectAll = makeAction("ActionSelectAll", QStringLiteral("全選択"), QKeySequence(Qt::ALT | Qt::Key_A));
     ActionFixToolbar = makeAction("ActionFixToolbar", QStringLiteral("ツールバーを固定"));
@@ -145,7 +149,7 @@ QList<QAction*> TForm1::Actions() const
         ActionFixToolbar, ActionEchoBack, ActionBinaryMode, ActionShoeHexEditor, ActionConnect, ActionDisconnect,
         ActionConnectRemote, ActionDisconnectRemote, ActionTelnetConnect, ActionTelnetDisconnect, ActionUSBReset,
         ActionFileTransmit, ActionFileReceive, ActionFileTransCancel, ActionExecScript, ActionTransmitCount,
-        ActionVersion, ActionHelp, ActionNewSesstion};
+        ActionVersion, ActionHelp, ActionNewSesstion, ActionDtr, ActionRts, ActionSendBreak};
 }
 
 QString TForm1::SettingsPath() const { return QString::fromStdString(ini_->FileName()); }
@@ -180,7 +184,7 @@ void TForm1::ApplyScreenSettings()
 
 void TForm1::FormShow(const QStringList& arguments)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString programDir = ShippedFilesDirectory();
     // The profile first: it names the section everything else is read from.
     auto listed = [this](const QString& name) { return virelo::IndexOfPort(portList_, name) >= 0; };
     TCommandLine early = ParseCommandLine(arguments, [](const QString&) { return false; }, programDir);
@@ -200,6 +204,11 @@ void TForm1::FormShow(const QStringList& arguments)
         // An unreadable file: the defaults.
     }
     Prop = state.Prop;
+    try {
+        Extras = ReadExtras(*ini_);
+    } catch (const std::exception&) {
+    }
+    screen_.SetHistoryRows(Extras.HistoryRows);
     screen_.SetColumns(std::clamp(state.Columns, 2, 512));
     screen_.SetRows(std::clamp(state.Rows, 2, 512));
     if (!state.UploadFile.isEmpty())
@@ -280,7 +289,12 @@ void TForm1::FormClose()
             return;
         }
     }
-    WriteShutdownSettings(*ini_, profile, StoredState());
+    if (WriteShutdownSettings(*ini_, profile, StoredState())) {
+        try {
+            WriteExtras(*ini_, Extras);
+        } catch (const std::exception&) {
+        }
+    }
     comm_->Close();
 }
 

@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "Desktop.h"
+#include "Extras.h"
 #include "HexModel.h"
+#include "LogStamper.h"
 #include "Prop.h"
 #include "Settings.h"
 #include "WindowSize.h"
@@ -44,6 +46,7 @@ class TScriptEngine;
 class TResetWaitView;
 class TForm1Bridge;
 class ITaskbarProgress;
+class TModemLines;
 
 class TForm1 : public QObject {
     Q_OBJECT
@@ -82,6 +85,8 @@ public:
     int dotcnt = 0;
     // A transfer owns the line (the transfer front end sets it).
     bool TransferExecuting = false;
+    // Line ends, log and key choices of the [Extras] section.
+    TExtras Extras;
 
     // --- the commands
     QAction* ActionSetProperty;
@@ -109,6 +114,10 @@ public:
     QAction* ActionVersion;
     QAction* ActionHelp;
     QAction* ActionNewSesstion;
+    // The modem lines of the open serial port (Form1Modem.cpp).
+    QAction* ActionDtr;
+    QAction* ActionRts;
+    QAction* ActionSendBreak;
     QList<QAction*> Actions() const;
     QString ActionExecScriptCaption;
     QString ActionTransmitCountCaption;
@@ -118,6 +127,7 @@ public:
     THexModel& HexModel() { return hex_; }
     TSerialComm& Comm1() { return *comm_; }
     TTelnetClient& TnCnx1() { return *telnet_; }
+    TModemLines& ModemLines() { return *modem_; }
     const virelo::TPortList& PortList() const { return portList_; }
     QString SettingsPath() const;
     QString ConnectionField() const { return connectionField_; }
@@ -157,8 +167,9 @@ public:
     void Comm1RxBuf(const char* data, qsizetype size);
     void TnCnx1DataAvailable(const QByteArray& data);
     void MJWcrt1KeyPress(const QString& text);
-    // True when the key was one of the special keys (consumed).
-    bool MJWcrt1KeyDown(int key);
+    // True when the key was one of the special keys (consumed). With Extras.Vt220Keys the
+    // editing and function keys count too, unless Shift is held.
+    bool MJWcrt1KeyDown(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void HexDKeyPress(const QString& text);
     bool HexDKeyDown(int key);
     void ActionBinaryModeExecute();
@@ -178,6 +189,11 @@ public:
     void MJWcrt1MouseMove(bool leftHeld, QPoint cell);
     void MJWcrt1MouseUp();
     void ClipboardChanged();
+
+    // --- modem lines (Form1Modem.cpp): toggles and a break on the open serial port
+    void ActionDtrExecute();
+    void ActionRtsExecute();
+    void ActionSendBreakExecute();
 
     // --- other commands
     void ActionVersionExecute();
@@ -242,6 +258,10 @@ signals:
 
 private:
     void createActions();
+    void createModemActions();
+    void UpdateModemCommands(bool serialConnected);
+    void ModemLinesChanged();
+    void ModemFailure(const QString& why);
     QAction* makeAction(const char* name, const QString& caption, const QKeySequence& shortcut = {});
     void Comm1Open();
     void Comm1Close();
@@ -257,6 +277,8 @@ private:
     void TnCnx1SessionConnected();
     void TnCnx1SessionClosed();
     void SendTyped(const QByteArray& bytes, bool toHexAsSent, bool echoToScreen);
+    // Enter (a typed CR) as the line end chosen for it; other text unchanged.
+    QByteArray EnterAsChosen(const QByteArray& typed) const;
     bool SerialOpen() const;
     bool Connected() const;
     bool ApplyLineSettings();
@@ -293,6 +315,9 @@ private:
     std::unique_ptr<virelo::TDeviceSource> deviceSource_;
     virelo::TPortList portList_;
     QFile logFile_;
+    TLogStamper logStamper_;
+    // The running log's kind, fixed when it starts.
+    bool logTimestamps_ = false;
     QString lastLogFolder_;
     QString connectionField_;
     QString messageField_;
@@ -308,6 +333,8 @@ private:
     // The taskbar's progress follows the progress bar's position at the points transfers say.
     std::unique_ptr<ITaskbarProgress> taskbar_;
     int progressPosition_ = 0;
+    // It uses the port and is gone before it.
+    std::unique_ptr<TModemLines> modem_;
     // Last: it uses the port and is gone before it.
     std::unique_ptr<TForm1Bridge> bridge_;
 };

@@ -397,6 +397,7 @@ void TForm1::UpdateToolButton()
     ActionPaste->setEnabled(ActionPasteEN && connected && !ActionExecScript->isChecked()
         && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
     UpdateTransferCommands(connected && serialMode, scriptExists);
+    UpdateModemCommands(connected && serialMode);
     emit CommandStatesChanged();
 }
 

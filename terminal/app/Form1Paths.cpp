@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "KeySequences.h"
+#include "LineEnds.h"
 #include "SerialComm.h"
 #include "TelnetClient.h"
 #include "screen-widget/TMJWcrt.h"
@@ -47,10 +49,17 @@ QByteArray SpecialKeyBytes(int key)
 
 } // namespace
 
+QByteArray TForm1::EnterAsChosen(const QByteArray& typed) const
+{
+    return typed == "\r" ? EnterBytes(Extras.EnterSends) : typed;
+}
+
 void TForm1::SendTyped(const QByteArray& bytes, bool toHexAsSent, bool echoToScreen)
 {
-    if (echoToScreen && ActionEchoBack->isChecked())
-        screen_.WriteBuf(bytes.constData(), bytes.size());
+    if (echoToScreen && ActionEchoBack->isChecked()) {
+        const QByteArray echo = EchoLineEnds(bytes, screen_.LineBreak());
+        screen_.WriteBuf(echo.constData(), echo.size());
+    }
     if (toHexAsSent)
         hex_.PutStr(false, bytes.constData(), bytes.size());
     if (FNowConnectionMode == TSTTelnet)
@@ -75,7 +84,7 @@ void TForm1::MJWcrt1KeyPress(const QString& text)
         QByteArray bytes;
         for (QChar c : text)
             bytes += static_cast<char>(c.unicode() & 0xFF);
-        SendTyped(bytes, Prop.BothUpdate, true);
+        SendTyped(EnterAsChosen(bytes), Prop.BothUpdate, true);
         return;
     }
     if (!SerialOpen()) {
@@ -85,12 +94,17 @@ void TForm1::MJWcrt1KeyPress(const QString& text)
     if (TransferExecuting)
         return;
     // Every byte of the character in the local encoding.
-    SendTyped(text.toLocal8Bit(), Prop.BothUpdate, true);
+    SendTyped(EnterAsChosen(text.toLocal8Bit()), Prop.BothUpdate, true);
 }
 
-bool TForm1::MJWcrt1KeyDown(int key)
+bool TForm1::MJWcrt1KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    const QByteArray bytes = SpecialKeyBytes(key);
+    // Every key event starts here: a key without text (an arrow) leaves no keypress behind to
+    // clear the flag, and the next typed character must not be taken for its text.
+    keyDownConsumed_ = false;
+    QByteArray bytes = SpecialKeyBytes(key);
+    if (bytes.isEmpty() && Extras.Vt220Keys)
+        bytes = Vt220KeyBytes(key, modifiers);
     if (bytes.isEmpty())
         return false;
     keyDownConsumed_ = true;
@@ -120,7 +134,7 @@ void TForm1::HexDKeyPress(const QString& text)
             QByteArray local = QString(c).toLocal8Bit();
             bytes += local.size() == 1 ? local[0] : '?';
         }
-        SendTyped(bytes, true, !binary);
+        SendTyped(EnterAsChosen(bytes), true, !binary);
         return;
     }
     if (!SerialOpen()) {
@@ -132,11 +146,12 @@ void TForm1::HexDKeyPress(const QString& text)
     QByteArray bytes;
     for (QChar c : text)
         bytes += static_cast<char>(c.unicode() & 0xFF);
-    SendTyped(bytes, true, !binary);
+    SendTyped(EnterAsChosen(bytes), true, !binary);
 }
 
 bool TForm1::HexDKeyDown(int key)
 {
+    keyDownConsumed_ = false;
     const QByteArray bytes = SpecialKeyBytes(key);
     if (bytes.isEmpty())
         return false;
@@ -246,18 +261,19 @@ void TForm1::ActionSelectAllExecute()
 
 void TForm1::ActionPasteExecute()
 {
-    const QByteArray bytes = QGuiApplication::clipboard()->text().toLocal8Bit();
+    const QByteArray bytes = ConvertLineEnds(QGuiApplication::clipboard()->text().toLocal8Bit(), Extras.PasteLineEnds);
+    const QByteArray echo = EchoLineEnds(bytes, screen_.LineBreak());
     screen_.DesSlect();
     const bool binary = ActionBinaryMode->isChecked();
     if (FNowConnectionMode == TSTCom && SerialOpen()) {
         if (ActionEchoBack->isChecked() && !binary)
-            screen_.WriteBuf(bytes.constData(), bytes.size());
+            screen_.WriteBuf(echo.constData(), echo.size());
         if (binary || Prop.BothUpdate)
             hex_.PutStr(false, bytes.constData(), bytes.size());
         comm_->Write(bytes.constData(), bytes.size());
     } else if (FNowConnectionMode == TSTTelnet && telnet_->Connected()) {
         if (ActionEchoBack->isChecked() && !binary)
-            screen_.WriteBuf(bytes.constData(), bytes.size());
+            screen_.WriteBuf(echo.constData(), echo.size());
         telnet_->Send(bytes.constData(), bytes.size());
         if (binary)
             hex_.PutStr(false, bytes.constData(), bytes.size());
@@ -276,13 +292,16 @@ void TForm1::ActionLogToFileExecute()
 void TForm1::SetLogging(bool on)
 {
     if (on && !Logging) {
-        QString name = desktop_.AskSaveFile(QStringLiteral("SELECT LOG FILE"), lastLogFolder_);
+        QString name = desktop_.AskLogFile(QStringLiteral("SELECT LOG FILE"), lastLogFolder_, Extras.LogAppend);
         if (name.isEmpty())
             return;
         logFile_.close();
         logFile_.setFileName(name);
-        if (logFile_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QIODevice::OpenMode keep = Extras.LogAppend ? QIODevice::Append : QIODevice::Truncate;
+        if (logFile_.open(QIODevice::WriteOnly | keep | QIODevice::Unbuffered)) {
             Logging = true;
+            logTimestamps_ = Extras.LogTimestamps;
+            logStamper_ = TLogStamper();
             lastLogFolder_ = QFileInfo(name).absolutePath();
         } else {
             logFile_.close();
@@ -295,7 +314,15 @@ void TForm1::SetLogging(bool on)
 
 void TForm1::LogBytes(const char* data, qsizetype size)
 {
-    if (Logging && size > 0 && logFile_.write(data, size) != size) {
+    if (!Logging || size <= 0)
+        return;
+    QByteArray stamped;
+    if (logTimestamps_) {
+        stamped = logStamper_.Stamp(data, size, QDateTime::currentDateTime());
+        data = stamped.constData();
+        size = stamped.size();
+    }
+    if (logFile_.write(data, size) != size) {
         // A full disk: stop rather than keep a log with holes.
         logFile_.close();
         Logging = false;

@@ -1,5 +1,6 @@
 // Brisel: the serial and Telnet terminal.
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,9 @@
 
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "ShippedFiles.h"
+#include "lang/Language.h"
+#include "lang/LanguageFile.h"
 
 namespace {
 
@@ -19,6 +23,25 @@ void onSignal(int)
     [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
+// The language files the Language menu will offer, so that a user sees where to put more.
+QString LanguageFilesText(const QString& directory)
+{
+    QStringList files = brisel::TLanguage::ListFiles(directory);
+    files.sort();
+    QString text = QStringLiteral("Language files in %1:").arg(directory);
+    int listed = 0;
+    for (const QString& path : files) {
+        const QString name = brisel::TLanguageFile::LanguageNameOf(path);
+        if (name.isEmpty())
+            continue;
+        text += QStringLiteral("\n  %1 (%2)").arg(name, QFileInfo(path).fileName());
+        ++listed;
+    }
+    if (listed == 0)
+        text += QStringLiteral(" none, the captions stay Japanese");
+    return text + '\n';
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -26,10 +49,16 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // Usage needs no display.
+    // Usage and version need no display.
+    if (arguments.contains(QLatin1String("--version"))) {
+        std::puts("brisel " VIRELO_VERSION);
+        return 0;
+    }
     if (brisel::AsksForUsage(arguments)) {
         QCoreApplication core(argc, argv);
-        std::fputs(qPrintable(brisel::UsageText(QCoreApplication::applicationDirPath() + "/brisel-guide.md")), stdout);
+        const QString shipped = brisel::ShippedFilesDirectory();
+        std::fputs(qPrintable(brisel::UsageText(shipped + "/brisel-guide.md")), stdout);
+        std::fputs(qPrintable(LanguageFilesText(shipped)), stdout);
         return 0;
     }
     QApplication app(argc, argv);

@@ -28,6 +28,7 @@ Options:
                          for any other byte from 0x80 up), "lineBytes" each row's
                          exact bytes as numbers
   -h, --help             show this help
+  --version              show the version
 )";
 
 struct Options {
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     std::string badArgument;
     switch (virelo::cli::Parse(std::vector<std::string>(argv + 1, argv + argc), rules, badArgument)) {
     case virelo::cli::TParse::Help: std::cout << kUsage; return 0;
+    case virelo::cli::TParse::Version: virelo::cli::PrintVersion("brisel-screen"); return 0;
     case virelo::cli::TParse::Error: return Fail(badArgument);
     case virelo::cli::TParse::Run: break;
     }

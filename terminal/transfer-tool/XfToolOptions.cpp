@@ -60,6 +60,7 @@ std::optional<TXfToolOptions> ParseToolOptions(const std::vector<std::string>& a
     };
     switch (virelo::cli::Parse(args, rules, error)) {
     case virelo::cli::TParse::Help: o.help = true; return o;
+    case virelo::cli::TParse::Version: o.version = true; return o;
     case virelo::cli::TParse::Error: return std::nullopt;
     case virelo::cli::TParse::Run: break;
     }

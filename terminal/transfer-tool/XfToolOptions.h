@@ -19,11 +19,13 @@ inline constexpr const char* kToolUsage =
     "  send       sends FILE... (XMODEM: exactly one file)\n"
     "  receive    receives into --dir (XMODEM: into FILE, which is required)\n"
     "  --port     a device path or a COM name\n"
+    "  --help     this text; --version the version\n"
     "Prints one line per event. Exit status: 0 success, 1 the port cannot be opened,\n"
     "2 bad command line, otherwise the transfer's exit code as a positive number.\n";
 
 struct TXfToolOptions {
     bool help = false;
+    bool version = false;
     bool receive = false;
     std::string protocol;
     std::string port;

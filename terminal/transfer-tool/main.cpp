@@ -78,6 +78,10 @@ int main(int argc, char** argv)
         std::cout << kToolUsage;
         return 0;
     }
+    if (options->version) {
+        virelo::cli::PrintVersion("brisel-xfer");
+        return 0;
+    }
     auto engine = MakeEngine(*options);
     engine->Mode = options->receive ? TXfTransferMode::tmDownload : TXfTransferMode::tmUpload;
     engine->Timeout = options->timeout;

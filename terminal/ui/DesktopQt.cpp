@@ -60,6 +60,12 @@ QString TDesktopQt::AskSaveFile(const QString& title, const QString& folder)
     return QFileDialog::getSaveFileName(owner_, title, folder, QStringLiteral("all (*)"));
 }
 
+QString TDesktopQt::AskLogFile(const QString& title, const QString& folder, bool append)
+{
+    return QFileDialog::getSaveFileName(owner_, title, folder, QStringLiteral("all (*)"), nullptr,
+        append ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
+}
+
 QString TDesktopQt::AskOpenFile(const QString& title, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileName(owner_, title, folder, filter);

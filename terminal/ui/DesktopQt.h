@@ -14,6 +14,7 @@ public:
     void Beep(TSound sound) override;
     void ShowMessage(const QString& text, const QString& caption, TSound kind) override;
     QString AskSaveFile(const QString& title, const QString& folder) override;
+    QString AskLogFile(const QString& title, const QString& folder, bool append) override;
     bool StartProgram(const QString& program) override;
     QString AskOpenFile(const QString& title, const QString& folder, const QString& filter) override;
     bool AskOkCancel(const QString& text, const QString& caption, TSound kind) override;

@@ -95,7 +95,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     TForm1& f = *form_;
     connect(screen_, &TMJWcrt::OnKeyDown, this, [&f](QKeyEvent* e) {
         if (!(e->modifiers() & Qt::AltModifier))
-            f.MJWcrt1KeyDown(e->key());
+            f.MJWcrt1KeyDown(e->key(), e->modifiers());
     });
     connect(screen_, &TMJWcrt::OnKeyPress, this, [&f](const QString& text) {
         if (!(QGuiApplication::keyboardModifiers() & Qt::AltModifier))
@@ -207,6 +207,8 @@ void TMainWindow::buildMenus()
     f.ActionShoeHexEditor->setVisible(false);
     QMenu* comm = menu("MenuComm", QStringLiteral("通信(&C)"));
     comm->addActions({f.ActionConnect, f.ActionDisconnect, f.ActionUSBReset});
+    comm->addSeparator();
+    comm->addActions({f.ActionDtr, f.ActionRts, f.ActionSendBreak});
     QMenu* trans = menu("MenuTrans", QStringLiteral("転送(&T)"));
     trans->addActions({f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
     QMenu* help = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
@@ -220,8 +222,7 @@ void TMainWindow::buildMenus()
     QToolBar* barTrans = makeToolBar("ToolBarTrans", QStringLiteral("転送"),
         {f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
     QToolBar* barMonitor = makeToolBar("ToolBarMonitor", QStringLiteral("モニタ"), {});
-    for (const char* led : {"CTS", "DSR", "RING", "RLSD"})
-        barMonitor->addWidget(new QLabel(QString::fromLatin1(led)));
+    setUpModemLines(*barMonitor);
     // Rows are the window's choice: the bars wrap where it is too narrow (MainWindowSize.cpp).
     QToolBar* barBaud = makeToolBar("ToolBarBaud", QStringLiteral("ボーレート"), {});
     comboPort_ = new QComboBox;
@@ -269,6 +270,10 @@ void TMainWindow::buildMenus()
         QAction* off = mode == TSTTelnet ? form.ActionTelnetDisconnect : form.ActionDisconnect;
         comm->clear();
         comm->addActions({on, off, form.ActionUSBReset});
+        if (mode != TSTTelnet) {
+            comm->addSeparator();
+            comm->addActions({form.ActionDtr, form.ActionRts, form.ActionSendBreak});
+        }
         barComm->clear();
         barComm->addActions({on, off});
     });

@@ -84,6 +84,7 @@ private:
     void setUpLanguage();  // MainWindowLanguage.cpp
     void setUpWindowSize();  // MainWindowSize.cpp
     void setUpHelp();        // MainWindowHelp.cpp
+    void setUpModemLines(QToolBar& bar);  // MainWindowModem.cpp
     void setUpHistory(QMenu& edit);  // MainWindowHistory.cpp
     void showNewRows();
     void updatePortBox();

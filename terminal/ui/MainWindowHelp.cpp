@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 
 #include "MainWindow.h"
+#include "ShippedFiles.h"
 
 namespace brisel {
 
@@ -12,7 +13,7 @@ namespace {
 
 QString GuideText()
 {
-    for (const QString& path : {QCoreApplication::applicationDirPath() + QStringLiteral("/brisel-guide.md"),
+    for (const QString& path : {ShippedFilesDirectory() + QStringLiteral("/brisel-guide.md"),
              QStringLiteral(":/brisel/brisel-guide.md")}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "FindBar.h"
-#include "HistorySetting.h"
 #include "MainWindow.h"
 #include "screen-widget/HistoryScrollBar.h"
 #include "screen-widget/TMJWcrt.h"
@@ -42,8 +41,6 @@ void TMainWindow::setUpHistory(QMenu& edit)
     newRowsField_->hide();
     connect(screen_, &TMJWcrt::ViewChanged, this, &TMainWindow::showNewRows);
     historyBar_ = new THistoryScrollBar(*screen_);
-    // Until the settings are read (FormShow), the window keeps the default history.
-    screen_->SetHistoryRows(kDefaultHistoryRows);
 }
 
 void TMainWindow::showNewRows()

@@ -1,13 +1,13 @@
 // The window's language: the Language menu, the file applied at start-up and on choice, and
 // the captions the logic decorates (script name, counter) taken from the file applied.
-#include "HistorySetting.h"
 #include "MainWindow.h"
+#include "ShippedFiles.h"
 #include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
 
 namespace brisel {
 
-void TMainWindow::setUpLanguage() { UseLanguageDirectory(QString()); }
+void TMainWindow::setUpLanguage() { UseLanguageDirectory(ShippedFilesDirectory()); }
 
 void TMainWindow::UseLanguageDirectory(const QString& directory)
 {
@@ -38,7 +38,6 @@ void TMainWindow::FormShow(const QStringList& arguments)
 {
     language_->ListLanguageFiles();
     form_->FormShow(arguments);
-    screen_->SetHistoryRows(ReadHistoryRows(form_->Ini()));
     language_->LoadAtStartUp();
     keepInsideOnShow_ = true;
 }

@@ -18,7 +18,6 @@
 
 #include "DesktopQt.h"
 #include "PortCombo.h"
-#include "PropertiesExtras.h"
 #include "Form1.h"
 #include "SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
@@ -156,7 +155,8 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(term);
     right->addWidget(hex);
-    SpinHistoryRows = AddHistoryRowsField(*this, *right);
+    Extras = BuildExtrasGroup();
+    right->addWidget(Extras.Box);
     top->addLayout(left);
     top->addLayout(right);
     layout->addLayout(top);
@@ -185,7 +185,7 @@ void TForm2::ComboUpdate()
     SpinColumns->setValue(form_.Screen().Columns());
     SpinMaxColumns->setValue(prop.MaxColCount);
     CheckBothUpdate->setChecked(prop.BothUpdate);
-    SpinHistoryRows->setValue(form_.Screen().HistoryRows());
+    ShowExtras(Extras, form_.Extras);
     const bool idle = form_.PortChoiceOpen();
     for (QWidget* w : QList<QWidget*>{ComboPortNum, connectLabel_} + telnetFields_)
         w->setEnabled(idle);
@@ -277,8 +277,11 @@ bool TForm2::Button1Click()
     TMJWcrt& screen = form_.Screen();
     screen.SetColumns(SpinColumns->value());
     screen.SetRows(SpinRows->value());
-    if (result.Ok)
-        ApplyHistoryRows(form_, SpinHistoryRows->value());
+    if (result.Ok) {
+        TakeExtras(Extras, form_.Extras);
+        // The screen's clearing after OK leaves the history; only its size changes here.
+        screen.SetHistoryRows(form_.Extras.HistoryRows);
+    }
     return result.Ok;
 }
 

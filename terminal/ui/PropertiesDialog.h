@@ -3,6 +3,7 @@
 // size, the transfer protocol and the hex view's options.
 #include <QDialog>
 
+#include "PropertiesExtras.h"
 #include "PropertyChoices.h"
 
 class QComboBox;
@@ -44,7 +45,7 @@ public:
     QSpinBox* SpinRows;
     QSpinBox* SpinMaxColumns;
     QCheckBox* CheckBothUpdate;
-    QSpinBox* SpinHistoryRows;
+    TExtrasFields Extras;
 
 private:
     // Greys the data-bits and stop-bits entries this system cannot set, with the reason as

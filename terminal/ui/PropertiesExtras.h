@@ -1,21 +1,28 @@
 #pragma once
-// The properties dialog's "Extras" group: settings of our own, kept in BRISEL.INI's [Extras].
-class QBoxLayout;
-class QDialog;
+// The properties dialog's "Extras" group: the choices kept in BRISEL.INI's [Extras] section.
+#include "Extras.h"
+
+class QCheckBox;
+class QComboBox;
 class QFormLayout;
+class QGroupBox;
 class QSpinBox;
 
 namespace brisel {
 
-class TForm1;
+struct TExtrasFields {
+    QGroupBox* Box = nullptr;
+    QFormLayout* Form = nullptr;
+    QComboBox* ComboEnterSends = nullptr;
+    QComboBox* ComboPasteLineEnds = nullptr;
+    QCheckBox* CheckLogTimestamps = nullptr;
+    QCheckBox* CheckLogAppend = nullptr;
+    QCheckBox* CheckVt220Keys = nullptr;
+    QSpinBox* SpinHistoryRows = nullptr;
+};
 
-// The group's form, made below the other groups of `column` on first use.
-QFormLayout* ExtrasForm(QDialog& dialog, QBoxLayout& column);
-
-// "History rows" (0 keeps none).
-QSpinBox* AddHistoryRowsField(QDialog& dialog, QBoxLayout& column);
-// OK: the screen keeps that many rows from now on and the count is stored; a file that cannot
-// be written is named in the message field.
-void ApplyHistoryRows(TForm1& form, int rows);
+TExtrasFields BuildExtrasGroup();
+void ShowExtras(const TExtrasFields& fields, const TExtras& extras);
+void TakeExtras(const TExtrasFields& fields, TExtras& extras);
 
 } // namespace brisel

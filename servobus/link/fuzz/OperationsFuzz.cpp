@@ -1,7 +1,8 @@
 // Fuzz target: the bus operations against a device that answers anything. The first bytes pick
 // the protocol, the operation and its ID and length; the rest is what the line carries back
 // after the request, on a real pty. No answer may make an operation touch memory it does not
-// own (AddressSanitizer) or report more than it was given.
+// own (AddressSanitizer) or report more than it was given, nor the packet tap more bytes outside
+// packets than came.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "link/Operations.h"
+#include "link/Tap.h"
 
 namespace {
 
@@ -69,6 +71,24 @@ private:
     std::thread thread_; // serves for the life of the process
 };
 
+// What the tap saw of one input: nothing it reports as received is longer than the answer.
+struct TTapCheck {
+    size_t answer = 0;
+    size_t noise = 0;
+};
+
+void TapCheck(void* context, const VBUS_TapRecord* record)
+{
+    auto* check = static_cast<TTapCheck*>(context);
+    Check(record->length >= 0 && (record->length == 0 || record->bytes != nullptr));
+    if (record->kind == VBUS_TAP_SENT)
+        return;
+    Check(static_cast<size_t>(record->length) <= check->answer);
+    if (record->kind == VBUS_TAP_NOISE)
+        check->noise += static_cast<size_t>(record->length);
+    Check(check->noise <= check->answer);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BusPort port(protocol);
     if (!port.open(line->path(), 1000000))
         return 0;
+    TTapCheck tapCheck{size - 3, 0};
+    PacketTap::set(&TapCheck, &tapCheck);
     port.setTimeOutOffset(std::chrono::milliseconds(3));
     constexpr uint8_t kGuard = 0xA5;
     std::vector<uint8_t> buffer(length + 1, kGuard);
@@ -120,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(buffer[length] == kGuard);
     port.close();
+    PacketTap::set(nullptr, nullptr);
     line->AnswerNextWith({});
     return 0;
 }

@@ -1,16 +1,16 @@
-// The history rows in BRISEL.INI's [Extras], read from and written to a real file.
+// The history rows in BRISEL.INI's [Extras], read from a real file.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "HistorySetting.h"
+#include "Extras.h"
 #include "settings/IniGT.h"
 
 namespace brisel {
 namespace {
 
-TEST(HistorySetting, StoredValuesReadBackAndBadOnesGiveTheDefault)
+TEST(ExtrasHistoryRows, StoredCountsReadBackAndBadOnesGiveTheDefaultOrTheMost)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("BRISEL.INI");
@@ -20,12 +20,12 @@ TEST(HistorySetting, StoredValuesReadBackAndBadOnesGiveTheDefault)
     };
     const Case cases[] = {
         {"", kDefaultHistoryRows},
-        {"[DEFAULT]\r\nHistoryRows=5\r\n", kDefaultHistoryRows},  // only [Extras] counts
-        {"[Extras]\r\nHistoryRows=250\r\n", 250},
-        {"[extras]\r\nhistoryrows = 0\r\n", 0},
-        {"[Extras]\r\nHistoryRows=-3\r\n", kDefaultHistoryRows},
-        {"[Extras]\r\nHistoryRows=lots\r\n", kDefaultHistoryRows},
-        {"[Extras]\r\nHistoryRows=99999999\r\n", kMaxHistoryRows},
+        {"[DEFAULT]\r\nHISTORY-ROWS=5\r\n", kDefaultHistoryRows},  // only [Extras] counts
+        {"[Extras]\r\nHISTORY-ROWS=250\r\n", 250},
+        {"[extras]\r\nhistory-rows = 0\r\n", 0},
+        {"[Extras]\r\nHISTORY-ROWS=-3\r\n", kDefaultHistoryRows},
+        {"[Extras]\r\nHISTORY-ROWS=lots\r\n", kDefaultHistoryRows},
+        {"[Extras]\r\nHISTORY-ROWS=99999999\r\n", kMaxHistoryRows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -33,30 +33,9 @@ TEST(HistorySetting, StoredValuesReadBackAndBadOnesGiveTheDefault)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.file);
         f.close();
-        virelo::TIniGT ini(path.toStdString());
-        EXPECT_EQ(ReadHistoryRows(ini), c.rows);
+        const virelo::TIniGT ini(path.toStdString(), virelo::TIniGTDefaultDir::ddNone);
+        EXPECT_EQ(ReadExtras(ini).HistoryRows, c.rows);
     }
-}
-
-TEST(HistorySetting, AWriteKeepsTheRestOfTheFileAndAFailureIsToldNotThrown)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("BRISEL.INI");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[DEFAULT]\r\nBaudrate=115200\r\n");
-    f.close();
-    virelo::TIniGT ini(path.toStdString());
-    EXPECT_EQ(WriteHistoryRows(ini, 1234), QString());
-    EXPECT_EQ(ReadHistoryRows(ini), 1234);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.startsWith("[DEFAULT]\r\nBaudrate=115200\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith("[Extras]\r\nHistoryRows=1234\r\n")) << text.toStdString();
-    f.close();
-
-    virelo::TIniGT nowhere(dir.filePath("missing/folder/BRISEL.INI").toStdString());
-    EXPECT_FALSE(WriteHistoryRows(nowhere, 10).isEmpty());
 }
 
 } // namespace

@@ -46,8 +46,13 @@ TEST_P(EditKeys, AltKeysCopyPasteAndSelectAllOnTheScreen)
     ASSERT_TRUE(f.Comm1().Connected());
     ASSERT_TRUE(WaitUntil([&] { return ScreenText(screen).contains("\n>"); })) << ScreenText(screen).toStdString();
 
+    // Nothing is selected yet: Copy is greyed and Alt+C leaves the clipboard alone.
     QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(f.ActionCopy->isEnabled());
+    QTest::keyClick(&screen, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     QTest::keyClick(&screen, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(f.ActionCopy->isEnabled());
     EXPECT_EQ(w.MessageField()->text(), QStringLiteral("1,1 - %1,%2").arg(screen.Columns()).arg(screen.Rows()));
     QTest::keyClick(&screen, Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Virelo board simulator"))

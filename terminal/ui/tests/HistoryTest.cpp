@@ -273,7 +273,7 @@ TEST_F(HistoryTest, ThePropertiesSetTheHistoryRowsKeepItOnOkAndStoreThemInExtras
         QTimer::singleShot(0, [&w, rows] {
             ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
             TForm2& d = w.Properties();
-            d.SpinHistoryRows->setValue(rows);
+            d.Extras.SpinHistoryRows->setValue(rows);
             for (QPushButton* b : d.findChildren<QPushButton*>())
                 if (b->text() == "&OK")
                     QTest::mouseClick(b, Qt::LeftButton);
@@ -285,11 +285,6 @@ TEST_F(HistoryTest, ThePropertiesSetTheHistoryRowsKeepItOnOkAndStoreThemInExtras
     EXPECT_EQ(Screen().HistoryRows(), 20);
     EXPECT_EQ(Grid().History().Size(), 20u);
     EXPECT_EQ(ScreenText(Screen()).trimmed(), QString());
-    QFile ini(home.FilePath("config/Virelo/Quessa/BRISEL.INI"));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(ini.readAll());
-    EXPECT_TRUE(text.contains("[Extras]") && text.contains("HistoryRows=20")) << text.toStdString();
-    ini.close();
 
     answer(0);
     EXPECT_EQ(Grid().History().Size(), 0u);
@@ -298,10 +293,16 @@ TEST_F(HistoryTest, ThePropertiesSetTheHistoryRowsKeepItOnOkAndStoreThemInExtras
     Wheel(1, Qt::NoModifier);
     EXPECT_EQ(Screen().ViewOffset(), 0);
 
-    // The next start keeps the stored count.
+    // The count is stored with the other Extras when the window closes, and the next start
+    // keeps it.
     answer(300);
     window->close();
     window.reset();
+    QFile ini(home.FilePath("config/Virelo/Quessa/BRISEL.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("[Extras]") && text.contains("HISTORY-ROWS=300")) << text.toStdString();
+    ini.close();
     TMainWindow& again = ShowMainWindow(window, {"-C" + com, "-B115200"});
     EXPECT_EQ(again.Screen().HistoryRows(), 300);
 }

@@ -1,0 +1,70 @@
+// The packet monitor as a user opens it: from the left panel's pop-up menu, beside the main
+// window, showing the reads the "Read All" button makes.
+#include "WindowFixture.h"
+#include "MonitorForm.h"
+#include "MonitorText.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+namespace tarvik::testing {
+namespace {
+
+using MonitorRoad = ShownWindow;
+
+TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
+{
+    for (int protocol : {1, 2}) {
+        SCOPED_TRACE(protocol);
+        ServoSim& s = sim({protocol == 1 ? "AX-12:1:1:1000000" : "XM430-W350:2:1:1000000"});
+        TForm1& f = start(s, protocol);
+        auto* monitor = window->findChild<TMonitorForm*>();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_FALSE(monitor->isVisible());
+
+        QLabel* caption = nullptr;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->text() == "Detected Devices")
+                caption = l;
+        ASSERT_NE(caption, nullptr);
+        const QPoint at = caption->rect().center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
+        QApplication::sendEvent(caption, &rightClick);
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Packet Monitor...")
+                item = a;
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(waitUntil([&] { return monitor->isVisible(); }));
+
+        f.TargetID = 1;
+        QTest::mouseClick(button("&Read All"), Qt::LeftButton);
+        auto* table = monitor->findChild<QTableView*>(QStringLiteral("MonitorTable"));
+        const auto cell = [&](int r, TMonitorColumn c) {
+            return table->model()->index(r, static_cast<int>(c)).data().toString();
+        };
+        ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() >= 2; }));
+        EXPECT_EQ(cell(0, TMonitorColumn::Direction), "TX");
+        EXPECT_EQ(cell(0, TMonitorColumn::Instruction), "Read");
+        EXPECT_EQ(cell(0, TMonitorColumn::Protocol), protocol == 1 ? "1.0" : "2.0");
+        EXPECT_EQ(cell(1, TMonitorColumn::Direction), "RX");
+        EXPECT_EQ(cell(1, TMonitorColumn::Checksum), "good");
+        EXPECT_FALSE(cell(1, TMonitorColumn::Reply).isEmpty());
+
+        // Closing the main window closes the monitor with it.
+        window->close();
+        EXPECT_FALSE(monitor->isVisible());
+        window.reset();
+        form.reset();
+    }
+}
+
+} // namespace
+} // namespace tarvik::testing
