@@ -82,7 +82,10 @@ struct Result {
     size_t kept = 0;
 };
 
-Result ReceivePath(const std::vector<char>& data, int historyRows, const QString& folder)
+// What the history holds when the clock starts.
+enum class Fill { None, SameChatter, ShorterRows };
+
+Result ReceivePath(const std::vector<char>& data, int historyRows, Fill fill, const QString& folder)
 {
     PtyPair pty;
     virelo::registerComPort(250, pty.path);
@@ -95,11 +98,15 @@ Result ReceivePath(const std::vector<char>& data, int historyRows, const QString
     form.FormShow({"-CCOM250"});
     form.ApplyScreenSettings();
     screen.SetHistoryRows(historyRows);
-    // A full history before the clock starts.
-    std::string fill;
-    for (int i = 0; i < historyRows + screen.Rows(); ++i)
-        fill += "\x1b[36mkept\x1b[0m row " + std::to_string(i) + " of the history before the run starts\r\n";
-    screen.WriteBuf(fill.data(), static_cast<qsizetype>(fill.size()));
+    // A full history before the clock starts: the board's earlier chatter (a long session's
+    // steady state, each row reusing the buffer of the row it drops), or shorter rows whose
+    // buffers are all too small for the chatter that follows.
+    std::string before;
+    const std::string chatter = "\x1b[32mok\x1b[0m sensor 17 = 1023, motor 2 at 512 \x1b[1;33mwarn\x1b[0m step 123456789\r\n";
+    const std::string shorter = "\x1b[36mkept\x1b[0m row of the history\r\n";
+    for (int i = 0; fill != Fill::None && i < historyRows + screen.Rows(); ++i)
+        before += fill == Fill::SameChatter ? chatter : shorter;
+    screen.WriteBuf(before.data(), static_cast<qsizetype>(before.size()));
     QCoreApplication::processEvents();
     form.ActionConnectExecute();
     form.ActionLogToFileExecute();
@@ -185,27 +192,33 @@ int main(int argc, char* argv[])
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     const std::vector<char> data = Stream(static_cast<size_t>(mib) * 1048576);
 
-    std::vector<double> off, on;
+    std::vector<double> off, on, onShorter;
     bool complete = true;
     size_t kept = 0;
     for (int i = 0; i < runs; ++i) {
-        const Result a = ReceivePath(data, 0, home.path());
-        const Result b = ReceivePath(data, kKeptRows, home.path());
+        const Result a = ReceivePath(data, 0, Fill::None, home.path());
+        const Result b = ReceivePath(data, kKeptRows, Fill::SameChatter, home.path());
+        const Result c = ReceivePath(data, kKeptRows, Fill::ShorterRows, home.path());
         off.push_back(a.seconds);
         on.push_back(b.seconds);
-        complete = complete && a.complete && b.complete && a.kept == 0;
+        onShorter.push_back(c.seconds);
+        complete = complete && a.complete && b.complete && c.complete && a.kept == 0 && c.kept == b.kept;
         kept = b.kept;
     }
-    std::sort(off.begin(), off.end());
-    std::sort(on.begin(), on.end());
-    const double offMedian = off[off.size() / 2];
-    const double onMedian = on[on.size() / 2];
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double offMedian = median(off);
     auto rate = [&](double s) { return static_cast<double>(data.size()) / 1048576.0 / s; };
-    std::printf("| Receive path, %d MiB, median of %d | History off MiB/s | 100,000 rows kept MiB/s | On / off (goal at least 0.90) | Rows kept | Logs complete |\n",
+    std::printf("| Receive path, screen, log on, %d MiB, median of %d | MiB/s | Over the history off (goal at least 0.90) | Rows kept | Logs complete |\n",
         mib, runs);
-    std::printf("|---|---:|---:|---:|---:|---|\n");
-    std::printf("| screen, log on | %.1f | %.1f | %.3f | %zu | %s |\n\n", rate(offMedian), rate(onMedian),
-        offMedian / onMedian, kept, complete ? "yes" : "NO");
+    std::printf("|---|---:|---:|---:|---|\n");
+    std::printf("| history off | %.1f | 1 | 0 | %s |\n", rate(offMedian), complete ? "yes" : "NO");
+    std::printf("| 100,000 rows kept, full of the same chatter | %.1f | %.3f | %zu | %s |\n", rate(median(on)),
+        offMedian / median(on), kept, complete ? "yes" : "NO");
+    std::printf("| 100,000 rows kept, full of shorter rows | %.1f | %.3f | %zu | %s |\n\n", rate(median(onShorter)),
+        offMedian / median(onShorter), kept, complete ? "yes" : "NO");
     std::printf("| 100,000 history rows of 80 used columns | Heap MiB (goal under 40) | Resident MiB | Rows kept |\n");
     std::printf("|---|---:|---:|---:|\n");
     std::printf("| one colour | %.1f | %.1f | %zu |\n", plain.heapMiB, plain.residentMiB, plain.kept);

@@ -1,6 +1,7 @@
 #include "screen/ScrollBack.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace brisel {
@@ -45,29 +46,25 @@ void ScrollBack::Store(StoredRow& into, const RowView& row)
     while (used > 0 && row.ch[used - 1] == 32 && row.text[used - 1] == row.tailText
            && row.back[used - 1] == row.tailBack)
         --used;
-    std::size_t runs = 0;
-    for (int c = 0; c < used; ++c)
+    // One pass finds the runs; a row has at most kGridSize of them.
+    std::array<ColorRun, 512> runs;
+    std::size_t count = 0;
+    for (int c = 0; c < used && count < runs.size(); ++c)
         if (c == 0 || row.text[c] != row.text[c - 1] || row.back[c] != row.back[c - 1])
-            ++runs;
-    const std::size_t need = runs * sizeof(ColorRun) + static_cast<std::size_t>(used);
+            runs[count++] = {row.text[c], row.back[c], static_cast<uint16_t>(c)};
+    const std::size_t need = count * sizeof(ColorRun) + static_cast<std::size_t>(used);
     if (need > into.room || (into.room > 2 * need + 64)) {
         // Rounded up, so that a next row of about the same width fits the buffer again.
         const std::size_t room = (need + 15) & ~std::size_t{15};
         into.data = room ? std::make_unique_for_overwrite<uint8_t[]>(room) : nullptr;
         into.room = static_cast<uint32_t>(room);
     }
-    uint8_t* out = into.data.get();
-    for (int c = 0; c < used; ++c) {
-        if (c == 0 || row.text[c] != row.text[c - 1] || row.back[c] != row.back[c - 1]) {
-            const ColorRun run{row.text[c], row.back[c], static_cast<uint16_t>(c)};
-            std::memcpy(out, &run, sizeof run);
-            out += sizeof run;
-        }
+    if (need > 0) {
+        std::memcpy(into.data.get(), runs.data(), count * sizeof(ColorRun));
+        std::memcpy(into.data.get() + count * sizeof(ColorRun), row.ch, static_cast<std::size_t>(used));
     }
-    if (used > 0)
-        std::memcpy(out, row.ch, static_cast<std::size_t>(used));
     into.used = static_cast<uint16_t>(used);
-    into.runs = static_cast<uint16_t>(runs);
+    into.runs = static_cast<uint16_t>(count);
     into.tailText = row.tailText;
     into.tailBack = row.tailBack;
 }
@@ -78,15 +75,19 @@ void ScrollBack::Push(const RowView& row)
     if (capacity_ == 0)
         return;
     if (size_ < capacity_) {
-        if (rows_.size() < capacity_ && head_ == 0 && size_ == rows_.size())
+        // Still growing: the ring is in order, oldest first.
+        if (size_ == rows_.size())
             rows_.emplace_back();
-        Store(rows_[(head_ + size_) % rows_.size()], row);
+        Store(rows_[size_], row);
         ++size_;
         return;
     }
-    // Full: the oldest row makes room and lends its buffer.
+    // Full: the oldest row makes room and lends its buffer. The next one's buffer is fetched
+    // meanwhile, since a ring this size has long left the cache.
     Store(rows_[head_], row);
-    head_ = (head_ + 1) % rows_.size();
+    if (++head_ == rows_.size())
+        head_ = 0;
+    __builtin_prefetch(rows_[head_].data.get(), 1);
 }
 
 const ScrollBack::StoredRow* ScrollBack::At(std::size_t depth) const
