@@ -1,4 +1,4 @@
-// tarvik_bench [seconds] [scan|monitor]: run on the offscreen platform against servo-sim.
+// tarvik_bench [seconds] [scan|monitor|quick]: run on the offscreen platform against servo-sim.
 //  1. Scan: time per silent ID of the application's scan pass (thread, hand-overs, list
 //     updates) against a bare loop of Ping plus the 2 ms pause; that loop again with the packet
 //     monitor shown (the tap's cost to the bus thread).
@@ -6,10 +6,13 @@
 //     window and grid shown, against a bare loop of ReadBlockData plus a 1 ms pause (the two take
 //     turns); the main thread's CPU time per cycle; cells rewritten per cycle; and the same
 //     cycles with the packet monitor shown, every packet of them recorded.
+//  3. Quick scan: the demo's bus (tarvik-demo.sh) at its 3 ms offset, each protocol from Scan
+//     Start to the last device listed and to the scan's end.
 #include "MainWindow.h"
 #include "MonitorForm.h"
 
 #include "Form1.h"
+#include "catalogue/QuickScanSpeeds.h"
 #include "ftdi/Ftdi.h"
 #include "serial/PortMap.h"
 
@@ -250,6 +253,47 @@ int main(int argc, char** argv)
             monitoredRate, monitoredRate / bareRate, static_cast<double>(rows) / std::max(1, monitoredCycles),
             monitoredCpu / std::max(1, monitoredCycles) * monitoredRate * 100);
         f.FormClose();
+    }
+
+    if (only.isEmpty() || only == "quick") {
+        Sim sim({"AX-12:1:1:1000000", "MX-28:1:3:57143", "AX-S1:1:100:57143", "XM430-W350:2:1:57600",
+            "XL-320:2:7:1000000", "Morvane:2:200:57600"});
+        constexpr int kDemoOffsetMs = 3;
+        constexpr size_t kDevicesPerProtocol = 3;
+        std::printf("quick scan of the demo bus, offset %d ms, window shown\n", kDemoOffsetMs);
+        double both = 0;
+        for (const int protocol : {1, 2}) {
+            const QString file = world.path() + QString("/quick%1.ini").arg(protocol);
+            QFile ini(file);
+            ini.open(QIODevice::WriteOnly);
+            ini.write(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(protocol).toUtf8());
+            ini.close();
+            TForm1 f({platform, ports, ftdi, virelo::SystemFtdiBackend(), file});
+            f.FormCreate();
+            f.FormShow();
+            TMainWindow window(f);
+            window.show();
+            openPort(f, sim.com, 57143, kDemoOffsetMs);
+            f.QuickScanClicked(true);
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point allListed{};
+            QObject::connect(&f, &TForm1::DeviceListChanged, [&] {
+                if (f.DeviceList.size() >= kDevicesPerProtocol && allListed == Clock::time_point{})
+                    allListed = Clock::now();
+            });
+            const Clock::time_point start = Clock::now();
+            f.ScanToggleClicked(true);
+            spin([&] { return f.MMThreadScan == nullptr; });
+            const double whole = std::chrono::duration<double>(Clock::now() - start).count();
+            const double listed = allListed == Clock::time_point{} ? -1 : std::chrono::duration<double>(allListed - start).count();
+            both += whole;
+            std::printf("  protocol %d.0: %zu speeds up to %u bps, %zu devices listed (all after %.1f s), whole scan %.1f s\n",
+                protocol, std::count_if(QuickScanSpeeds(protocol).begin(), QuickScanSpeeds(protocol).end(),
+                    [&](uint32_t s) { return s <= f.SysMaxBaudrate; }),
+                f.SysMaxBaudrate, f.DeviceList.size(), listed, whole);
+            f.FormClose();
+        }
+        std::printf("  both protocols %.1f s (goal under 20 s)\n", both);
     }
     return 0;
 }

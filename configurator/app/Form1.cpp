@@ -112,6 +112,7 @@ void TForm1::readSettings()
     autoUpdateDelay_ = std::clamp(ini.ReadInt("SYS", "INTERVALTIME", 50), 1, 1000);
     OVER3M = ini.ReadBool("SYS", "OVER3M", false);
     SysWriteVisible = ini.ReadBool("SYS", "SysWrite", false);
+    QuickScan = ini.ReadBool(kOwnSection, "QUICKSCAN", false);
 }
 
 void TForm1::writeSettings()
@@ -130,6 +131,7 @@ void TForm1::writeSettings()
         ini.WriteInt("SYS", "INTERVALTIME", autoUpdateDelay_);
         ini.WriteBool("SYS", "OVER3M", OVER3M);
         ini.WriteInt("SYS", "PROTOCOL VERSION", NORVAN_VER);
+        ini.WriteBool(kOwnSection, "QUICKSCAN", QuickScan);
     } catch (const virelo::EIniGTWriteError& e) {
         SettingsNotSaved(e);
     }

@@ -164,6 +164,11 @@ public:
     void DevicelistColumnClear();
     void DeviceListSelect(int row);          // the user selected a row
     void DeviceListDeleteKey();
+    void QuickScanClicked(bool on);
+    // "Measure" beside the timeout offset: times pings of a device that answered and offers
+    // an offset for what was seen.
+    void ActionMeasureOffsetExecute();
+    bool MeasureOffsetEnabled() const;
 
     // ---- grid
     void BuildGrid(uint16_t modelno);
@@ -230,6 +235,7 @@ public:
     // Controls that carry logic, as the widgets show them.
     int TargetID = 1;
     bool AdvPing = false;
+    bool QuickScan = false;   // "Quick Scan": only the speeds the catalogue's models can be set to
     bool LeftPanelEnabled = true;
     QString ScanButtonCaption = QStringLiteral("Scan Start");
     bool ScanButtonDown = false;
@@ -248,6 +254,8 @@ public:
     virelo::TIniGT& Settings() { return ini_; }
     TPlatform& Platform() { return parts_.platform; }
 
+    // TARVIK.INI's section for the settings this program has beyond the classic [SYS] keys.
+    static constexpr const char* kOwnSection = "VIRELO";
     static constexpr int kRefusalHoldMs = 3000;
     static constexpr int kReadBackDelayMs = 100;   // after a refused write
 
@@ -315,6 +323,7 @@ private:
     void endRefusalHold();
     void updateStatusMessage();
     void scanThreadEnded();
+    void startScanThread();
     void startCancelTimer();
     TMsgResult messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons);
     void showWarningLater(const QString& text);

@@ -13,7 +13,7 @@
 namespace tarvik {
 
 enum class TMsgKind { Information, Warning, Error };
-enum class TMsgButtons { Ok, YesNoCancel, OkCancel };
+enum class TMsgButtons { Ok, YesNoCancel, OkCancel, YesNo };
 enum class TMsgResult { None, Ok, Cancel, Yes, No };
 using virelo::TSound;
 

@@ -5,6 +5,7 @@
 
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/QuickScanSpeeds.h"
 
 #include <cstdlib>
 #include <thread>
@@ -119,7 +120,9 @@ void TMMThreadScan::scanIdById()
     TBusLibrary& bus = form_.Bus;
     for (i = 0; i <= 253; ++i) {
         refreshComact(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The pause only spares the window; the quick scan is there to be quick.
+        if (!quick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!comact)
             break;
         if (bus.Ping(devid, static_cast<uint8_t>(i), &dxerr)) {
@@ -154,10 +157,16 @@ void TMMThreadScan::Execute()
         form_.speedBoxEnabled_ = false;
         form_.ClearTableValues();
         devid = form_.devid;
-        AdvPing = form_.AdvPing;
-        pbrarray = &ScanSpeedTable(form_.NORVAN_VER);
+        quick = form_.QuickScan;
+        // One broadcast per speed finds every 2.0 device; 1.0 has no broadcast ping.
+        AdvPing = form_.AdvPing || (quick && form_.NORVAN_VER == 2);
+        if (quick)
+            for (const uint32_t speed : QuickScanSpeeds(form_.NORVAN_VER))
+                if (speed <= form_.SysMaxBaudrate)
+                    quickSpeeds.push_back(speed);
+        pbrarray = quick ? &quickSpeeds : &ScanSpeedTable(form_.NORVAN_VER);
         max_pingind = static_cast<int32_t>(pbrarray->size());
-        pingind = NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
+        pingind = quick ? 0 : NearestSpeedIndex(*pbrarray, form_.speedText_.toUInt());
         emit form_.PortChanged();
         emit form_.Changed();
     });
@@ -198,6 +207,11 @@ void TForm1::ActionScanStartExecute()
         ActionAutoUpdateStopExecute();
     if (MMThreadScan)
         return;
+    if (QuickScan) {
+        // its speeds are fixed, fastest first: the question of where to start does not arise
+        startScanThread();
+        return;
+    }
     const TMsgResult answer = AskInformation(QStringLiteral("Do you scan it from the max baudrate?"));
     if (answer != TMsgResult::Yes && answer != TMsgResult::No) {
         parts_.platform.Sound(TSound::Error);
@@ -213,6 +227,11 @@ void TForm1::ActionScanStartExecute()
     }
     if (answer == TMsgResult::Yes)
         changecombaud(SysMaxBaudrate);
+    startScanThread();
+}
+
+void TForm1::startScanThread()
+{
     ClearTableValues();
     ClearCurrentDevice();
     BuildGrid(0);

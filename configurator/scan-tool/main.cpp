@@ -4,6 +4,7 @@
 #include "bus/BusLibrary.h"
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/QuickScanSpeeds.h"
 #include "cli/CommandLine.h"
 #include "MonitorText.h"
 #include "serial/PortMap.h"
@@ -19,7 +20,7 @@ using namespace tarvik;
 
 namespace {
 
-const char* const kUsage = R"(usage: tarvik-scan --port COMn|DEVICE [--protocol 1|2] [--speeds N,N,...|--all-speeds]
+const char* const kUsage = R"(usage: tarvik-scan --port COMn|DEVICE [--protocol 1|2] [--speeds N,N,...|--all-speeds|--quick]
                    [--ids LIST] [--broadcast] [--offset MS] [--table ID@SPEED] [--json] [--monitor]
 
 Pings every ID at each line speed (or sends one broadcast ping with --broadcast), reads the
@@ -29,6 +30,8 @@ the whole control table of one device and prints it decoded.
   --protocol   packet protocol: 1 (library norvan) or 2 (telvar); default 1
   --speeds     line speeds to scan, fastest first; default the common factory speeds
   --all-speeds the configurator's whole speed table of the protocol
+  --quick      the configurator's quick scan: the speeds the known models can be set to,
+               fastest first, with one broadcast ping per speed under protocol 2
   --ids        IDs to ping, e.g. 0-9,100; default 0-253 (ignored with --broadcast)
   --offset     milliseconds added to every reply allowance (USB adapters); default 0
   --monitor    prints every packet sent and received on standard error, one line each (one
@@ -107,7 +110,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string port;
     int protocol = 1;
-    bool broadcast = false, json = false, allSpeeds = false, monitor = false;
+    bool broadcast = false, json = false, allSpeeds = false, quick = false, monitor = false;
     int64_t offset = 0;
     std::vector<uint32_t> speeds;
     std::vector<int> pingIds;
@@ -143,6 +146,7 @@ int main(int argc, char** argv)
         Value({"--ids"}, [&](const std::string& v, std::string&) { return parseIds(v, pingIds); },
               "needs IDs from 0 to 253, e.g. 0-9,100"),
         Flag({"--all-speeds"}, [&] { allSpeeds = true; }),
+        Flag({"--quick"}, [&] { quick = true; }),
         Flag({"--broadcast"}, [&] { broadcast = true; }),
         Flag({"--json"}, [&] { json = true; }),
         Flag({"--monitor"}, [&] { monitor = true; }),
@@ -174,6 +178,12 @@ int main(int argc, char** argv)
     }
     if (port.empty())
         return virelo::cli::UsageError("tarvik-scan", "--port is required", afterError);
+    if (quick && (allSpeeds || !speeds.empty()))
+        return virelo::cli::UsageError("tarvik-scan", "--quick chooses the speeds itself: no --speeds or --all-speeds with it", afterError);
+    if (quick) {
+        speeds = QuickScanSpeeds(protocol);
+        broadcast = broadcast || protocol == 2;
+    }
     if (speeds.empty())
         speeds = allSpeeds ? speedTable(protocol) : commonSpeeds(protocol);
     if (pingIds.empty())

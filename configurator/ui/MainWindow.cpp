@@ -331,6 +331,13 @@ void TMainWindow::buildLeftPanel()
     advPing_ = new QCheckBox(QStringLiteral("Adv. Ping"), left_);
     connect(advPing_, &QCheckBox::toggled, this, [this](bool on) { form_.AdvPing = on; });
     column->addWidget(advPing_);
+    quickScan_ = new QCheckBox(QStringLiteral("Quick Scan"), left_);
+    quickScan_->setToolTip(QStringLiteral("Scan Start pings only the speeds the known models can be set to, fastest first"));
+    connect(quickScan_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing_)
+            form_.QuickScanClicked(on);
+    });
+    column->addWidget(quickScan_);
     column->addWidget(new QLabel(QStringLiteral("Detected Devices"), left_));
     deviceList_ = new QTreeWidget(left_);
     deviceList_->setColumnCount(3);
@@ -359,7 +366,15 @@ void TMainWindow::buildLeftPanel()
 void TMainWindow::buildMenus()
 {
     leftMenu_ = new QMenu(this);
-    spinItem(leftMenu_, QStringLiteral("Timeout Offset [ms]"), offsetSpin_, 0, 5000);
+    QWidgetAction* offsetItem = spinItem(leftMenu_, QStringLiteral("Timeout Offset [ms]"), offsetSpin_, 0, 5000);
+    measure_ = new QPushButton(QStringLiteral("Measure"), offsetItem->defaultWidget());
+    measure_->setToolTip(QStringLiteral("Times 20 pings of the selected device and offers an offset for them"));
+    offsetItem->defaultWidget()->layout()->addWidget(measure_);
+    connect(measure_, &QPushButton::clicked, this, [this] {
+        // the offer's box must not open over the menu
+        leftMenu_->close();
+        QTimer::singleShot(0, this, [this] { form_.ActionMeasureOffsetExecute(); });
+    });
     connect(offsetSpin_, &QSpinBox::valueChanged, this, [this](int v) {
         if (!refreshing_)
             form_.SetTimeOutOffsetMenu(v);
@@ -387,7 +402,10 @@ void TMainWindow::buildMenus()
     fixBaudrate_ = leftMenu_->addAction(QStringLiteral("Fix Baudrate"));
     fixBaudrate_->setCheckable(true);
     connect(fixBaudrate_, &QAction::triggered, this, [this] { form_.FixBaudrateClicked(); });
-    connect(leftMenu_, &QMenu::aboutToShow, this, [this] { form_.UpdatePopupZ310Term(); });
+    connect(leftMenu_, &QMenu::aboutToShow, this, [this] {
+        form_.UpdatePopupZ310Term();
+        measure_->setEnabled(form_.MeasureOffsetEnabled());
+    });
     left_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(left_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { leftMenu_->popup(left_->mapToGlobal(at)); });
 
@@ -426,6 +444,7 @@ void TMainWindow::refresh()
     sysWrite_->setEnabled(panel && f.SysWriteEnabled);
     sysWrite_->setVisible(f.SysWriteVisible);
     advPing_->setChecked(f.AdvPing);
+    quickScan_->setChecked(f.QuickScan);
     refreshing_ = false;
 }
 

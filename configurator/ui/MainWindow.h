@@ -78,6 +78,7 @@ private:
     QPushButton* reboot_ = nullptr;
     QPushButton* sysWrite_ = nullptr;
     QCheckBox* advPing_ = nullptr;
+    QCheckBox* quickScan_ = nullptr;
     QTreeWidget* deviceList_ = nullptr;
     TGridView* grid_ = nullptr;
     QLabel* panel0_ = nullptr;
@@ -88,6 +89,7 @@ private:
     QMenu* gridMenu_ = nullptr;
     QMenu* modelMenu_ = nullptr;
     QSpinBox* offsetSpin_ = nullptr;
+    QPushButton* measure_ = nullptr;
     QSpinBox* delaySpin_ = nullptr;
     QAction* terminator_ = nullptr;
     QAction* v1_ = nullptr;

@@ -1,5 +1,5 @@
 // tarvik-shots SERVO_SIM OUTDIR: pictures of the main window on a simulated bus (scanned device
-// list, a decoded table, monitoring running, the packet monitor), taken by the program itself.
+// list, a decoded table, monitoring running, the packet monitor, a quick scan), taken by the program itself.
 #include "MainWindow.h"
 #include "MonitorForm.h"
 #include "WidgetPlatform.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
     QProcess sim;
     sim.start(QString::fromLocal8Bit(argv[1]), {"--device", "AX-12:1:1:57143", "--device", "MX-28:1:3:57143",
-        "--device", "AX-S1:1:100:57143", "--device", "XM430-W350:2:1:57600"});
+        "--device", "AX-S1:1:100:57143", "--device", "XM430-W350:2:1:57600", "--device", "AX-12:1:7:1000000"});
     if (!sim.waitForReadyRead(10000)) {
         std::fprintf(stderr, "tarvik-shots: servo-sim did not start\n");
         return 1;
@@ -129,6 +129,16 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     packets->grab().save(out + "/tarvik-packet-monitor.png");
     std::printf("%s/tarvik-packet-monitor.png\n", out.toLocal8Bit().constData());
+    packets->hide();
+
+    // the quick scan from the top, taken while it runs on below the last device's speed
+    form.QuickScanClicked(true);
+    form.SetTimeOutOffsetMenu(3);
+    form.ScanToggleClicked(true);
+    waitFor([&] { return form.DeviceList.size() >= 4; }, 60000);
+    waitFor([&] { return form.COMUserBaudrate < 57143; }, 20000);
+    grab("tarvik-quick-scan.png");
+    form.ScanToggleClicked(false);
     window.close();
     sim.terminate();
     sim.waitForFinished();

@@ -1,0 +1,142 @@
+// The quick scan and Measure as a user meets them: the "Quick Scan" box ticked before
+// "Scan Start", and "Measure" in the panel's menu with the offer in a real message box.
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace tarvik::testing {
+namespace {
+
+class QuickScanRoad : public WindowSession {
+protected:
+    QCheckBox* checkBox(const QString& text)
+    {
+        for (QCheckBox* b : window->findChildren<QCheckBox*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no check box " << text.toStdString();
+        return nullptr;
+    }
+    // on the box's indicator: the widget is as wide as the panel, its text much shorter
+    void tick(QCheckBox* box)
+    {
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    }
+    QSpinBox* offsetSpin()
+    {
+        QPushButton* measure = findButton(*window, "Measure");
+        return measure ? measure->parentWidget()->findChild<QSpinBox*>() : nullptr;
+    }
+    // A right click on the left panel's "Detected Devices" caption, then a click on "Measure".
+    void clickMeasure()
+    {
+        QLabel* caption = nullptr;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->text() == "Detected Devices")
+                caption = l;
+        ASSERT_NE(caption, nullptr);
+        const QPoint at = caption->rect().center();
+        // QTest's clicks skip the window system, which makes this event of a right click
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
+        QApplication::sendEvent(caption, &rightClick);
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000));
+        QPushButton* measure = findButton(*window, "Measure");
+        ASSERT_TRUE(measure && measure->isVisible() && measure->isEnabled());
+        QTest::mouseClick(measure, Qt::LeftButton);
+    }
+    QStringList listed() const
+    {
+        QStringList rows;
+        const QTreeWidget* list = window->DeviceList();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            rows << list->topLevelItem(r)->text(0) + " " + list->topLevelItem(r)->text(1) + " " + list->topLevelItem(r)->text(2);
+        return rows;
+    }
+};
+
+TEST_F(QuickScanRoad, TickedTheScanAsksNothingAndEndsByItselfUntickedTheQuestionStays)
+{
+    writeSettings("[SYS]\nPROTOCOL VERSION=2\n");
+    ServoSim& s = sim({"XM430-W350:2:1:57600", "XL-320:2:7:1000000"});
+    TForm1& f = create();
+    showWindow(f);
+    open(s, 57600, 3);
+    QApplication::processEvents();
+    BoxUser user;
+    user.answer = [](QMessageBox&) { return QMessageBox::Cancel; };
+
+    tick(checkBox("Quick Scan"));
+    EXPECT_TRUE(f.QuickScan);
+    QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.MMThreadScan == nullptr; }, 120000)) << "the quick scan did not end";
+    QApplication::processEvents();
+    EXPECT_TRUE(user.seen.isEmpty()) << user.seen.join('|').toStdString();
+    EXPECT_EQ(listed(), QStringList({"7 XL-320 1000000", "1 XM430-W350 57600"}));
+    ASSERT_NE(button("Scan Start"), nullptr);
+    EXPECT_FALSE(button("Scan Start")->isChecked());
+
+    tick(checkBox("Quick Scan"));
+    EXPECT_FALSE(f.QuickScan);
+    QTest::mouseClick(button("Scan Start"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 5000));
+    EXPECT_EQ(user.seen, QStringList({"Do you scan it from the max baudrate?"}));
+    EXPECT_EQ(f.MMThreadScan, nullptr) << "Cancel starts nothing";
+}
+
+TEST_F(QuickScanRoad, MeasureOffersAnOffsetInABoxAndOnlyYesAppliesIt)
+{
+    ServoSim& s = sim({"MX-28:1:3:57143"});
+    TForm1& f = create();
+    showWindow(f);
+    open(s, 57143, 40);
+    f.DeviceList = {{"3", "MX-28", "57143"}};
+    emit f.DeviceListChanged();
+    QApplication::processEvents();
+    ASSERT_NE(offsetSpin(), nullptr);
+    EXPECT_EQ(offsetSpin()->value(), 40);
+
+    {
+        BoxUser user;
+        user.answer = [](QMessageBox&) { return QMessageBox::No; };
+        clickMeasure();
+        ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
+        ASSERT_EQ(user.seen.size(), 1);
+        EXPECT_TRUE(user.seen[0].startsWith("ID 3 at 57143 bps answered 20 of 20 pings.")) << user.seen[0].toStdString();
+        EXPECT_EQ(f.TimeOutOffset(), 40) << "No keeps the offset";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed before the box";
+    }
+    {
+        // Escape is No as well
+        BoxUser user;
+        QStringList buttons;
+        user.answer = [&](QMessageBox& box) {
+            for (QAbstractButton* b : box.buttons())
+                buttons << b->text();
+            QTest::keyClick(&box, Qt::Key_Escape);
+            return QMessageBox::NoButton;
+        };
+        clickMeasure();
+        ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
+        EXPECT_EQ(buttons.size(), 2) << buttons.join('|').toStdString() << ": a yes-or-no offer";
+        EXPECT_EQ(f.TimeOutOffset(), 40);
+    }
+    BoxUser user;
+    user.answer = [](QMessageBox&) { return QMessageBox::Yes; };
+    clickMeasure();
+    ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000));
+    const QRegularExpressionMatch offer = QRegularExpression("Offered timeout offset: (\\d+) ms").match(user.seen.value(0));
+    ASSERT_TRUE(offer.hasMatch()) << user.seen.join('|').toStdString();
+    EXPECT_EQ(f.TimeOutOffset(), offer.captured(1).toInt());
+    QApplication::processEvents();
+    EXPECT_EQ(offsetSpin()->value(), offer.captured(1).toInt()) << "the menu's spin box shows the applied offset";
+}
+
+} // namespace
+} // namespace tarvik::testing
