@@ -1,5 +1,7 @@
 #include "Extras.h"
 
+#include <algorithm>
+
 namespace brisel {
 
 const QStringList& EnterLineEndTexts()
@@ -41,6 +43,9 @@ TExtras ReadExtras(const virelo::TIniGT& ini)
     e.LogTimestamps = BoolOf(ini, "LOG-TIMESTAMPS", e.LogTimestamps);
     e.LogAppend = BoolOf(ini, "LOG-APPEND", e.LogAppend);
     e.Vt220Keys = BoolOf(ini, "KEYS-VT220", e.Vt220Keys);
+    // A negative count is no count; a larger one than the most is the most.
+    const int rows = ini.ReadInt(kExtrasSection, "HISTORY-ROWS", e.HistoryRows);
+    e.HistoryRows = rows < 0 ? e.HistoryRows : std::min(rows, kMaxHistoryRows);
     return e;
 }
 
@@ -51,6 +56,7 @@ void WriteExtras(virelo::TIniGT& ini, const TExtras& e)
     ini.WriteBool(kExtrasSection, "LOG-TIMESTAMPS", e.LogTimestamps);
     ini.WriteBool(kExtrasSection, "LOG-APPEND", e.LogAppend);
     ini.WriteBool(kExtrasSection, "KEYS-VT220", e.Vt220Keys);
+    ini.WriteInt(kExtrasSection, "HISTORY-ROWS", e.HistoryRows);
 }
 
 } // namespace brisel

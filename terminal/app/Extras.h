@@ -15,6 +15,9 @@ enum class TSendLineEnd { CR = 0, LF = 1, CRLF = 2, AsIs = 3 };
 const QStringList& EnterLineEndTexts();
 const QStringList& PasteLineEndTexts();
 
+inline constexpr int kDefaultHistoryRows = 10000;
+inline constexpr int kMaxHistoryRows = 1000000;
+
 struct TExtras {
     TSendLineEnd EnterSends = TSendLineEnd::CR;
     // The clipboard went unchanged before this choice existed.
@@ -25,6 +28,8 @@ struct TExtras {
     bool LogAppend = false;
     // Home, End, PgUp, PgDn, Insert and F1-F12 send VT220 sequences from the screen.
     bool Vt220Keys = true;
+    // Rows the screen keeps after they scroll off its top (0 keeps none).
+    int HistoryRows = kDefaultHistoryRows;
 
     bool operator==(const TExtras&) const = default;
 };

@@ -208,6 +208,7 @@ void TForm1::FormShow(const QStringList& arguments)
         Extras = ReadExtras(*ini_);
     } catch (const std::exception&) {
     }
+    screen_.SetHistoryRows(Extras.HistoryRows);
     screen_.SetColumns(std::clamp(state.Columns, 2, 512));
     screen_.SetRows(std::clamp(state.Rows, 2, 512));
     if (!state.UploadFile.isEmpty())

@@ -1,5 +1,6 @@
 // Makes the README's pictures with the program itself (offscreen): the window on a simulated
-// board showing its colours, the hex view of a binary stream, and the properties dialog.
+// board showing its colours, the hex view of a binary stream, the properties dialog, the view
+// scrolled back into the history while output goes on, and the find bar over the history.
 // Usage: brisel-screenshots <board-sim> <output folder>
 #include <QApplication>
 #include <QDir>
@@ -7,6 +8,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include <QLineEdit>
+
+#include "FindBar.h"
 #include "Form1.h"
 #include "ShotSupport.h"
 #include "MainWindow.h"
@@ -53,6 +57,26 @@ int main(int argc, char* argv[])
     Run(200);
     window.Properties().grab().save(out + "/brisel-properties.png");
     window.Properties().hide();
+
+    // The colours scroll into the history; the view goes back to them and keeps still there
+    // while more lines arrive.
+    Type(form, "colors\r");
+    Run(500);
+    Type(form, "flood 1600\r");
+    Run(800);
+    brisel::TMJWcrt& screen = window.Screen();
+    screen.ScrollView(screen.Rows() + 16);
+    Run(200);
+    Type(form, "flood 800\r");
+    Run(800);
+    window.grab().save(out + "/brisel-scrollback.png");
+    screen.ScrollToBottom();
+
+    window.ActionFind()->trigger();
+    window.FindBar().Text()->setText(QStringLiteral("bright"));
+    Run(300);
+    window.grab().save(out + "/brisel-find.png");
+    window.FindBar().Close();
     window.close();
     board.terminate();
     board.waitForFinished();

@@ -48,8 +48,10 @@ TMJWcrt::~TMJWcrt()
 
 void TMJWcrt::WriteBuf(const char* buffer, qsizetype count)
 {
-    if (count > 0)
+    if (count > 0) {
+        ++contentVersion_;
         screen_.WriteBuf(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 void TMJWcrt::Write(const QString& text)
@@ -106,6 +108,7 @@ void TMJWcrt::FontChanged()
     Invalidate(rect());
     if (caret)
         MakeCaret();
+    emit ViewChanged();
 }
 
 void TMJWcrt::changeEvent(QEvent* event)
@@ -147,14 +150,16 @@ void TMJWcrt::Paint()
 
 void TMJWcrt::spanChanged(int row, int first, int last)
 {
-    // A full repaint is pending while the screen scrolls.
-    if (!scrolling_)
-        Invalidate(CellRect({first, row}, last - first + 1));
+    // A full repaint is pending while the screen scrolls; a row below the view is not shown.
+    if (!scrolling_ && row + offset_ <= Rows())
+        Invalidate(CellRect({first, row + offset_}, last - first + 1));
 }
 
 void TMJWcrt::rowsChanged(int first)
 {
-    Invalidate(QRect(0, (first - 1) * charSize_.height(), width(), (Rows() - first + 1) * charSize_.height()));
+    const int top = first + offset_;
+    if (top <= Rows())
+        Invalidate(QRect(0, (top - 1) * charSize_.height(), width(), (Rows() - top + 1) * charSize_.height()));
 }
 
 void TMJWcrt::cleared()
@@ -171,6 +176,18 @@ void TMJWcrt::cleared()
 
 void TMJWcrt::scrolled()
 {
+    if (offset_ > 0) {
+        // Scrolled back, the view keeps still on its text (the selection with it) until the
+        // history is full and drops the rows it shows.
+        screen_.ShiftSelection(-1);
+        ++newRows_;
+        offset_ = std::min(offset_ + 1, static_cast<int>(screen_.History().Size()));
+        if (isVisible() && !repaintQueued_) {
+            repaintQueued_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kRepaintEvent));
+        }
+        return;
+    }
     if (!isVisible())
         return;
     // A waiting repaint message stands for this scroll too; it is left in the queue rather
@@ -195,6 +212,8 @@ void TMJWcrt::HandleRepaint()
     Invalidate(rect());
     scrolling_ = false;
     scrollcnt_ = 0;
+    // The history grew: once per burst, not per row.
+    emit ViewChanged();
 }
 
 void TMJWcrt::customEvent(QEvent* event)
@@ -277,6 +296,17 @@ bool TMJWcrt::focusNextPrevChild(bool)
 
 void TMJWcrt::keyPressEvent(QKeyEvent* event)
 {
+    if (ViewKey(*event)) {
+        event->accept();
+        return;
+    }
+    // A key for the line brings the view back to the bottom, where its answer appears; Alt
+    // combinations are the window's commands.
+    const int key = event->key();
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+                              || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+    if (!modifierOnly && !(event->modifiers() & Qt::AltModifier))
+        ScrollToBottom();
     emit OnKeyDown(event);
     if (!event->text().isEmpty())
         emit OnKeyPress(event->text());
@@ -318,6 +348,15 @@ void TMJWcrt::mouseDoubleClickEvent(QMouseEvent* event)
 // pointer scrolls itself even while the screen has the focus.
 void TMJWcrt::wheelEvent(QWheelEvent* event)
 {
+    // Ctrl with the wheel is the window's font size; without it the wheel scrolls the view,
+    // three rows a notch. Fine-grained wheels send parts of a notch: they add up.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        wheelRest_ += event->angleDelta().y() * 3;
+        const int rows = wheelRest_ / 120;
+        wheelRest_ -= rows * 120;
+        if (rows != 0)
+            ScrollView(rows);
+    }
     emit OnMouseWheel(event);
     const int delta = event->angleDelta().y();
     if (delta < 0)

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 #include "screen-widget/CellCache.h"
 #include "screen/ScreenBuffer.h"
+#include "screen/TextSearch.h"
 
 class QPrinter;
 
@@ -90,6 +93,33 @@ public:
     bool Print();
     bool Print(QPrinter& printer);
 
+    // The view over screen and history: rows scrolled back from the bottom (0 shows the screen),
+    // and rows that arrived since the view left the bottom. View row v shows grid row v - offset.
+    int ViewOffset() const { return offset_; }
+    int NewRows() const { return newRows_; }
+    int GridRow(int viewRow) const { return viewRow - offset_; }
+    // Positive scrolls back into the history; the offset stays within 0..history rows.
+    void ScrollView(int rows);
+    void SetViewOffset(int offset);
+    void ScrollToBottom() { SetViewOffset(0); }
+    void ScrollToTop() { SetViewOffset(static_cast<int>(screen_.History().Size())); }
+    // How many rows the history keeps (0: none); fewer drops the oldest.
+    void SetHistoryRows(int rows);
+    int HistoryRows() const { return static_cast<int>(screen_.History().Capacity()); }
+    // Screen and history emptied, the view at the bottom.
+    void ClearScreenAndHistory();
+
+    // Find: every match highlighted, the current one shown in the view.
+    void FindText(const QString& text, bool matchCase);
+    void FindNext();
+    void FindPrevious();
+    void ClearFind();
+    // Searches again after new output, leaving the view where it is.
+    void RefreshFind();
+    const TextFinder& Finder() const { return finder_; }
+    // Counts writes, so that a find can tell whether to search again.
+    uint64_t ContentVersion() const { return contentVersion_; }
+
     // Where the caret stands (1-based cell) and whether it is shown.
     bool CaretShown() const { return caretShown_; }
     QPoint CaretCell() const { return caretCell_; }
@@ -106,6 +136,8 @@ signals:
     void OnMouseWheel(QWheelEvent* event);
     void OnMouseWheelDown(QWheelEvent* event);
     void OnMouseWheelUp(QWheelEvent* event);
+    // The view offset, the new-row count or the history's size changed.
+    void ViewChanged();
 
 protected:
     virtual void MakeCaret();
@@ -141,6 +173,16 @@ private:
     void HandleRepaint();
     QRect CellRect(QPoint cell, int cells = 1) const;
     void RenderCells(const QRect& clip);
+    // Keys that move the view (Shift with PgUp, PgDn, Home, End); true when handled.
+    bool ViewKey(const QKeyEvent& event);
+    void ShowCurrentMatch();
+    // The matches on one grid row, as 0-based column ranges (current match flagged).
+    struct RowMatch {
+        int first;
+        int end;
+        bool current;
+    };
+    void RowMatches(int gridRow, std::vector<RowMatch>& out) const;
 
     ScreenBuffer screen_;
     QFont printerFont_;
@@ -159,6 +201,11 @@ private:
     bool scrolling_ = false;
     int scrollcnt_ = 0;
     bool repaintQueued_ = false;
+    int offset_ = 0;
+    int newRows_ = 0;
+    int wheelRest_ = 0;  // eighths of a degree not yet turned into rows, times three
+    TextFinder finder_;
+    uint64_t contentVersion_ = 0;
 };
 
 }  // namespace brisel

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "screen-widget/TMJWcrt.h"
 
@@ -21,6 +22,10 @@ QString JoinLines(const std::vector<std::string>& lines)
         out << QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
     return out.join(QStringLiteral("\r\n"));
 }
+
+constexpr TColor kMatchBack = Rgb(255, 255, 0);
+constexpr TColor kCurrentMatchBack = Rgb(255, 140, 0);
+constexpr TColor kMatchText = Rgb(0, 0, 0);
 
 }  // namespace
 
@@ -41,7 +46,8 @@ void TMJWcrt::paintEvent(QPaintEvent* event)
         caretCell_ = cell;
         caretShown_ = true;
     }
-    if (caretShown_) {
+    // Scrolled back, the cursor's row is elsewhere or out of view.
+    if (caretShown_ && offset_ == 0) {
         const QRect caret = CellRect(caretCell_);
         if (!clip.contains(caret))
             update(caret);
@@ -67,16 +73,26 @@ void TMJWcrt::RenderCells(const QRect& clip)
     std::unique_ptr<QPainter> textPainter;  // only for runs with multi-byte characters
 
     std::string bytes;
+    std::vector<RowMatch> matches;
     for (int r = r0; r < r1; ++r) {
+        const int gridRow = r + 1 - offset_;
+        RowMatches(gridRow, matches);
+        // A found text shows in the highlight colours, the current match in its own.
+        auto shown = [&](int column0, const Cell& cell) {
+            for (const RowMatch& m : matches)
+                if (column0 >= m.first && column0 < m.end)
+                    return Cell{cell.ch, kMatchText, m.current ? kCurrentMatchBack : kMatchBack};
+            return cell;
+        };
         for (int c = c0; c < c1;) {
-            const Cell first = screen_.CellAt(c + 1, r + 1);
-            const bool selected = screen_.CellSelected(c + 1, r + 1);
+            const Cell first = shown(c, screen_.CellAt(c + 1, gridRow));
+            const bool selected = screen_.CellSelected(c + 1, gridRow);
             bytes.assign(1, static_cast<char>(first.ch));
             int n = 1;
             // With a selection every cell is its own run, so exchanged colours show per cell.
             if (!selection) {
                 for (; c + n < c1; ++n) {
-                    const Cell next = screen_.CellAt(c + n + 1, r + 1);
+                    const Cell next = shown(c + n, screen_.CellAt(c + n + 1, gridRow));
                     if (next.text != first.text || next.back != first.back)
                         break;
                     bytes.push_back(static_cast<char>(next.ch));

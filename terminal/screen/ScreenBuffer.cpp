@@ -169,6 +169,9 @@ void ScreenBuffer::LineFeed()
     // Rows keep what they hold.
     cur_.y = rows_;
     const uint16_t top = rowMap_[0];
+    const Row& leaving = grid_[top];
+    history_.Push({leaving.c->ch.data(), leaving.c->text.data(), leaving.c->back.data(), leaving.used,
+                   leaving.tailText, leaving.tailBack});
     std::memmove(rowMap_.data(), rowMap_.data() + 1, static_cast<std::size_t>(rows_ - 1) * sizeof(uint16_t));
     rowMap_[static_cast<std::size_t>(rows_ - 1)] = top;
     BlankRow(grid_[top], textColor_, backColor_);
@@ -186,6 +189,8 @@ void ScreenBuffer::FlushSpan()
 
 Cell ScreenBuffer::CellAt(int column, int r) const
 {
+    if (r < 1 && r >= FirstRow() && column >= 1 && column <= kGridSize)
+        return history_.CellAt(static_cast<std::size_t>(1 - r), column);
     if (column < 1 || column > kGridSize || r < 1 || r > kGridSize)
         return {32, textColor_, backColor_};
     const Row& rw = row(r);
@@ -198,6 +203,8 @@ Cell ScreenBuffer::CellAt(int column, int r) const
 std::string ScreenBuffer::RowBytes(int r, int count) const
 {
     count = std::clamp(count, 0, kGridSize);
+    if (r < 1 && r >= FirstRow())
+        return history_.RowBytes(static_cast<std::size_t>(1 - r), count);
     std::string out(static_cast<std::size_t>(count), ' ');
     if (r < 1 || r > kGridSize)
         return out;
@@ -208,8 +215,8 @@ std::string ScreenBuffer::RowBytes(int r, int count) const
 
 void ScreenBuffer::Select(TPoint p1, TPoint p2)
 {
-    auto grid = [](TPoint p) {
-        return TPoint{std::clamp(p.x, 1, kGridSize), std::clamp(p.y, 1, kGridSize)};
+    auto grid = [this](TPoint p) {
+        return TPoint{std::clamp(p.x, 1, kGridSize), std::clamp(p.y, FirstRow(), kGridSize)};
     };
     p1 = grid(p1);
     p2 = grid(p2);
@@ -218,6 +225,14 @@ void ScreenBuffer::Select(TPoint p1, TPoint p2)
     const TPoint e = inOrder ? p2 : p1;
     selS_ = {s.x - 1, s.y - 1};
     selE_ = {e.x - 1, e.y - 1};
+}
+
+void ScreenBuffer::ShiftSelection(int rows)
+{
+    if (!Slected())
+        return;
+    selS_.y += rows;
+    selE_.y += rows;
 }
 
 bool ScreenBuffer::CellSelected(int column, int r) const
@@ -241,8 +256,10 @@ std::vector<std::string> ScreenBuffer::SelectedLines() const
                                  static_cast<long long>(kGridSize) * columns_ - 1);
     std::string buf;
     for (long long idx = s; idx <= e; ++idx) {
-        const int column = static_cast<int>(idx % columns_) + 1;
-        const int r = static_cast<int>(idx / columns_) + 1;
+        // Floor division: history rows have negative indexes.
+        const long long q = idx >= 0 ? idx / columns_ : -((-idx + columns_ - 1) / columns_);
+        const int column = static_cast<int>(idx - q * columns_) + 1;
+        const int r = static_cast<int>(q) + 1;
         buf.push_back(static_cast<char>(CellAt(column, r).ch));
         if (column == columns_) {
             lines.push_back(TrimTail(std::move(buf)));

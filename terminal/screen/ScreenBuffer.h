@@ -10,23 +10,15 @@
 #include <string_view>
 #include <vector>
 
-namespace brisel {
+#include "screen/ScreenCell.h"
+#include "screen/ScrollBack.h"
 
-// 24-bit colour as 0xRRGGBB.
-using TColor = uint32_t;
-constexpr TColor Rgb(unsigned r, unsigned g, unsigned b) { return (r << 16) | (g << 8) | b; }
+namespace brisel {
 
 enum class TLineBreak { CRLF = 0, CR = 1, LF = 2 };
 
 // Parser state: after nothing special, after ESC, inside ESC [ ... (scrct 0, 1, 2).
 enum class ScrState { Normal, Escape, Sequence };
-
-struct Cell {
-    uint8_t ch = 32;
-    TColor text = 0;
-    TColor back = 0;
-    bool operator==(const Cell&) const = default;
-};
 
 // 1-based (column, row).
 struct TPoint {
@@ -100,16 +92,29 @@ public:
     bool Bold() const { return bold_; }
     ScrState State() const { return state_; }
 
-    // Any cell of the grid, visible or not; outside the grid gives a blank.
+    // Any cell of the grid, visible or not; outside the grid gives a blank. Rows 0, -1, ...
+    // are the history's, newest first.
     Cell CellAt(int column, int row) const;
     // The stored bytes of columns 1..count of a row (blanks where nothing was written).
     std::string RowBytes(int row, int count) const;
+
+    // Rows that leave the top; it keeps none until given a capacity.
+    ScrollBack& History() { return history_; }
+    const ScrollBack& History() const { return history_; }
+    // The first row CellAt and Select reach: 1 without history, 0 and below the history's.
+    int FirstRow() const { return 1 - static_cast<int>(history_.Size()); }
+    // Line numbers stay with the text while it scrolls into the history.
+    int64_t LineOfRow(int row) const { return static_cast<int64_t>(history_.Pushed()) + row - 1; }
+    int64_t RowOfLine(int64_t line) const { return line - static_cast<int64_t>(history_.Pushed()) + 1; }
 
     // Selection as a stream of cells in reading order.
     void Select(TPoint p1, TPoint p2);
     void DesSlect() { selS_ = {-1, -1}; selE_ = {-1, -1}; }
     bool Slected() const { return selS_.x >= 0; }
     bool CellSelected(int column, int row) const;
+    // Moves both corners by `rows` (a view that keeps still while the text scrolls keeps its
+    // selection on the text).
+    void ShiftSelection(int rows);
     // 0-based corners as stored (column -1 when nothing is selected).
     TPoint SelStart() const { return selS_; }
     TPoint SelEnd() const { return selE_; }
@@ -159,6 +164,7 @@ private:
     std::array<Row, kGridSize> grid_;
     std::array<uint16_t, kGridSize> rowMap_{};
     ScreenListener* listener_;
+    ScrollBack history_;
 
     int columns_ = 80;
     int rows_ = 24;

@@ -105,8 +105,9 @@ TMainWindow::TMainWindow(QWidget* parent)
     auto cellAt = [this](QMouseEvent* e) {
         const QSize cs = screen_->CharSize();
         const QPoint p = e->position().toPoint();
+        // The cell of the grid or, scrolled back, of the history (rows 0 and below).
         return QPoint(std::clamp(p.x() / std::max(1, cs.width()) + 1, 1, screen_->Columns()),
-            std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows()));
+            screen_->GridRow(std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows())));
     };
     connect(screen_, &TMJWcrt::OnMouseDown, this, [this, &f, cellAt](QMouseEvent* e) {
         f.MJWcrt1MouseDown(e->button(), cellAt(e));
@@ -198,6 +199,7 @@ void TMainWindow::buildMenus()
     file->addAction(f.ActionExit);
     QMenu* edit = menu("MenuEdit", QStringLiteral("編集(&E)"));
     edit->addActions({f.ActionCopy, f.ActionPaste, f.ActionSelectAll});
+    setUpHistory(*edit);
     QMenu* view = menu("MenuView", QStringLiteral("表示(&D)"));
     QMenu* toolbarMenu = view->addMenu(QStringLiteral("ツールバー(&T)"));
     toolbarMenu->setObjectName("MenuViewToolbar");

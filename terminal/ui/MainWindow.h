@@ -21,6 +21,8 @@ class WidgetPlacement;
 namespace brisel {
 
 class THexView;
+class TFindBar;
+class THistoryScrollBar;
 class TForm2;
 class TForm4;
 class TForm5;
@@ -40,6 +42,14 @@ public:
     QLabel* ConnectionField() const { return connectionField_; }
     QLabel* MessageField() const { return messageField_; }
     QComboBox* ComboBaudrate() const { return comboBaudrate_; }
+    // The history's scroll bar over the screen's right edge, the find bar (Ctrl+Shift+F), the
+    // status bar's count of rows that arrived while the view is scrolled back, and "Clear screen
+    // and history".
+    THistoryScrollBar& HistoryScrollBar() { return *historyBar_; }
+    TFindBar& FindBar() { return *findBar_; }
+    QLabel* NewRowsField() const { return newRowsField_; }
+    QAction* ActionFind() const { return actionFind_; }
+    QAction* ActionClearHistory() const { return actionClearHistory_; }
 
     // Start-up: the language menu, the window's logic with the command line, the language file.
     void FormShow(const QStringList& arguments);
@@ -75,12 +85,19 @@ private:
     void setUpWindowSize();  // MainWindowSize.cpp
     void setUpHelp();        // MainWindowHelp.cpp
     void setUpModemLines(QToolBar& bar);  // MainWindowModem.cpp
+    void setUpHistory(QMenu& edit);  // MainWindowHistory.cpp
+    void showNewRows();
     void updatePortBox();
     // Fixed bars wrap to further rows where the window is too narrow for them.
     void wrapToolBars(int width);
 
     TDesktopQt desktop_;
     TMJWcrt* screen_;
+    THistoryScrollBar* historyBar_ = nullptr;
+    TFindBar* findBar_ = nullptr;
+    QLabel* newRowsField_ = nullptr;
+    QAction* actionFind_ = nullptr;
+    QAction* actionClearHistory_ = nullptr;
     std::unique_ptr<TForm1> form_;
     THexView* hexView_;
     QStackedWidget* panel_;

@@ -277,8 +277,11 @@ bool TForm2::Button1Click()
     TMJWcrt& screen = form_.Screen();
     screen.SetColumns(SpinColumns->value());
     screen.SetRows(SpinRows->value());
-    if (result.Ok)
+    if (result.Ok) {
         TakeExtras(Extras, form_.Extras);
+        // The screen's clearing after OK leaves the history; only its size changes here.
+        screen.SetHistoryRows(form_.Extras.HistoryRows);
+    }
     return result.Ok;
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QSpinBox>
 
 namespace brisel {
 
@@ -32,6 +33,13 @@ TExtrasFields BuildExtrasGroup()
     f.Form->addRow(f.CheckLogTimestamps);
     f.Form->addRow(f.CheckLogAppend);
     f.Form->addRow(f.CheckVt220Keys);
+    f.SpinHistoryRows = new QSpinBox;
+    f.SpinHistoryRows->setObjectName("SpinHistoryRows");
+    f.SpinHistoryRows->setRange(0, kMaxHistoryRows);
+    f.SpinHistoryRows->setSingleStep(1000);
+    f.SpinHistoryRows->setSpecialValueText(QStringLiteral("off"));
+    f.SpinHistoryRows->setToolTip(QStringLiteral("Rows kept after they scroll off the screen (0 keeps none)."));
+    f.Form->addRow(QStringLiteral("History rows:"), f.SpinHistoryRows);
     return f;
 }
 
@@ -42,6 +50,7 @@ void ShowExtras(const TExtrasFields& f, const TExtras& e)
     f.CheckLogTimestamps->setChecked(e.LogTimestamps);
     f.CheckLogAppend->setChecked(e.LogAppend);
     f.CheckVt220Keys->setChecked(e.Vt220Keys);
+    f.SpinHistoryRows->setValue(e.HistoryRows);
 }
 
 void TakeExtras(const TExtrasFields& f, TExtras& e)
@@ -51,6 +60,7 @@ void TakeExtras(const TExtrasFields& f, TExtras& e)
     e.LogTimestamps = f.CheckLogTimestamps->isChecked();
     e.LogAppend = f.CheckLogAppend->isChecked();
     e.Vt220Keys = f.CheckVt220Keys->isChecked();
+    e.HistoryRows = f.SpinHistoryRows->value();
 }
 
 } // namespace brisel

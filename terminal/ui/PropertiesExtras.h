@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGroupBox;
+class QSpinBox;
 
 namespace brisel {
 
@@ -17,6 +18,7 @@ struct TExtrasFields {
     QCheckBox* CheckLogTimestamps = nullptr;
     QCheckBox* CheckLogAppend = nullptr;
     QCheckBox* CheckVt220Keys = nullptr;
+    QSpinBox* SpinHistoryRows = nullptr;
 };
 
 TExtrasFields BuildExtrasGroup();

@@ -116,6 +116,7 @@ TEST(ExtrasSection, ChoicesRoundTripAndDamagedValuesTakeTheirDefaults)
     chosen.LogTimestamps = true;
     chosen.LogAppend = true;
     chosen.Vt220Keys = false;
+    chosen.HistoryRows = 250;
     WriteExtras(ini, chosen);
     EXPECT_EQ(ReadExtras(ini), chosen);
 

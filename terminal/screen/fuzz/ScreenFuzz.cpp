@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     s.SetRows(2 + data[1] % 60);
     s.SetLineBreak(static_cast<brisel::TLineBreak>(data[2] % 3));
     const std::size_t step = 1 + data[3] % 64;
+    // A small history, so rows that leave the top are kept, dropped and selected too.
+    s.History().SetCapacity(data[3] & 0x40 ? 32 : 0);
     data += 4;
     size -= 4;
     for (std::size_t off = 0; off < size; off += step) {
@@ -51,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         } else if (b == 0xfc) {
             s.Select({data[off + n - 1], 1}, {s.WhereX(), s.WhereY()});
             (void)s.SelectedLines();
+        } else if (b == 0xfb) {
+            s.Select({1, s.FirstRow() - data[off + n - 1] % 4}, {s.WhereX(), s.WhereY()});
+            s.ShiftSelection(-1);
+            (void)s.SelectedLines();
+            s.History().SetCapacity(data[off + n - 1] % 40);
         }
     }
     (void)s.ScreenLines();
