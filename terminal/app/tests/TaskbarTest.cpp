@@ -47,6 +47,9 @@ namespace {
 namespace fs = std::filesystem;
 using virelo::sim::SimProcess;
 
+// libdbus keeps the first session-bus address a process asks for, so these cases need a process
+// of their own, as ctest gives every case; run with other window tests in one process, the
+// live-bus case finds the address an earlier window asked for.
 class TaskbarTest : public TerminalTest {
 protected:
     void SetUp() override
