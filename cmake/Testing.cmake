@@ -15,10 +15,13 @@ set(VIRELO_TEST_TIMEOUT 600 CACHE STRING "Seconds any one test may take")
 if(VIRELO_TESTS AND NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
-set(VIRELO_TEST_ENVIRONMENT "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+# One entry: gtest_discover_tests takes PROPERTIES as name-value pairs, so a second entry of a
+# list would become a property name of its own (the ThreadSanitizer options were lost that way).
 if(VIRELO_TSAN)
-  list(APPEND VIRELO_TEST_ENVIRONMENT
+  set(VIRELO_TEST_ENVIRONMENT
     "TSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp second_deadlock_stack=1")
+else()
+  set(VIRELO_TEST_ENVIRONMENT "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
 endif()
 
 # virelo_test_properties(test... [PEERS]): the time-out and label of tests added by add_test.

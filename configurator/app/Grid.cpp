@@ -39,10 +39,10 @@ bool widthShown(const TMemMapInfo& item, int w)
 
 const TMemMapInfo* TForm1::itemAt(int address) const
 {
-    const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
-    if (!row.MemMapInfo || address < 0 || address >= row.MemMapInfoLength)
+    const auto& items = CurrentDevice.Items;
+    if (address < 0 || static_cast<size_t>(address) >= items.size())
         return nullptr;
-    return &row.MemMapInfo[address];
+    return &items[static_cast<size_t>(address)];
 }
 
 int TForm1::valueSpan(int row) const
@@ -66,7 +66,8 @@ void TForm1::BuildGrid(uint16_t modelno)
 {
     SelectCurrentDevice(modelno);
     const TDXDeviceInfo& row = CurrentDevice.DeviceInfo;
-    const int length = row.MemMapInfo ? row.MemMapInfoLength : 0;
+    auto& items = CurrentDevice.Items;
+    const int length = static_cast<int>(items.size());
     grid_.BeginLayout();
     grid_.ClearSpans();
     grid_.SetRowCount(length + 1);
@@ -75,7 +76,7 @@ void TForm1::BuildGrid(uint16_t modelno)
     grid_.SetCell(2, 0, QStringLiteral("Value"));
     int r = 0;
     for (int a = 0; a < length; ++a) {
-        TMemMapInfo& item = row.MemMapInfo[a];
+        TMemMapInfo& item = items[static_cast<size_t>(a)];
         if (item.nonsense) {
             item.realrow = -1;
             continue;
@@ -95,7 +96,7 @@ void TForm1::BuildGrid(uint16_t modelno)
     gridProtocol_ = row.protocol;
     gridModel_ = row.modelno;
     for (int a = 0; a < length; ++a) {
-        const TMemMapInfo& item = row.MemMapInfo[a];
+        const TMemMapInfo& item = items[static_cast<size_t>(a)];
         if (!item.nonsense && item.MargeNext > 0)
             grid_.SetSpan(item.realrow, item.MargeNext + 1);
     }
@@ -150,7 +151,8 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
             continue;
         // Unchanged bytes under an unchanged rule give the text the cell already shows.
         const uint64_t raw = ItemRawValue(*item, &image[static_cast<size_t>(a)]);
-        const TGridModel::TValueSource source{raw, item, item->EditType, item->EUConvGain};
+        // The catalogue's entry names the rule: the device's copy may be made anew at the same address.
+        const TGridModel::TValueSource source{raw, CurrentDevice.DeviceInfo.MemMapInfo + a, item->EditType, item->EUConvGain};
         if (grid_.ShowsValue(r, source))
             continue;
         grid_.SetValue(r, QString::fromStdString(ItemValueText(*item, raw)), source);
@@ -181,7 +183,7 @@ void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int
     CurrentDevice.ID = image.Byte[row.address_id];
     CurrentDevice.Baudrate = BaudIndToRealbaudrate(row, image.Byte[row.address_baudrate]);
     CurrentDevice.DXCtrlMode = DeriveCtrlMode(row.CtrlModeType, image);
-    UpdateModeDependentItems(row, CurrentDevice.DXCtrlMode);
+    UpdateModeDependentItems(CurrentDevice);
     emit Changed();
 }
 

@@ -1,7 +1,5 @@
 #include "MainThreadSteps.h"
 
-#include <QMetaObject>
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -9,12 +7,11 @@
 
 namespace tarvik {
 
+TMainThreadSteps::TMainThreadSteps(QObject* parent) : QObject(parent), wakeup_([this] { RunPending(); }) {}
+
 TMainThreadSteps::~TMainThreadSteps() = default;
 
-void TMainThreadSteps::requestRun()
-{
-    QMetaObject::invokeMethod(this, &TMainThreadSteps::RunPending, Qt::QueuedConnection);
-}
+void TMainThreadSteps::requestRun() { wakeup_.Ring(); }
 
 void TMainThreadSteps::Synchronize(const std::function<void()>& step)
 {

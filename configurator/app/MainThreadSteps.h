@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "handover/PostedCalls.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -20,7 +22,7 @@ namespace tarvik {
 class TMainThreadSteps : public QObject {
     Q_OBJECT
 public:
-    explicit TMainThreadSteps(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TMainThreadSteps(QObject* parent = nullptr);
     ~TMainThreadSteps() override;
 
     // A step must end without the user: no modal box, no nested event loop. The main thread may
@@ -52,6 +54,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Step>> pending_;
+    virelo::TThreadWakeup wakeup_;
 };
 
 // A worker thread in the manner of the desktop library's: Terminate() asks it to stop, the

@@ -211,16 +211,16 @@ std::optional<TMemMapName> MapByName(std::string_view name)
     return std::nullopt;
 }
 
-std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>& bytes, int startAddress)
+std::vector<TDecodedRow> DecodeControlTable(const std::vector<TMemMapInfo>& items, const std::vector<uint8_t>& bytes,
+    int startAddress)
 {
     std::vector<TDecodedRow> rows;
-    const TDXDeviceInfo& info = DXDeviceInfoTable()[static_cast<size_t>(row)];
     TDXAXRXMemoryMap image;
     for (size_t i = 0; i < bytes.size() && startAddress + static_cast<int>(i) < TDXAXRXMemoryMap::kSize; ++i)
         image.Byte[static_cast<size_t>(startAddress) + i] = bytes[i];
     const int end = startAddress + static_cast<int>(bytes.size());
-    for (int a = 0; a < info.MemMapInfoLength;) {
-        const TMemMapInfo& e = info.MemMapInfo[a];
+    for (int a = 0; a < static_cast<int>(items.size());) {
+        const TMemMapInfo& e = items[static_cast<size_t>(a)];
         const int width = e.nonsense ? 1 : ItemByteCount(e);
         if (!e.nonsense && a >= startAddress && a + width <= end) {
             rows.push_back({a, e.Caption, width, ItemRawValue(e, &image.Byte[static_cast<size_t>(a)]),
@@ -229,6 +229,11 @@ std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>&
         a += width;
     }
     return rows;
+}
+
+std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>& bytes, int startAddress)
+{
+    return DecodeControlTable(CatalogueMap(DeviceInfoMapName(row)), bytes, startAddress);
 }
 
 void PrintDecoded(std::ostream& out, const std::vector<TDecodedRow>& rows, TPrintFormat format)

@@ -29,6 +29,9 @@ struct TDecodedRow {
     std::string text;
 };
 std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>& bytes, int startAddress);
+// The same with a device's own items (Items of a selected TCurrentDevice: its mode's limits).
+std::vector<TDecodedRow> DecodeControlTable(const std::vector<TMemMapInfo>& items, const std::vector<uint8_t>& bytes,
+    int startAddress);
 void PrintDecoded(std::ostream& out, const std::vector<TDecodedRow>& rows, TPrintFormat format);
 
 std::string JsonString(std::string_view text);

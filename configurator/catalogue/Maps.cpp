@@ -20,11 +20,11 @@ std::string_view MemMapNameText(TMemMapName map)
     return kNames[static_cast<size_t>(map)];
 }
 
-std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map)
+const std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map)
 {
-    // Built together on first use (thread-safe), never resized afterwards: model rows keep
-    // pointers into these vectors, and the MX maps' position items are changed in place.
-    static std::array<std::vector<TMemMapInfo>, kMemMapCount> catalogue = [] {
+    // Built together on first use (thread-safe) and never changed afterwards: model rows keep
+    // pointers into these vectors, and the scan and monitoring threads read them unlocked.
+    static const std::array<std::vector<TMemMapInfo>, kMemMapCount> catalogue = [] {
         std::array<std::vector<TMemMapInfo>, kMemMapCount> built;
         for (const auto& entry : maps::MapIndex())
             built[static_cast<size_t>(entry.name)] = maps::BuildMemMap(entry.name);

@@ -20,7 +20,7 @@ constexpr int kMemMapCount = 29;
 std::string_view MemMapNameText(TMemMapName map);
 // Entries indexed by address. The vector never changes size after it is built, so pointers
 // into it (the model rows' MemMapInfo) stay valid.
-std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map);
+const std::vector<TMemMapInfo>& CatalogueMap(TMemMapName map);
 
 // The name of a value list ("NamesOffOn"), or empty for a list the catalogue does not know.
 std::string_view DataListName(const std::string* list);

@@ -229,21 +229,22 @@ int FindDeviceInfoRowByModel(std::string_view model, int protocol)
     return -1;
 }
 
-void UpdateModeDependentItems(const TDXDeviceInfo& row, TDXCtrlMode mode)
+void UpdateModeDependentItems(TCurrentDevice& device)
 {
+    const TDXDeviceInfo& row = device.DeviceInfo;
     if (row.modelno != 29 && row.modelno != 310 && row.modelno != 320 && row.modelno != 360)
         return;
     const TMaxMin* range = nullptr;
-    if (mode == mdJoint || mode == mdWheel)
+    if (device.DXCtrlMode == mdJoint || device.DXCtrlMode == mdWheel)
         range = &row.FactoryDefault.GoalPosition;
-    else if (mode == mdMultiTurn)
+    else if (device.DXCtrlMode == mdMultiTurn)
         range = &row.FactoryDefault.GoalPositionEx1;
     if (!range)
         return;
-    for (int address : {30, 36}) {
-        if (address >= row.MemMapInfoLength)
+    for (size_t address : {30u, 36u}) {
+        if (address >= device.Items.size())
             continue;
-        TMemMapInfo& item = row.MemMapInfo[address];
+        TMemMapInfo& item = device.Items[address];
         item.EditType = edSint;
         item.MinValue = range->min;
         item.MaxValue = range->max;
@@ -260,12 +261,15 @@ bool SelectCurrentDevice(TCurrentDevice& device, int protocol, uint16_t force_mo
     const int row = FindDeviceInfoRow(device.CtrlTable.u16(0), protocol);
     if (row < 0)
         return false;
-    device.DeviceInfo = DXDeviceInfoTable()[static_cast<size_t>(row)];
-    const TDXDeviceInfo& info = device.DeviceInfo;
+    const TDXDeviceInfo& info = DXDeviceInfoTable()[static_cast<size_t>(row)];
+    // Another map starts from the catalogue; the same map keeps its rows and mode limits.
+    if (device.Items.empty() || device.DeviceInfo.MemMapInfo != info.MemMapInfo)
+        device.Items.assign(info.MemMapInfo, info.MemMapInfo + info.MemMapInfoLength);
+    device.DeviceInfo = info;
     device.ID = device.CtrlTable.Byte[info.address_id];
     device.Baudrate = BaudIndToRealbaudrate(info, device.CtrlTable.Byte[info.address_baudrate]);
     device.DXCtrlMode = DeriveCtrlMode(info.CtrlModeType, device.CtrlTable);
-    UpdateModeDependentItems(info, device.DXCtrlMode);
+    UpdateModeDependentItems(device);
     return true;
 }
 

@@ -23,7 +23,7 @@ int FindDeviceInfoRowByModel(std::string_view model, int protocol);
 
 // Makes the row matching the image current (force_modelno != 0 is written into the image
 // first). On a match also derives ID, line speed and control mode and updates the
-// mode-dependent position items; without one the previous row stays and the result is false.
+// mode-dependent position items of Items; without one the previous row stays and the result is false.
 bool SelectCurrentDevice(TCurrentDevice& device, int protocol, uint16_t force_modelno = 0);
 
 // Zero-fills the image and selects the "Unknown" row of the protocol.
@@ -41,7 +41,7 @@ struct THeaderIdentity {
 int CheckDeviceByHeader(const uint8_t* header, size_t size, int protocol, THeaderIdentity& out);
 
 // The MX rows' goal and present position items follow the control mode (joint/wheel vs
-// multi-turn). Only rows of model numbers 29, 310, 320 and 360 are affected.
-void UpdateModeDependentItems(const TDXDeviceInfo& row, TDXCtrlMode mode);
+// multi-turn), in the device's own Items. Only model numbers 29, 310, 320 and 360 are affected.
+void UpdateModeDependentItems(TCurrentDevice& device);
 
 } // namespace tarvik

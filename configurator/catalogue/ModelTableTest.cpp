@@ -1,9 +1,11 @@
 #include "catalogue/ModelTable.h"
+#include "catalogue/maps/MapTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace tarvik;
+using tarvik::maps::test::SameEntry;
 
 TEST(ModelTable, HasNinetyOneRowsWithUniqueKeys)
 {
@@ -131,36 +133,48 @@ TEST(SelectCurrentDevice, DerivesIdSpeedAndMode)
     EXPECT_EQ(device.DXCtrlMode, mdJoint);
 }
 
-TEST(SelectCurrentDevice, MxPositionItemsFollowTheControlMode)
+TEST(SelectCurrentDevice, MxPositionItemsFollowTheControlModeInTheDevicesOwnItems)
 {
-    auto& map = CatalogueMap(TMemMapName::MemMapMX28);
-    const double gain = map[30].EUConvGain;
+    const auto& catalogue = CatalogueMap(TMemMapName::MemMapMX28);
+    const TMemMapInfo goalAsBuilt = catalogue[30];
+    const double gain = goalAsBuilt.EUConvGain;
     TCurrentDevice device;
     device.CtrlTable.setU16(6, 4095);
     device.CtrlTable.setU16(8, 4095);
     ASSERT_TRUE(SelectCurrentDevice(device, 1, 29));
     EXPECT_EQ(device.DXCtrlMode, mdMultiTurn);
-    for (int address : {30, 36}) {
-        EXPECT_EQ(map[static_cast<size_t>(address)].EditType, edSint);
-        EXPECT_EQ(map[static_cast<size_t>(address)].MinValue, -28672);
-        EXPECT_EQ(map[static_cast<size_t>(address)].MaxValue, 28672);
-        EXPECT_DOUBLE_EQ(map[static_cast<size_t>(address)].EUConvGain, gain) << "a true reading after the change";
+    const auto& items = device.Items;
+    ASSERT_EQ(items.size(), catalogue.size());
+    for (size_t address : {30u, 36u}) {
+        EXPECT_EQ(items[address].EditType, edSint);
+        EXPECT_EQ(items[address].MinValue, -28672);
+        EXPECT_EQ(items[address].MaxValue, 28672);
+        EXPECT_DOUBLE_EQ(items[address].EUConvGain, gain) << "a true reading after the change";
     }
+    EXPECT_TRUE(SameEntry(catalogue[30], goalAsBuilt)) << "the catalogue is left as built";
     device.CtrlTable.setU16(6, 0);
     ASSERT_TRUE(SelectCurrentDevice(device, 1, 0));
     EXPECT_EQ(device.DXCtrlMode, mdJoint);
-    EXPECT_EQ(map[30].MinValue, 0);
-    EXPECT_EQ(map[36].MaxValue, 4095);
+    EXPECT_EQ(items[30].MinValue, 0);
+    EXPECT_EQ(items[36].MaxValue, 4095);
 
-    // Torque mode on an MX-64 leaves its items as the previous selection left them.
-    auto& mx64 = CatalogueMap(TMemMapName::MemMapMX64);
+    // Torque mode on an MX-64 leaves its items as the previous selection of that map left them.
     device.CtrlTable.setU16(6, 4095);
     device.CtrlTable.setU16(8, 4095);
     ASSERT_TRUE(SelectCurrentDevice(device, 1, 310));
-    EXPECT_EQ(mx64[30].MinValue, -28672);
+    EXPECT_EQ(device.Items.size(), CatalogueMap(TMemMapName::MemMapMX64).size());
+    EXPECT_EQ(items[30].MinValue, -28672);
     device.CtrlTable.Byte[70] = 1;
     ASSERT_TRUE(SelectCurrentDevice(device, 1, 310));
     EXPECT_EQ(device.DXCtrlMode, mdTorque);
-    EXPECT_EQ(mx64[30].MinValue, -28672);
-    EXPECT_EQ(mx64[36].MaxValue, 28672);
+    EXPECT_EQ(items[30].MinValue, -28672);
+    EXPECT_EQ(items[36].MaxValue, 28672);
+
+    // Another device of another map starts again from the catalogue.
+    TCurrentDevice other;
+    other.CtrlTable.setU16(6, 4095);
+    other.CtrlTable.setU16(8, 4095);
+    ASSERT_TRUE(SelectCurrentDevice(other, 1, 29));
+    ASSERT_TRUE(SelectCurrentDevice(other, 1, 12));
+    EXPECT_TRUE(SameEntry(other.Items[30], CatalogueMap(TMemMapName::MemMapAX)[30]));
 }

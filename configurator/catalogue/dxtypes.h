@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -65,7 +66,8 @@ struct TMemMapInfo {
     std::string EUDispFormat;
 };
 
-using PMemMapInfoArray = TMemMapInfo*;
+// The catalogue's maps are never written: a device's own copy carries what changes.
+using PMemMapInfoArray = const TMemMapInfo*;
 
 struct TDXDeviceInfo {
     uint16_t modelno = 0;
@@ -129,6 +131,9 @@ struct TCurrentDevice {
     TDXAXRXMemoryMap CtrlTable;
     TDXDeviceInfo DeviceInfo;
     TDXCtrlMode DXCtrlMode = mdnone;
+    // The row's map as this device uses it: the limits its control mode sets and the grid rows
+    // (realrow) live here, so the shared catalogue stays read-only for every thread.
+    std::vector<TMemMapInfo> Items;
 };
 
 } // namespace tarvik

@@ -231,8 +231,7 @@ int main(int argc, char** argv)
         }
         SelectCurrentDevice(device, protocol);
         std::vector<uint8_t> bytes(device.CtrlTable.Byte.begin(), device.CtrlTable.Byte.begin() + length);
-        const int row = FindDeviceInfoRow(device.CtrlTable.u16(0), protocol);
-        PrintDecoded(std::cout, DecodeControlTable(row, bytes, 0), json ? TPrintFormat::Json : TPrintFormat::Tsv);
+        PrintDecoded(std::cout, DecodeControlTable(device.Items, bytes, 0), json ? TPrintFormat::Json : TPrintFormat::Tsv);
         bus.ClosePort(h);
         return 0;
     }

@@ -15,32 +15,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using std::chrono::microseconds;
 
-// The AX map as far as these tests need it, for as long as the catalogue has none.
-void ensureAXMap()
-{
-    auto& map = tarvik::CatalogueMap(tarvik::TMemMapName::MemMapAX);
-    if (!map.empty())
-        return;
-    map.resize(50);
-    for (auto& e : map) {
-        e.ItemsDest = tarvik::dsRAM;
-        e.MaxValue = 255;
-    }
-    auto item = [&](int a, int width, tarvik::TItemsDest dest, int64_t lo, int64_t hi) {
-        map[static_cast<size_t>(a)].MargeNext = static_cast<int16_t>(width - 1);
-        map[static_cast<size_t>(a)].ItemsDest = dest;
-        map[static_cast<size_t>(a)].MinValue = lo;
-        map[static_cast<size_t>(a)].MaxValue = hi;
-    };
-    item(0, 2, tarvik::dsROM, 0, 65535);
-    item(2, 1, tarvik::dsROM, 0, 255);
-    item(3, 1, tarvik::dsEEP, 0, 253);
-    item(4, 1, tarvik::dsEEP, 0, 254);
-    map[10].nonsense = true;
-    item(30, 2, tarvik::dsRAM, 0, 1023);
-    item(36, 2, tarvik::dsROM, 0, 1023);
-}
-
 SimDevice device(const char* option)
 {
     std::string error;
@@ -55,7 +29,6 @@ const auto kNow = Clock::time_point{} + std::chrono::hours(1);
 
 TEST(BusSim, WritesAreHonouredByAreaAndRangeOrRefusedWhole)
 {
-    ensureAXMap();
     BusSim sim({.returnDelay = false});
     sim.add(device("AX-12:1:1:1000000"));
     struct Row {
@@ -88,7 +61,6 @@ TEST(BusSim, WritesAreHonouredByAreaAndRangeOrRefusedWhole)
 
 TEST(BusSim, RebootRestoresVolatileItemsAndTheStatusLevelDecidesWhatIsAnswered)
 {
-    ensureAXMap();
     BusSim sim({.returnDelay = false});
     sim.add(device("AX-12:1:1:1000000"));
     const SimDevice& ax = sim.devices()[0];

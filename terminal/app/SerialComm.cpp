@@ -1,13 +1,13 @@
 #include "SerialComm.h"
 
-#include <QMetaObject>
 #include <cstdio>
 
 namespace brisel {
 
 TSerialComm::TSerialComm(QObject* parent)
     : QObject(parent)
-    , handover_([this] { QMetaObject::invokeMethod(this, &TSerialComm::deliver, Qt::QueuedConnection); })
+    , wakeup_([this] { deliver(); })
+    , handover_([this] { wakeup_.Ring(); })
     , reader_(port_, *this)
 {
 }

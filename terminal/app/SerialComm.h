@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "handover/PostedCalls.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialReader.h"
 
@@ -66,6 +67,7 @@ private:
     virelo::SerialPort port_;
     virelo::LineSettings settings_;
     QString lastError_;
+    virelo::TThreadWakeup wakeup_;
     virelo::ChunkHandover handover_;
     std::mutex transferSinkMutex_; // held while the reader calls the transfer's sink
     TransferSink transferSink_;

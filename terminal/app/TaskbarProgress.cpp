@@ -10,21 +10,17 @@ namespace brisel {
 
 namespace {
 
-class TNoTaskbarProgress : public ITaskbarProgress {
-public:
-    void SetProgress(int) override {}
-    void Clear() override {}
-};
-
 // Each window has its own connection, so a bus that goes away takes only its signals with it.
+// The bus is reached when progress is first shown: a window that never transfers starts no
+// D-Bus connection thread.
 class TLauncherEntry : public ITaskbarProgress {
 public:
-    TLauncherEntry(const QString& connectionName, const QString& desktopFile)
-        : connectionName_(connectionName)
-        , appUri_(QStringLiteral("application://") + desktopFile)
+    explicit TLauncherEntry(const QString& desktopFile) : appUri_(QStringLiteral("application://") + desktopFile) {}
+    ~TLauncherEntry() override
     {
+        if (connected_)
+            QDBusConnection::disconnectFromBus(connectionName_);
     }
-    ~TLauncherEntry() override { QDBusConnection::disconnectFromBus(connectionName_); }
 
     // Only changes are sent: a transfer reports far more often than the percentage moves.
     void SetProgress(int percent) override
@@ -45,8 +41,22 @@ public:
     }
 
 private:
+    bool Connect()
+    {
+        if (tried_)
+            return connected_;
+        tried_ = true;
+        static std::atomic<int> serial{0};
+        connectionName_ = QStringLiteral("brisel-taskbar-%1").arg(serial++);
+        connected_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_).isConnected();
+        if (!connected_)
+            QDBusConnection::disconnectFromBus(connectionName_);
+        return connected_;
+    }
     void Send()
     {
+        if (!Connect())
+            return;
         QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/brisel"),
             QString::fromLatin1(kLauncherEntryInterface), QStringLiteral("Update"));
         update << appUri_
@@ -57,6 +67,8 @@ private:
 
     QString connectionName_;
     QString appUri_;
+    bool tried_ = false;
+    bool connected_ = false;
     int percent_ = 0;
     bool visible_ = false;
 };
@@ -65,13 +77,7 @@ private:
 
 std::unique_ptr<ITaskbarProgress> MakeTaskbarProgress(const QString& desktopFile)
 {
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("brisel-taskbar-%1").arg(serial++);
-    if (!QDBusConnection::connectToBus(QDBusConnection::SessionBus, name).isConnected()) {
-        QDBusConnection::disconnectFromBus(name);
-        return std::make_unique<TNoTaskbarProgress>();
-    }
-    return std::make_unique<TLauncherEntry>(name, desktopFile);
+    return std::make_unique<TLauncherEntry>(desktopFile);
 }
 
 } // namespace brisel

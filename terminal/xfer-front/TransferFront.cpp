@@ -115,10 +115,7 @@ TTransferFront::~TTransferFront()
         rawWriter_.join();
 }
 
-void TTransferFront::Post(std::function<void()> call)
-{
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-}
+void TTransferFront::Post(std::function<void()> call) { posted_.Post(std::move(call)); }
 
 bool TTransferFront::AnyActive() const
 {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "handover/PostedCalls.h"
+
 #include "ReceiveStaging.h"
 #include "XfXYModem.h"
 #include "XfZModem.h"
@@ -116,6 +118,8 @@ private:
     TXfrStatus& status_;
     TXfrDialogs& dialogs_;
     TXfrSound& sound_;
+    // Before the engines, so that it outlives every thread that posts to it.
+    virelo::TPostedCalls posted_;
     std::unique_ptr<Link> link_;
     TXfrFeeder feeder_;
     TXfXModem xmodem_;

@@ -6,10 +6,10 @@
 #include "channel/PortMessage.h"
 #include "channel/SendData.h"
 #include "TestApp.h"
+#include "pty/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
@@ -34,22 +34,7 @@ namespace {
 // so that the peer's messages to us are served meanwhile.
 class Peer {
 public:
-    explicit Peer(const QStringList& args)
-    {
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&proc_, &QProcess::readyReadStandardOutput, [this] {
-            while (proc_.canReadLine())
-                lines_.append(QString::fromLocal8Bit(proc_.readLine()).trimmed());
-        });
-        proc_.start(QStringLiteral(CHANNEL_PEER_EXE), args);
-    }
-    ~Peer()
-    {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
+    explicit Peer(const std::vector<std::string>& args) { proc_.start(CHANNEL_PEER_EXE, args); }
 
     // The first line starting with `prefix` (searching from the last match on), or empty after
     // the time-out.
@@ -58,19 +43,16 @@ public:
         QElapsedTimer t;
         t.start();
         for (;;) {
+            take();
             for (qsizetype i = next_; i < lines_.size(); ++i) {
                 if (lines_[i].startsWith(prefix)) {
                     next_ = i + 1;
                     return lines_[i];
                 }
             }
-            if (t.elapsed() > timeoutMs || proc_.state() == QProcess::NotRunning)
+            if (t.elapsed() > timeoutMs || !proc_.running())
                 return {};
-            QEventLoop loop;
-            QObject::connect(&proc_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-            QObject::connect(&proc_, &QProcess::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(100, &loop, &QEventLoop::quit);
-            loop.exec();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
     }
 
@@ -78,26 +60,28 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (proc_.state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return proc_.state() == QProcess::NotRunning;
-    }
-
-    bool saw(const QString& prefix) const
-    {
-        for (const QString& l : lines_)
-            if (l.startsWith(prefix))
-                return true;
-        return false;
+        while (proc_.running() && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return !proc_.running();
     }
 
     // "ready <handle> <socket>" of the peer's receiver.
     QString socketPath(const QString& readyLine) const { return readyLine.section(' ', 2); }
 
-    QProcess& process() { return proc_; }
+    virelo::sim::SimProcess& process() { return proc_; }
 
 private:
-    QProcess proc_;
+    // The lines the peer has written so far.
+    void take()
+    {
+        while (const auto line = proc_.lineWithin(0)) {
+            if (line->empty())
+                return;
+            lines_.append(QString::fromLocal8Bit(line->data(), static_cast<qsizetype>(line->size())).trimmed());
+        }
+    }
+
+    virelo::sim::SimProcess proc_;
     QStringList lines_;
     qsizetype next_ = 0;
 };
@@ -129,7 +113,7 @@ TEST_F(ChannelProcessTest, MessageFromAnotherProcessRunsTheHandlerOnTheMainThrea
     recordInto(me, got);
     ASSERT_TRUE(me.CreateReceiver());
 
-    Peer sender({ "send", kComSharingChannel, "1", "COM9" });
+    Peer sender({ "send", kComSharingChannel.toStdString(), "1", "COM9" });
     const QString sent = sender.waitFor("sent ");
     // The one-shot sender has no receiver of its own (it never turns its event loop).
     EXPECT_TRUE(sent.endsWith("found=1 delivered=1")) << sent.toStdString();
@@ -224,7 +208,7 @@ TEST_F(ChannelProcessTest, DeadPeerIsSkippedAndItsSocketCleanedUp)
     const QString ready = peer.waitFor("ready");
     ASSERT_FALSE(ready.isEmpty());
     const std::string socket = peer.socketPath(ready).toStdString();
-    peer.process().kill(); // SIGKILL: no chance to remove its socket
+    ::kill(peer.process().pid, SIGKILL); // no chance to remove its socket
     ASSERT_TRUE(peer.waitForExit());
     ASSERT_EQ(::access(socket.c_str(), F_OK), 0);
 
@@ -321,18 +305,16 @@ TEST_F(ChannelProcessTest, ProcessesSendingAtTheSameTimeServeEachOtherWithoutTim
 
     // All three send to all three at once, three rounds.
     for (int round = 0; round < 3; ++round) {
-        one.process().write("go\n");
-        two.process().write("go\n");
-        one.process().waitForBytesWritten(1000);
-        two.process().waitForBytesWritten(1000);
+        one.process().send("go\n");
+        two.process().send("go\n");
         me.SetStr("parent");
         EXPECT_TRUE(me.SendData());
         EXPECT_EQ(me.Delivered(), 3);
         EXPECT_EQ(one.waitFor("sent"), "sent delivered=3");
         EXPECT_EQ(two.waitFor("sent"), "sent delivered=3");
     }
-    one.process().closeWriteChannel();
-    two.process().closeWriteChannel();
+    one.process().closeInput();
+    two.process().closeInput();
     EXPECT_EQ(one.waitFor("received"), "received 9");
     EXPECT_EQ(two.waitFor("received"), "received 9");
     EXPECT_EQ(received, 9);

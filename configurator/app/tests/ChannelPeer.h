@@ -4,8 +4,6 @@
 
 #include "channel/PortMessage.h"
 
-#include <QProcess>
-
 namespace tarvik::testing {
 
 // Sends one port-sharing message from another process.
@@ -14,9 +12,9 @@ public:
     void send(int kind, const QString& port)
     {
         // Tarvik's handler runs on this thread: keep its event loop going while the peer sends
-        QProcess p;
-        p.start(CHANNEL_PEER_EXE, {"send", virelo::kComSharingChannel, QString::number(kind), port});
-        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000);
+        virelo::sim::SimProcess p;
+        p.start(CHANNEL_PEER_EXE, {"send", virelo::kComSharingChannel.toStdString(), std::to_string(kind), port.toStdString()});
+        waitUntil([&] { return !p.running(); }, 20000);
     }
 };
 
@@ -25,23 +23,18 @@ class ChannelWatcher {
 public:
     ChannelWatcher()
     {
-        process_.start(CHANNEL_PEER_EXE, {"idle", virelo::kComSharingChannel});
-        if (process_.waitForReadyRead(20000))
-            process_.readLine();   // its receiver is up
+        process_.start(CHANNEL_PEER_EXE, {"idle", virelo::kComSharingChannel.toStdString()});
+        process_.lineWithin(20000);   // its receiver is up
     }
-    ~ChannelWatcher()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    bool running() const { return process_.state() == QProcess::Running; }
+    bool running() { return process_.running(); }
     // Waits for a message of `kind` carrying `port`.
     bool heard(int kind, const QString& port)
     {
         return waitUntil([&] {
-            process_.waitForReadyRead(5);
-            while (process_.canReadLine()) {
-                const QString l = QString::fromUtf8(process_.readLine());
+            while (const auto line = process_.lineWithin(5)) {
+                if (line->empty())
+                    return false;
+                const QString l = QString::fromStdString(*line);
                 if (l.startsWith(QString("msg %1 ").arg(kind)) && l.trimmed().endsWith(" " + port))
                     return true;
             }
@@ -50,7 +43,7 @@ public:
     }
 
 private:
-    QProcess process_;
+    virelo::sim::SimProcess process_;
 };
 
 } // namespace tarvik::testing

@@ -31,29 +31,28 @@ TEST_F(Grid, LayoutSkipsNonsenseAddressesAndMergesItems)
     EXPECT_EQ(f.Grid().Cell(0, 0), "NO");
     EXPECT_EQ(f.Grid().Cell(1, 0), "Item");
     EXPECT_EQ(f.Grid().Cell(2, 0), "Value");
-    const TDXDeviceInfo& row = f.CurrentDevice.DeviceInfo;
-    ASSERT_EQ(row.name, "AX-12");
-    int nonsense = -1;
-    for (int a = 0; a < row.MemMapInfoLength; ++a)
-        if (row.MemMapInfo[a].nonsense) {
-            nonsense = a;
-            break;
-        }
-    ASSERT_GT(nonsense, 0) << "the AX map has unused addresses";
-    EXPECT_EQ(row.MemMapInfo[nonsense].realrow, -1);
-    EXPECT_EQ(rowOf(nonsense), -1);
-    EXPECT_EQ(f.Grid().Cell(0, row.MemMapInfo[nonsense - 1].realrow + 1).toInt(), nonsense + 1 + [&] {
-        int run = 0;
-        while (row.MemMapInfo[nonsense + 1 + run].nonsense)
-            ++run;
-        return run;
-    }());
+    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
+    const auto& items = f.CurrentDevice.Items;
+    size_t nonsense = 0;
+    while (nonsense < items.size() && !items[nonsense].nonsense)
+        ++nonsense;
+    ASSERT_LT(nonsense, items.size()) << "the AX map has unused addresses";
+    ASSERT_GT(nonsense, 0u);
+    EXPECT_EQ(items[nonsense].realrow, -1);
+    EXPECT_EQ(rowOf(static_cast<int>(nonsense)), -1);
+    size_t next = nonsense + 1;
+    while (items[next].nonsense)
+        ++next;
+    EXPECT_EQ(f.Grid().Cell(0, items[nonsense - 1].realrow + 1).toInt(), static_cast<int>(next));
+    EXPECT_EQ(items[next].realrow, items[nonsense - 1].realrow + 1);
+    // The grid's rows are the session's: the shared catalogue keeps none.
+    EXPECT_EQ(f.CurrentDevice.DeviceInfo.MemMapInfo[nonsense - 1].realrow, 0);
     // the model number spans rows 1 and 2; a click on row 2 edits the item of row 1
     EXPECT_EQ(f.Grid().Span(1), 2);
     EXPECT_EQ(f.Grid().MergeLeader(2), 1);
     EXPECT_EQ(f.GridRowAtClick(2), 1);
     EXPECT_EQ(f.GridRowAtClick(0), 1);
-    EXPECT_EQ(f.Grid().Cell(1, 2), QString::fromStdString(row.MemMapInfo[1].Caption));
+    EXPECT_EQ(f.Grid().Cell(1, 2), QString::fromStdString(items[1].Caption));
     EXPECT_TRUE(f.ModelMenu().contains("AX-12"));
 }
 
@@ -183,12 +182,12 @@ TEST_F(Grid, DisplayPassRedrawsWhatUnchangedBytesDoNotTell)
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_EQ(f.Grid().Cell(2, goal), shown);
 
-    TMemMapInfo& item = f.CurrentDevice.DeviceInfo.MemMapInfo[30];
+    TMemMapInfo& item = f.CurrentDevice.Items[30];
     const TEditStype rule = item.EditType;
     item.EditType = edHex;
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_TRUE(f.Grid().Cell(2, goal).startsWith("0x0200")) << f.Grid().Cell(2, goal).toStdString();
-    item.EditType = rule;   // the catalogue row is shared
+    item.EditType = rule;
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_EQ(f.Grid().Cell(2, goal), shown);
 }

@@ -3,8 +3,6 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <csignal>
 
 #include "SerialComm.h"
 #include "settings/IniGT.h"
@@ -16,18 +14,20 @@ using virelo::sim::SimProcess;
 namespace {
 
 // Reads the peer's lines until one starts with `prefix`, serving the event loop meanwhile.
-QString WaitForLine(QProcess& peer, const QString& prefix, QStringList& heard, const QString& failure = {})
+QString WaitForLine(SimProcess& peer, const QString& prefix, QStringList& heard, const QString& failure = {})
 {
     QString found;
     WaitUntil([&] {
-        while (peer.canReadLine()) {
-            QString line = QString::fromUtf8(peer.readLine()).trimmed();
+        while (const auto text = peer.lineWithin(0)) {
+            if (text->empty())
+                return true;   // the peer's output ended
+            QString line = QString::fromStdString(*text).trimmed();
             if (line.startsWith("heard"))
                 heard << line;
             if (found.isEmpty() && (line.startsWith(prefix) || (!failure.isEmpty() && line.startsWith(failure))))
                 found = line;
         }
-        return !found.isEmpty() || peer.state() != QProcess::Running;
+        return !found.isEmpty() || !peer.running();
     });
     return found;
 }
@@ -43,27 +43,28 @@ TEST_F(TerminalTest, HandsThePortToTheConfiguratorAndTakesItBack)
     f.ActionConnectExecute();
     ASSERT_TRUE(f.Comm1().Connected());
 
-    QProcess peer;
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(TARVIK_PEER_PATH, {});
-    ASSERT_TRUE(peer.waitForStarted());
+    SimProcess peer;
+    ASSERT_TRUE(peer.start(TARVIK_PEER_PATH, {}));
     QStringList heard;
     ASSERT_EQ(WaitForLine(peer, "ready", heard), "ready");
     // The terminal's own open above happened before the peer listened.
 
-    peer.write(("take " + name + "\n").toUtf8());
+    peer.send(("take " + name + "\n").toStdString());
     EXPECT_EQ(WaitForLine(peer, "taken", heard, "busy"), "taken") << heard.join('|').toStdString();
     EXPECT_FALSE(f.Comm1().Connected());
     EXPECT_EQ(f.MessageField(), "[Remote]" + name + " Close");
     EXPECT_EQ(f.MessageIcon(), TMessageIcon::Success);
 
-    peer.write(("give " + name + "\n").toUtf8());
+    peer.send(("give " + name + "\n").toStdString());
     EXPECT_EQ(WaitForLine(peer, "given", heard), "given");
     ASSERT_TRUE(WaitUntil([&] { return f.Comm1().Connected(); }));
     EXPECT_EQ(f.MessageField(), "[Remote]" + name + " Open");
     Spin(100);
-    while (peer.canReadLine())
-        heard << QString::fromUtf8(peer.readLine()).trimmed();
+    while (const auto text = peer.lineWithin(0)) {
+        if (text->empty())
+            break;
+        heard << QString::fromStdString(*text).trimmed();
+    }
     // A port closed on request sends no release notice, one opened on request no open request.
     EXPECT_TRUE(heard.isEmpty()) << heard.join('|').toStdString();
 
@@ -71,8 +72,8 @@ TEST_F(TerminalTest, HandsThePortToTheConfiguratorAndTakesItBack)
     f.ActionDisconnectExecute();
     ASSERT_TRUE(WaitUntil([&] { return !f.Comm1().Connected(); }));
     EXPECT_EQ(WaitForLine(peer, "heard 1", heard), "heard 1 " + name);
-    peer.closeWriteChannel();
-    peer.waitForFinished();
+    peer.closeInput();
+    peer.wait();
 }
 
 TEST_F(TerminalTest, ASecondInstanceHandsItsRequestToTheFirstAndEnds)
@@ -84,34 +85,29 @@ TEST_F(TerminalTest, ASecondInstanceHandsItsRequestToTheFirstAndEnds)
     bool broughtToFront = false;
     QObject::connect(&f, &TForm1::BringToFrontRequested, [&] { broughtToFront = true; });
 
-    QProcess second;
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(BRISEL_PATH, {"-D1", "-B38400", home.filePath("firmware.bin")});
-    ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitCode(), 0);
+    SimProcess second;
+    ASSERT_TRUE(second.start(BRISEL_PATH, {"-D1", "-B38400", home.filePath("firmware.bin").toStdString()}));
+    ASSERT_TRUE(WaitUntil([&] { return !second.running(); }, 60000));
+    EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(f.Prop.Baudrate, 38400u);
     EXPECT_EQ(f.UploadFile, QFileInfo(home.filePath("firmware.bin")).canonicalFilePath());
     EXPECT_TRUE(broughtToFront);
 
     // Another profile: the second still ends, the first takes nothing.
-    QProcess third;
-    third.start(BRISEL_PATH, {"-D1", "-B1200", "-Pother"});
-    ASSERT_TRUE(third.waitForStarted());
-    ASSERT_TRUE(WaitUntil([&] { return third.state() == QProcess::NotRunning; }, 60000));
+    SimProcess third;
+    ASSERT_TRUE(third.start(BRISEL_PATH, {"-D1", "-B1200", "-Pother"}));
+    ASSERT_TRUE(WaitUntil([&] { return !third.running(); }, 60000));
     EXPECT_EQ(f.Prop.Baudrate, 38400u);
 }
 
 TEST_F(TerminalTest, TerminatedProgramWritesItsSettings)
 {
-    QProcess brisel;
-    brisel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    brisel.start(BRISEL_PATH, {"-B4800"});
-    ASSERT_TRUE(brisel.waitForStarted());
+    SimProcess brisel;
+    ASSERT_TRUE(brisel.start(BRISEL_PATH, {"-B4800"}));
     ASSERT_TRUE(WaitUntil([&] { return IniText().contains("TRANS-COUNTER"); }, 60000));
-    ::kill(static_cast<pid_t>(brisel.processId()), SIGTERM);
-    ASSERT_TRUE(WaitUntil([&] { return brisel.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(brisel.exitStatus(), QProcess::NormalExit);
+    brisel.terminate();
+    ASSERT_TRUE(WaitUntil([&] { return !brisel.running(); }, 60000));
+    EXPECT_TRUE(brisel.exitedNormally());
     virelo::TIniGT ini(IniPath().toStdString(), virelo::TIniGTDefaultDir::ddNone);
     // Written only at shutdown.
     EXPECT_EQ(ini.ReadInt("DEFAULT", "TERM-COLUMNS", -1), 80);

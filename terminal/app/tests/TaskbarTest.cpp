@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusArgument>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -48,6 +47,9 @@ namespace {
 namespace fs = std::filesystem;
 using virelo::sim::SimProcess;
 
+// libdbus keeps the first session-bus address a process asks for, so these cases need a process
+// of their own, as ctest gives every case; run with other window tests in one process, the
+// live-bus case finds the address an earlier window asked for.
 class TaskbarTest : public TerminalTest {
 protected:
     void SetUp() override
@@ -56,12 +58,12 @@ protected:
         savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         hadAddress = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
         busAddress = QStringLiteral("unix:path=") + home.filePath("bus");
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                      QStringLiteral("--address=") + busAddress, QStringLiteral("--print-address")});
-        ASSERT_TRUE(daemon.waitForReadyRead(10000)) << "dbus-daemon did not start";
+        ASSERT_TRUE(daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
+            ("--address=" + busAddress).toStdString(), "--print-address"})) << "dbus-daemon did not start";
+        const std::string address = daemon.lineWithin(10000).value_or(std::string());
+        ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
         listenerBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromUtf8(daemon.readLine()).trimmed(), "taskbar-listener"));
+            QDBusConnection::connectToBus(QString::fromStdString(address).trimmed(), "taskbar-listener"));
         ASSERT_TRUE(listenerBus->isConnected()) << listenerBus->lastError().message().toStdString();
         ASSERT_TRUE(listenerBus->connect(QString(), QString(), kLauncherEntryInterface, "Update", &listener,
                                          SLOT(OnUpdate(QDBusMessage))));
@@ -75,8 +77,7 @@ protected:
             qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
         else
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        daemon.terminate();
-        daemon.waitForFinished(5000);
+        daemon.stop();
     }
     // The window, connected to the board, with the session bus it finds at `address`.
     TForm1& StartOn(int com, const QString& address)
@@ -95,7 +96,7 @@ protected:
     };
 
     TOpenDesktop tdesk;
-    QProcess daemon;
+    SimProcess daemon;
     QString busAddress;
     QByteArray savedAddress;
     bool hadAddress = false;

@@ -2,7 +2,6 @@
 // that breaks the protocol, and a port where nothing listens.
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,16 +27,16 @@ TEST_F(TerminalTest, TelnetSessionRunsAShellCommandAndIsNeverLogged)
     if (busybox.isEmpty())
         GTEST_SKIP() << "busybox (busybox-static) is not installed";
     const quint16 port = FreePort();
-    QProcess telnetd;
-    telnetd.start(busybox, {"telnetd", "-F", "-b", QStringLiteral("127.0.0.1:%1").arg(port), "-l", "/bin/sh"});
-    ASSERT_TRUE(telnetd.waitForStarted());
+    virelo::sim::SimProcess telnetd;
+    ASSERT_TRUE(telnetd.start(busybox.toStdString(),
+        {"telnetd", "-F", "-b", QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), "-l", "/bin/sh"}));
     if (!WaitUntil([&] {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200) || telnetd.state() != QProcess::Running;
+            return probe.waitForConnected(200) || !telnetd.running();
         })
-        || telnetd.state() != QProcess::Running)
-        GTEST_SKIP() << "this busybox has no telnetd: " << telnetd.readAllStandardError().toStdString();
+        || !telnetd.running())
+        GTEST_SKIP() << "this busybox has no telnetd (its words are on standard error above)";
 
     WriteIni(QStringLiteral("[DEFAULT]\nCOM-PORT=999\n[TELNET]\nHOST=127.0.0.1\nPORT=%1\n").arg(port));
     TForm1& f = Start();
@@ -64,8 +63,7 @@ TEST_F(TerminalTest, TelnetSessionRunsAShellCommandAndIsNeverLogged)
     EXPECT_TRUE(WaitUntil([&] { return f.ConnectionField() == "Disconnected"; }));
     f.ActionLogToFileExecute();
     EXPECT_EQ(QFileInfo(home.filePath("telnet.log")).size(), 0);
-    telnetd.kill();
-    telnetd.waitForFinished();
+    telnetd.stop();
 }
 
 TEST_F(TerminalTest, TelnetCarriesEveryByteValueBothWays)

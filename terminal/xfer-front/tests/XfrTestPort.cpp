@@ -64,10 +64,10 @@ void TXfrTestPort::ReadLoop()
             continue;
         }
         QByteArray chunk(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(n));
-        QMetaObject::invokeMethod(this, [this, chunk] {
+        posted_.Post([this, chunk] {
             if (OnReceived)
                 OnReceived(chunk);
-        }, Qt::QueuedConnection);
+        });
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "XfrInterfaces.h"
+#include "handover/PostedCalls.h"
 #include "serial/SerialPort.h"
 #include "testing/WaitUntil.h"
 
@@ -44,6 +45,7 @@ public:
 private:
     void ReadLoop();
     virelo::SerialPort port_;
+    virelo::TPostedCalls posted_;
     std::atomic<bool> running_{false};
     std::thread reader_;
 };
