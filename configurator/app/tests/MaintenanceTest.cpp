@@ -18,6 +18,8 @@ protected:
         maintenance = std::make_unique<TMaintenance>(*form);
         return *maintenance;
     }
+    // The command's exchanges and pauses run on; the window's thread does not wait for them.
+    bool finished() { return waitUntil([&] { return !maintenance->Busy(); }); }
     void TearDown() override
     {
         maintenance.reset();
@@ -57,6 +59,7 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         f.ShowDeviceList({{QString::number(c.target), "AX-12", QString::number(c.speed)}});
         platform.answers = c.answers;
         commands().ActionDXResetExecute();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         const QString targetName = "1:" + QString::number(c.target);
         if (c.reset) {
@@ -90,6 +93,7 @@ TEST_F(Maintenance, FactoryResetOfASilentDeviceOnlyShowsTheStatus)
     f.ShowDeviceList({{"5", "AX-12", "57143"}});
     ASSERT_EQ(s.control("silence 1:5"), "ok");
     commands().ActionDXResetExecute();
+    ASSERT_TRUE(finished());
     EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
     EXPECT_EQ(f.CommLedColour(), colours::Red);
     EXPECT_EQ(f.TargetID(), 5);
@@ -103,8 +107,11 @@ TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
     TForm1& f = create();
     f.ShowDeviceList({{"1", "XM430-W350", "57600"}});
     commands().ActionDXResetExecute();
+    ASSERT_TRUE(finished());
     maintenance->ActionDXRebootExecute();
+    ASSERT_TRUE(finished());
     maintenance->SysWriteButtonClick();
+    ASSERT_TRUE(finished());
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(f.DeviceList().size(), 1u);
 }
@@ -141,6 +148,7 @@ TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
         }
         platform.answers = c.answers;
         commands().ActionDXRebootExecute();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         if (c.led) {
             EXPECT_EQ(f.CommLedColour(), *c.led);
@@ -159,8 +167,9 @@ TEST_F(Maintenance, RebootStopsTheMonitoringFirst)
     open(s, 57600);
     f.TargetIdChanged(1);
     f.ActionAutoUpdateStartExecute();
-    ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     commands().ActionDXRebootExecute();
+    ASSERT_TRUE(finished());
     EXPECT_FALSE(f.AssignedMMThreadAutUpdate());
     EXPECT_EQ(platform.texts(), (QStringList{kRebootConfirm, "Success"}));
 }
@@ -213,6 +222,7 @@ TEST_F(Maintenance, SystemWriteEmptiesTheListOnceThePacketIsSent)
             f.Bus.RxPacket = rxWithRangeError;
         }
         commands().SysWriteButtonClick();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         EXPECT_EQ(f.DeviceList().empty(), c.listEmptied);
     }
@@ -227,6 +237,7 @@ TEST_F(Maintenance, SystemWriteCancelledSendsNothing)
     f.ShowDeviceList({{"1", "AX-12", "1000000"}});
     platform.answers = {TMsgResult::Cancel};
     commands().SysWriteButtonClick();
+    ASSERT_TRUE(finished());
     EXPECT_EQ(platform.texts(), QStringList{kSysWriteConfirm});
     EXPECT_EQ(f.DeviceList().size(), 1u);
 }
