@@ -203,6 +203,8 @@ public:
     void ExchangeThen(std::function<bool(uint16_t& status)> exchange, std::function<void(bool ok, uint16_t status)> next);
     void PauseThen(int ms, std::function<void()> next);
     bool SequencePending() const { return readAll_ || exchange_ || pause_.isActive(); }
+    // Changes whenever a sequence ends or another begins: tells whose the pending one is.
+    uint64_t SequenceNumber() const { return sequenceNumber_; }
     // Read All on this thread (for the steps that use the table read at once).
     void ActionReadAllExecute();
     bool CanEditCell(int col, int row);               // edit gate
@@ -410,6 +412,7 @@ private:
     bool lastExchangeOk_ = false;
     uint16_t lastExchangeStatus_ = 0;
     std::function<void()> next_;      // the waiting sequence's next step
+    uint64_t sequenceNumber_ = 0;
     bool monitoringStarting_ = false; // that step starts the monitoring
     bool closed_ = false;
     bool settingsErrorShown_ = false;

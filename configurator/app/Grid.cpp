@@ -288,6 +288,7 @@ bool TForm1::readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& byt
 void TForm1::endSequence()
 {
     next_ = nullptr;
+    ++sequenceNumber_;
     pause_.stop();
     if (std::exchange(monitoringStarting_, false)) {
         leftPanel_.autoUpdateDown = false;

@@ -21,7 +21,7 @@ TMaintenance::TMaintenance(TForm1& form, QObject* parent) : QObject(parent), for
 
 bool TMaintenance::Busy() const
 {
-    return stage_ != TMaintenanceStage::Idle && form_.SequencePending();
+    return stage_ != TMaintenanceStage::Idle && form_.SequencePending() && form_.SequenceNumber() == sequence_;
 }
 
 void TMaintenance::ping(uint8_t id)
@@ -126,8 +126,11 @@ void TMaintenance::wait(TMaintenanceStage stage)
         break;
     }
     }
+    if (stage_ != stage)
+        return;   // the wait was over at once (Read All beside an open editor)
+    sequence_ = form_.SequenceNumber();
     // The port went meanwhile (a box was up): the command ends here.
-    if (stage_ == stage && !form_.SequencePending())
+    if (!form_.SequencePending())
         stage_ = TMaintenanceStage::Idle;
 }
 

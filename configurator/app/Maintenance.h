@@ -41,6 +41,7 @@ public:
 
     // A command waits on the bus, a Read All or a device's restart.
     bool Busy() const;
+    TMaintenanceStage Waiting() const { return Busy() ? stage_ : TMaintenanceStage::Idle; }
 
     static constexpr int kSettleMs = 200;    // after the speed is set back
     static constexpr int kPingToResetMs = 100;
@@ -60,6 +61,7 @@ private:
 
     TForm1& form_;
     TMaintenanceStage stage_ = TMaintenanceStage::Idle;
+    uint64_t sequence_ = 0;   // the form's sequence this command waits in
     // the command's facts, taken as it goes
     uint32_t workingSpeed_ = 0;
     uint8_t target_ = 0;

@@ -100,6 +100,45 @@ TEST_F(Maintenance, FactoryResetOfASilentDeviceOnlyShowsTheStatus)
     EXPECT_EQ(f.DeviceList().size(), 1u);
 }
 
+// The reset device restarts at its factory address while the window goes on; what the user
+// does meanwhile ends the command there, and it never comes back to change what they did.
+TEST_F(Maintenance, ANewerActionDuringTheRestartEndsTheFactoryReset)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> act;
+        int targetAfter;
+        bool portOpen;
+    } cases[] = {
+        {"another ID typed", [](TForm1& f) { f.TargetIdChanged(3); }, 3, true},
+        {"the port closed", [](TForm1& f) { f.PortToggleClicked(); }, 5, false},
+        {"Read All pressed", [](TForm1& f) { f.ReadAll(); }, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sims.clear();
+        form.reset();
+        platform.boxes.clear();
+        ServoSim& s = sim({"AX-12:1:5:57143"});
+        TForm1& f = create();
+        open(s, 57143);
+        f.TargetIdChanged(5);
+        f.ShowDeviceList({{"5", "AX-12", "57143"}});
+        commands().ActionDXResetExecute();
+        ASSERT_TRUE(waitUntil([&] { return maintenance->Waiting() == TMaintenanceStage::ResetRestart; }));
+        EXPECT_EQ(s.control("get 1:1 3"), "ok 1") << "the device took its factory address";
+        c.act(f);
+        EXPECT_EQ(maintenance->Waiting(), TMaintenanceStage::Idle);
+        waitUntil([] { return false; }, TMaintenance::kRestartMs + 200);
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        EXPECT_EQ(f.TargetID(), c.targetAfter);
+        EXPECT_EQ(f.COMUserBaudrate(), 57143u) << "the speed stays the user's";
+        EXPECT_EQ(f.DeviceList().size(), 1u);
+        EXPECT_EQ(f.comactive(), c.portOpen);
+        EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
+    }
+}
+
 TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
 {
     sim({"XM430-W350:2:1:57600"});
