@@ -247,6 +247,7 @@ void TMaintenance::ActionDXResetExecute()
         return;
     workingSpeed_ = form_.COMUserBaudrate();
     form_.ActionAutoUpdateStopExecute();
+    form_.ReleaseEditorLock();   // the exchanges take the bus lock on their own thread
     wait(TMaintenanceStage::ResetRead);
 }
 
@@ -255,6 +256,7 @@ void TMaintenance::ActionDXRebootExecute()
     if (!form_.comactive() || form_.NORVAN_VER != 2)
         return;
     form_.ActionAutoUpdateStopExecute();
+    form_.ReleaseEditorLock();
     stage_ = TMaintenanceStage::Idle;   // a command still waiting ends with the box's answer
     if (form_.AskWarning(QStringLiteral("Press a device for reboot.\n\n** Are you sure?")) != TMsgResult::Ok)
         return;
@@ -266,6 +268,7 @@ void TMaintenance::SysWriteButtonClick()
 {
     if (!form_.comactive())
         return;
+    form_.ReleaseEditorLock();
     wait(TMaintenanceStage::SysWriteRead);
 }
 
