@@ -423,7 +423,8 @@ bool TForm1::CanEditCell(int col, int row)
     bool isAddress = false;
     const int address = grid_.Cell(0, row).toInt(&isAddress);
     const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
-    // a running Read All may lay the grid out anew under the editor
+    // a running Read All may lay the grid out anew under the editor, and a whole-device
+    // command's next step may change the device under it
     if (!item || !comactive() || MMThreadScan || SequencePending() || item->ItemsDest == dsROM)
         return false;
     if (!DoEdit && grid_.Cell(2, row).isEmpty() && canEditCnt_ == 0 && cancelCnt_ == 0) {
