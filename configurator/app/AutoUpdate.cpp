@@ -146,13 +146,28 @@ void TForm1::ActionAutoUpdateStartExecute()
         MMThreadAutoUpdate->WaitFor();
         delete MMThreadAutoUpdate;
         MMThreadAutoUpdate = nullptr;
-    } else {
-        if (MMThreadAutoUpdate) {
-            MMThreadAutoUpdate->WaitFor();
-            delete MMThreadAutoUpdate;
-            MMThreadAutoUpdate = nullptr;
-        }
-        ActionReadAllExecute();
+        startMonitoringThread();
+        return;
+    }
+    if (MMThreadAutoUpdate) {
+        MMThreadAutoUpdate->WaitFor();
+        delete MMThreadAutoUpdate;
+        MMThreadAutoUpdate = nullptr;
+    }
+    // The thread reads as many bytes as the current row says: the Read All makes it the device's.
+    leftPanel_.autoUpdateDown = true;
+    ReadAllThen([this] { startMonitoringThread(); });
+    monitoringStarting_ = SequencePending();
+    emit Changed();
+}
+
+void TForm1::startMonitoringThread()
+{
+    monitoringStarting_ = false;
+    if (!comactive()) {
+        leftPanel_.autoUpdateDown = false;
+        emit Changed();
+        return;
     }
     leftPanel_.autoUpdateDown = true;
     MMThreadAutoUpdate = new TMMThreadAutoUpdate(*this);
@@ -162,6 +177,8 @@ void TForm1::ActionAutoUpdateStartExecute()
 
 void TForm1::ActionAutoUpdateStopExecute()
 {
+    if (monitoringStarting_)
+        endSequence();
     if (!MMThreadAutoUpdate)
         return;
     const bool running = !MMThreadAutoUpdate->Terminated();
@@ -184,7 +201,11 @@ void TForm1::SaveToFile()
         parts_.platform.Sound(TSound::Beep);
         return;
     }
-    ActionReadAllExecute();
+    ReadAllThen([this] { saveGrid(); });
+}
+
+void TForm1::saveGrid()
+{
     const QString desktop = desktopFolder_.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : desktopFolder_;
     const QString folder = desktop + "/tarviklog";

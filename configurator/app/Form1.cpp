@@ -42,6 +42,11 @@ TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
         cancelTimer_.stop();
         cancelCnt_ = 0;
     });
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        if (auto next = std::exchange(next_, nullptr))
+            next();
+    });
     refusalHold_.setSingleShot(true);
     refusalHold_.setInterval(kRefusalHoldMs);
     connect(&refusalHold_, &QTimer::timeout, this, [this] {
@@ -57,7 +62,7 @@ TForm1::~TForm1()
 {
     if (!closed_ && created_)
         FormClose();
-    endReadAll();
+    endSequence();
     delete MMThreadScan;
     delete MMThreadAutoUpdate;
 }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -192,6 +193,18 @@ public:
     // Read All off the main thread; the lamp, the grid and the device list follow as it goes.
     void ReadAll();
     bool ReadingAll() const { return readAll_ != nullptr; }
+
+    // ---- foreground sequences (the steps that wait on the bus or on a device's restart)
+    // One sequence waits at a time, for a Read All, one bus exchange or a pause; `next` runs on
+    // this thread when the wait is over. A newer foreground action, closing the port or the
+    // program ends the waiting sequence, and its `next` never runs.
+    void ReadAllThen(std::function<void()> next);
+    // `exchange` runs on a worker under the bus lock and must touch nothing but the bus.
+    void ExchangeThen(std::function<bool(uint16_t& status)> exchange, std::function<void(bool ok, uint16_t status)> next);
+    void PauseThen(int ms, std::function<void()> next);
+    bool SequencePending() const { return readAll_ || exchange_ || pause_.isActive(); }
+    // Changes whenever a sequence ends or another begins: tells whose the pending one is.
+    uint64_t SequenceNumber() const { return sequenceNumber_; }
     // Read All on this thread (for the steps that use the table read at once).
     void ActionReadAllExecute();
     bool CanEditCell(int col, int row);               // edit gate
@@ -219,6 +232,8 @@ public:
     void AutoUpdateToggleClicked(bool down);
     void ActionAutoUpdateStartExecute();
     void ActionAutoUpdateStopExecute();
+    // Monitoring runs, or its Read All is under way and it starts after it.
+    bool Monitoring() const { return AssignedMMThreadAutUpdate() || monitoringStarting_; }
     void SaveToFile();
     // The values shown no longer follow the device: greyed, and `text` in the status bar (`hint`
     // its hint) until the next read.
@@ -352,9 +367,16 @@ private:
     int readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const;   // the table's bytes; the length to read
     void startReadAll(TReadAllStage first);
     bool readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status);
-    void endReadAll();   // a running Read All ends after its current read, its result unused
+    // The waiting foreground sequence ends: a running read or exchange after its current
+    // exchange, its result unused; a pause at once.
+    void endSequence();
     bool rangeError(uint16_t status) const;
     void finishReadAll(uint16_t status);
+    void readAllFailed(uint16_t status);
+    friend class TBusExchangeThread;
+    void exchangeEnded();
+    void startMonitoringThread();
+    void saveGrid();
     QString editRevertText(const TMemMapInfo& item, uint64_t raw) const;
     void writeItem(int address, const uint8_t* bytes, int width);
     const TMemMapInfo* itemAt(int address) const;
@@ -385,7 +407,13 @@ private:
     QString refusalText_, refusalHint_, staleText_, staleHint_;
     bool editorHoldsLock_ = false;
     TMMThreadReadAll* readAll_ = nullptr;
-    bool resumeMonitoring_ = false;   // after the running Read All: a device-list choice stopped it
+    TBusExchangeThread* exchange_ = nullptr;
+    QTimer pause_;
+    bool lastExchangeOk_ = false;
+    uint16_t lastExchangeStatus_ = 0;
+    std::function<void()> next_;      // the waiting sequence's next step
+    uint64_t sequenceNumber_ = 0;
+    bool monitoringStarting_ = false; // that step starts the monitoring
     bool closed_ = false;
     bool settingsErrorShown_ = false;
     bool created_ = false;

@@ -212,7 +212,41 @@ void TForm1::ReadAll()
         ActionReadAllExecute();
         return;
     }
+    endSequence();
     startReadAll(TReadAllStage::Identify);
+}
+
+void TForm1::ReadAllThen(std::function<void()> next)
+{
+    endSequence();
+    if (!comactive())
+        return;
+    if (editorHoldsLock_) {
+        ActionReadAllExecute();
+        next();
+        return;
+    }
+    next_ = std::move(next);
+    startReadAll(TReadAllStage::Identify);
+}
+
+void TForm1::ExchangeThen(std::function<bool(uint16_t&)> exchange, std::function<void(bool, uint16_t)> next)
+{
+    endSequence();
+    if (!comactive())
+        return;
+    exchange_ = new TBusExchangeThread(*this, std::move(exchange));
+    next_ = [this, next = std::move(next)] { next(lastExchangeOk_, lastExchangeStatus_); };
+    exchange_->Start();
+}
+
+void TForm1::PauseThen(int ms, std::function<void()> next)
+{
+    endSequence();
+    if (!comactive())
+        return;
+    next_ = std::move(next);
+    pause_.start(ms);
 }
 
 void TForm1::startReadAll(TReadAllStage first)
@@ -225,7 +259,7 @@ void TForm1::ActionReadAllExecute()
 {
     if (!comactive())
         return;
-    endReadAll();
+    endSequence();
     const auto id = static_cast<uint8_t>(targetId_);
     std::vector<uint8_t> bytes;
     for (TReadAllStage stage = TReadAllStage::Identify; stage != TReadAllStage::Done;) {
@@ -253,11 +287,21 @@ bool TForm1::readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& byt
     return length > 0 && Bus.ReadBlockData(handle, id, 0, bytes.data(), length, &status) != 0;
 }
 
-void TForm1::endReadAll()
+void TForm1::endSequence()
 {
-    resumeMonitoring_ = false;
+    next_ = nullptr;
+    ++sequenceNumber_;
+    pause_.stop();
+    if (std::exchange(monitoringStarting_, false)) {
+        leftPanel_.autoUpdateDown = false;
+        emit Changed();
+    }
     if (TMMThreadReadAll* running = std::exchange(readAll_, nullptr)) {
         running->Terminate();
+        running->WaitFor();
+        delete running;
+    }
+    if (TBusExchangeThread* running = std::exchange(exchange_, nullptr)) {
         running->WaitFor();
         delete running;
     }
@@ -265,15 +309,44 @@ void TForm1::endReadAll()
 
 void TForm1::readAllEnded()
 {
-    // A read ended by endReadAll, or one started since, is not this one.
+    // A read ended by endSequence, or one started since, is not this one.
     if (!readAll_ || !readAll_->Terminated())
         return;
     TMMThreadReadAll* ended = std::exchange(readAll_, nullptr);
     ended->WaitFor();
     delete ended;
-    if (std::exchange(resumeMonitoring_, false) && comactive()) {
-        leftPanel_.autoUpdateDown = true;
-        ActionAutoUpdateStartExecute();
+    monitoringStarting_ = false;
+    if (auto next = std::exchange(next_, nullptr))
+        next();
+}
+
+void TForm1::exchangeEnded()
+{
+    if (!exchange_ || !exchange_->Terminated())
+        return;
+    TBusExchangeThread* ended = std::exchange(exchange_, nullptr);
+    ended->WaitFor();
+    lastExchangeOk_ = ended->Ok();
+    lastExchangeStatus_ = ended->Status();
+    delete ended;
+    if (auto next = std::exchange(next_, nullptr))
+        next();
+}
+
+// Said where the user looks, not only by the lamp: the ID and speed are the usual culprits.
+void TForm1::readAllFailed(uint16_t status)
+{
+    const QString where = QStringLiteral("ID %1").arg(targetId_);
+    const QString speed = QStringLiteral("%1 bps").arg(comUserBaudrate_);
+    if (status >= 256) {
+        const QString what = (status & VBUS_ERR_TIMEOUT) ? QStringLiteral("no answer") : QStringLiteral("no valid answer");
+        ValuesStale(where + ": " + what + " at " + speed,
+            "Read All got " + what + " from " + where + " at " + speed
+                + ". Check the target ID, the speed and the cable, or scan the bus.");
+    } else {
+        ValuesStale(where + ": read refused at " + speed,
+            QStringLiteral("%1 answered Read All with error 0x%2; the values shown are not its table.")
+                .arg(where).arg(status, 2, 16, QLatin1Char('0')));
     }
 }
 
@@ -290,6 +363,7 @@ TReadAllStage TForm1::readAllStep(TReadAllStage stage, bool ok, uint16_t status,
         if (!ok) {
             // the listed device no longer answers there: its row goes
             parts_.platform.Sound(TSound::Beep);
+            readAllFailed(status);
             if (deviceListIndex_ >= 0 && deviceListIndex_ < static_cast<int>(deviceList_.size()))
                 deviceList_.erase(deviceList_.begin() + deviceListIndex_);
             deviceListIndex_ = -1;
@@ -328,6 +402,8 @@ TReadAllStage TForm1::readAllStep(TReadAllStage stage, bool ok, uint16_t status,
         ShowDeviceStatus(status);
         if (ok)
             finishReadAll(status);
+        else
+            readAllFailed(status);
         return TReadAllStage::Done;
     case TReadAllStage::Done:
         break;
@@ -349,8 +425,9 @@ bool TForm1::CanEditCell(int col, int row)
     bool isAddress = false;
     const int address = grid_.Cell(0, row).toInt(&isAddress);
     const TMemMapInfo* item = isAddress ? itemAt(address) : nullptr;
-    // a running Read All may lay the grid out anew under the editor
-    if (!item || !comactive() || MMThreadScan || readAll_ || item->ItemsDest == dsROM)
+    // a running Read All may lay the grid out anew under the editor, and a whole-device
+    // command's next step may change the device under it
+    if (!item || !comactive() || MMThreadScan || SequencePending() || item->ItemsDest == dsROM)
         return false;
     if (!DoEdit && grid_.Cell(2, row).isEmpty() && canEditCnt_ == 0 && cancelCnt_ == 0) {
         if (AskWarning(QStringLiteral("It unread.\nWould you like to edit?")) == TMsgResult::Ok) {
@@ -564,7 +641,7 @@ void TForm1::SetAdvPing(bool on)
 // A newer choice of device or model ends a running Read All: its table is the old one's.
 void TForm1::TargetIdChanged(int id)
 {
-    endReadAll();
+    endSequence();
     const bool active = comactive() && !MMThreadScan;
     // Stop first: a monitoring cycle still queued carries the old device's ID byte and would
     // put the old ID back over the new one.
@@ -581,7 +658,7 @@ void TForm1::TargetIdChanged(int id)
 
 void TForm1::ModelMenuChosen(const QString& name)
 {
-    endReadAll();
+    endSequence();
     for (const TDXDeviceInfo& row : DXDeviceInfoTable()) {
         if (row.protocol == NORVAN_VER && QString::fromStdString(row.name) == name) {
             BuildGrid(row.modelno);

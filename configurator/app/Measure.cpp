@@ -29,7 +29,7 @@ void TForm1::ActionMeasureOffsetExecute()
         id = static_cast<uint8_t>(deviceList_[row].id.toInt());
         speed = deviceList_[row].speed.toUInt();
     }
-    const bool monitoring = AssignedMMThreadAutUpdate();
+    const bool monitoring = Monitoring();
     ActionAutoUpdateStopExecute();
     TReplyMeasurement m;
     {

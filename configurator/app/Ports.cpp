@@ -154,7 +154,7 @@ void TForm1::PortOpen()
 
 void TForm1::PortClose()
 {
-    endReadAll();
+    endSequence();
     ReleaseEditorLock();
     statusText_ = QStringLiteral("[]");
     ActionAutoUpdateStopExecute();
@@ -216,7 +216,7 @@ void TForm1::SpeedBoxExit()
 {
     if (!comactive())
         return;
-    endReadAll();
+    endSequence();
     bool ok = false;
     uint32_t speed = speedText_.trimmed().toUInt(&ok);
     if (!ok)

@@ -1,6 +1,7 @@
 #include "ReadAll.h"
 #include "Form1.h"
 
+#include <mutex>
 #include <vector>
 
 namespace tarvik {
@@ -37,6 +38,23 @@ void TMMThreadReadAll::Execute()
     }
     Terminate();
     Queue([&form = form_] { form.readAllEnded(); });
+}
+
+TBusExchangeThread::TBusExchangeThread(TForm1& form, std::function<bool(uint16_t&)> exchange)
+    : TWorkerThread(form.Steps), form_(form), exchange_(std::move(exchange))
+{
+}
+
+void TBusExchangeThread::Execute()
+{
+    {
+        std::lock_guard lock(form_.BusLock);
+        uint16_t status = 0;
+        ok_ = exchange_(status);
+        status_ = status;
+    }
+    Terminate();
+    Queue([&form = form_] { form.exchangeEnded(); });
 }
 
 } // namespace tarvik

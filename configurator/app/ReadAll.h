@@ -5,6 +5,7 @@
 #include "MainThreadSteps.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tarvik {
 
@@ -30,6 +31,25 @@ private:
     TForm1& form_;
     const uint8_t id_;
     const TReadAllStage first_;
+};
+
+// One exchange of a foreground sequence (a ping, a reset, a packet and its reply) off the main
+// thread, under the bus lock; its result is taken on the main thread once it has ended.
+class TBusExchangeThread : public TWorkerThread {
+public:
+    TBusExchangeThread(TForm1& form, std::function<bool(uint16_t& status)> exchange);
+
+    bool Ok() const { return ok_; }
+    uint16_t Status() const { return status_; }
+
+protected:
+    void Execute() override;
+
+private:
+    TForm1& form_;
+    const std::function<bool(uint16_t&)> exchange_;
+    bool ok_ = false;          // written by the thread, read after it has ended
+    uint16_t status_ = 0;
 };
 
 } // namespace tarvik

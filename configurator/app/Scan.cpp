@@ -203,7 +203,7 @@ void TForm1::ActionScanStartExecute()
 {
     if (!leftPanel_.scanDown)
         return;
-    endReadAll();
+    endSequence();
     if (comactive() && MMThreadAutoUpdate)
         ActionAutoUpdateStopExecute();
     if (MMThreadScan)
@@ -312,8 +312,8 @@ void TForm1::DeviceListSelect(int row)
     if (row < 0 || row >= static_cast<int>(deviceList_.size()) || !comactive())
         return;
     // a choice made while the last one is still read takes over its monitoring to resume
-    const bool resume = resumeMonitoring_;
-    endReadAll();
+    const bool resume = monitoringStarting_;
+    endSequence();
     deviceListIndex_ = row;
     ActionScanStopExecute();
     const bool monitoring = AssignedMMThreadAutUpdate() || resume;
@@ -323,7 +323,10 @@ void TForm1::DeviceListSelect(int row)
     targetId_ = selected.id.toInt();
     changecombaud(selected.speed.toUInt());
     startReadAll(TReadAllStage::Header);
-    resumeMonitoring_ = monitoring;
+    if (monitoring && comactive()) {
+        monitoringStarting_ = true;
+        next_ = [this] { ActionAutoUpdateStartExecute(); };
+    }
     emit DeviceListChanged();
     emit Changed();
 }

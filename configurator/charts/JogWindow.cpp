@@ -228,7 +228,7 @@ void TJogWindow::ChartUpdate(uint64_t generation, uint64_t pass)
         ++RepaintCount;
         emit Repaint();
     }
-    if (!form_.AssignedMMThreadAutUpdate()) {
+    if (!form_.Monitoring()) {
         StopTrend();
         TrendButtonCaption = QStringLiteral("Start");
         emit Changed();

@@ -86,7 +86,7 @@ void TTrendWindow::ChartUpdate(uint64_t generation)
             DropOldestPoint(s.points);
     emit Repaint();
     ++xaxis;
-    if (!form_.AssignedMMThreadAutUpdate()) {
+    if (!form_.Monitoring()) {
         StopThread();
         ButtonCaption = QStringLiteral("Start");
         emit Changed();

@@ -18,6 +18,8 @@ protected:
         maintenance = std::make_unique<TMaintenance>(*form);
         return *maintenance;
     }
+    // The command's exchanges and pauses run on; the window's thread does not wait for them.
+    bool finished() { return waitUntil([&] { return !maintenance->Busy(); }); }
     void TearDown() override
     {
         maintenance.reset();
@@ -57,6 +59,7 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         f.ShowDeviceList({{QString::number(c.target), "AX-12", QString::number(c.speed)}});
         platform.answers = c.answers;
         commands().ActionDXResetExecute();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         const QString targetName = "1:" + QString::number(c.target);
         if (c.reset) {
@@ -90,10 +93,50 @@ TEST_F(Maintenance, FactoryResetOfASilentDeviceOnlyShowsTheStatus)
     f.ShowDeviceList({{"5", "AX-12", "57143"}});
     ASSERT_EQ(s.control("silence 1:5"), "ok");
     commands().ActionDXResetExecute();
+    ASSERT_TRUE(finished());
     EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
     EXPECT_EQ(f.CommLedColour(), colours::Red);
     EXPECT_EQ(f.TargetID(), 5);
     EXPECT_EQ(f.DeviceList().size(), 1u);
+}
+
+// The reset device restarts at its factory address while the window goes on; what the user
+// does meanwhile ends the command there, and it never comes back to change what they did.
+TEST_F(Maintenance, ANewerActionDuringTheRestartEndsTheFactoryReset)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> act;
+        int targetAfter;
+        bool portOpen;
+    } cases[] = {
+        {"another ID typed", [](TForm1& f) { f.TargetIdChanged(3); }, 3, true},
+        {"the port closed", [](TForm1& f) { f.PortToggleClicked(); }, 5, false},
+        {"Read All pressed", [](TForm1& f) { f.ReadAll(); }, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sims.clear();
+        form.reset();
+        platform.boxes.clear();
+        ServoSim& s = sim({"AX-12:1:5:57143"});
+        TForm1& f = create();
+        open(s, 57143);
+        f.TargetIdChanged(5);
+        f.ShowDeviceList({{"5", "AX-12", "57143"}});
+        commands().ActionDXResetExecute();
+        ASSERT_TRUE(waitUntil([&] { return maintenance->Waiting() == TMaintenanceStage::ResetRestart; }));
+        EXPECT_EQ(s.control("get 1:1 3"), "ok 1") << "the device took its factory address";
+        c.act(f);
+        EXPECT_EQ(maintenance->Waiting(), TMaintenanceStage::Idle);
+        waitUntil([] { return false; }, TMaintenance::kRestartMs + 200);
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        EXPECT_EQ(f.TargetID(), c.targetAfter);
+        EXPECT_EQ(f.COMUserBaudrate(), 57143u) << "the speed stays the user's";
+        EXPECT_EQ(f.DeviceList().size(), 1u);
+        EXPECT_EQ(f.comactive(), c.portOpen);
+        EXPECT_EQ(platform.texts(), QStringList{kResetConfirm});
+    }
 }
 
 TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
@@ -103,8 +146,11 @@ TEST_F(Maintenance, CommandsDoNothingWhileThePortIsClosed)
     TForm1& f = create();
     f.ShowDeviceList({{"1", "XM430-W350", "57600"}});
     commands().ActionDXResetExecute();
+    ASSERT_TRUE(finished());
     maintenance->ActionDXRebootExecute();
+    ASSERT_TRUE(finished());
     maintenance->SysWriteButtonClick();
+    ASSERT_TRUE(finished());
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(f.DeviceList().size(), 1u);
 }
@@ -141,6 +187,7 @@ TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
         }
         platform.answers = c.answers;
         commands().ActionDXRebootExecute();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         if (c.led) {
             EXPECT_EQ(f.CommLedColour(), *c.led);
@@ -159,8 +206,9 @@ TEST_F(Maintenance, RebootStopsTheMonitoringFirst)
     open(s, 57600);
     f.TargetIdChanged(1);
     f.ActionAutoUpdateStartExecute();
-    ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     commands().ActionDXRebootExecute();
+    ASSERT_TRUE(finished());
     EXPECT_FALSE(f.AssignedMMThreadAutUpdate());
     EXPECT_EQ(platform.texts(), (QStringList{kRebootConfirm, "Success"}));
 }
@@ -213,6 +261,7 @@ TEST_F(Maintenance, SystemWriteEmptiesTheListOnceThePacketIsSent)
             f.Bus.RxPacket = rxWithRangeError;
         }
         commands().SysWriteButtonClick();
+        ASSERT_TRUE(finished());
         EXPECT_EQ(platform.texts(), c.boxes);
         EXPECT_EQ(f.DeviceList().empty(), c.listEmptied);
     }
@@ -227,6 +276,7 @@ TEST_F(Maintenance, SystemWriteCancelledSendsNothing)
     f.ShowDeviceList({{"1", "AX-12", "1000000"}});
     platform.answers = {TMsgResult::Cancel};
     commands().SysWriteButtonClick();
+    ASSERT_TRUE(finished());
     EXPECT_EQ(platform.texts(), QStringList{kSysWriteConfirm});
     EXPECT_EQ(f.DeviceList().size(), 1u);
 }

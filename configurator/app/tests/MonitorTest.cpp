@@ -18,7 +18,8 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
     EXPECT_EQ(f.AutoUpdateDelay(), 1);
     f.AutoUpdateToggleClicked(true);
-    ASSERT_TRUE(f.AssignedMMThreadAutUpdate());
+    EXPECT_TRUE(f.Monitoring()) << "its Read All first";
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
     EXPECT_TRUE(f.LeftPanel().autoUpdateDown);
 
@@ -74,6 +75,7 @@ TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
 
     // the same through port close and through a target-ID change
     f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     ASSERT_TRUE(f.CanEditCell(2, goal));
     ASSERT_TRUE(f.BeginEdit(goal));
     f.TargetIdChanged(2);
@@ -81,6 +83,7 @@ TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
     f.TargetIdChanged(1);
     f.ActionReadAllExecute();
     f.AutoUpdateToggleClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     ASSERT_TRUE(f.CanEditCell(2, goal));
     ASSERT_TRUE(f.BeginEdit(goal));
     f.PortToggleClicked();
@@ -122,10 +125,13 @@ TEST_F(Monitor, SaveToFileWritesTheGridAsCsv)
     EXPECT_EQ(platform.sounds.back(), TSound::Beep) << "port closed: only a beep";
     open(s, 1000000);
     f.TargetIdChanged(1);
-    f.SaveToFile();
-    f.SaveToFile();
     QDir folder(root.path() + "/desktop/tarviklog");
-    const QStringList files = folder.entryList({"*.csv"}, QDir::Files, QDir::Name);
+    const auto csvFiles = [&] { return folder.entryList({"*.csv"}, QDir::Files, QDir::Name); };
+    f.SaveToFile();
+    ASSERT_TRUE(waitUntil([&] { return csvFiles().size() == 1; })) << "written once its Read All is done";
+    f.SaveToFile();
+    ASSERT_TRUE(waitUntil([&] { return csvFiles().size() == 2; }));
+    const QStringList files = csvFiles();
     ASSERT_EQ(files.size(), 2) << "each choice writes a new file";
     EXPECT_TRUE(QRegularExpression("^\\d{8}-\\d{6}\\.\\d{3}\\.csv$").match(files[0]).hasMatch()) << files[0].toStdString();
     QFile csv(folder.filePath(files[0]));
@@ -163,6 +169,7 @@ TEST_F(Monitor, SaveToFileSaysWhichPathFailedAndWhy)
         c.prepare();
         platform.boxes.clear();
         f.SaveToFile();
+        ASSERT_TRUE(waitUntil([&] { return !platform.boxes.empty(); }));
         ASSERT_EQ(platform.boxes.size(), 1u);
         const QString text = platform.boxes[0].text;
         EXPECT_TRUE(text.startsWith(c.expected)) << text.toStdString();

@@ -142,7 +142,7 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     EXPECT_EQ(f.TimeOutOffset(), 40);
     EXPECT_TRUE(platform.boxes[0].text.startsWith("ID 3 at 57143 bps answered 20 of 20")) << "measured at the device's speed";
     EXPECT_EQ(f.COMUserBaudrate(), 1000000u) << "and back at the line's speed";
-    ASSERT_TRUE(f.AssignedMMThreadAutUpdate()) << "the monitoring goes on";
+    ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); })) << "the monitoring goes on";
     ASSERT_EQ(s.control("set 1:1 25 1"), "ok");   // its LED
     EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }))
         << "the AX-12's values follow again";

@@ -101,5 +101,54 @@ TEST_F(ReadAll, ClosingThePortEndsARunningReadAndFreesTheBus)
     EXPECT_EQ(f.StatusText(), "[]");
 }
 
+// The lamp alone is easy to miss: the status bar names the ID and speed that gave no answer,
+// leaves the protocol panel alone, and the next good read takes the text away.
+TEST_F(ReadAll, NoAnswerIsSaidInTheStatusBarUntilAGoodRead)
+{
+    const struct {
+        const char* story;
+        int protocol;
+        uint32_t speed;
+        QString device;
+        bool fromTheList;   // the absent device is a "Detected Devices" row
+    } cases[] = {
+        {"protocol 1, Read All", 1, 57143, "AX-12:1:1:57143", false},
+        {"protocol 2, Read All", 2, 57600, "XM430-W350:2:1:57600", false},
+        {"protocol 1, a listed device gone", 1, 57143, "AX-12:1:1:57143", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(c.protocol));
+        ServoSim& s = sim({c.device});
+        TForm1& f = create();
+        open(s, c.speed);
+        const QString protocolPanel = f.StatusPanel()[0];
+        const QString speed = QString::number(c.speed);
+        if (c.fromTheList) {
+            f.ShowDeviceList({{"9", "AX-12", speed}});
+            f.DeviceListSelect(0);
+        } else {
+            f.TargetIdChanged(9);
+            f.ReadAll();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        EXPECT_EQ(f.CommLedColour(), colours::Red);
+        EXPECT_EQ(f.StatusMessage(), "ID 9: no answer at " + speed + " bps");
+        EXPECT_TRUE(f.StatusMessageHint().contains("scan the bus")) << f.StatusMessageHint().toStdString();
+        EXPECT_EQ(f.StatusPanel()[0], protocolPanel);
+        EXPECT_TRUE(platform.boxes.empty());
+
+        f.TargetIdChanged(1);
+        f.ReadAll();
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        EXPECT_EQ(f.CommLedColour(), colours::Lime);
+        EXPECT_EQ(f.StatusMessage(), "");
+        EXPECT_EQ(f.StatusPanel()[0], protocolPanel);
+
+        form.reset();
+        sims.clear();
+    }
+}
+
 } // namespace
 } // namespace tarvik::testing

@@ -193,7 +193,7 @@ TEST_F(Jog, TheChartFollowsTheMonitoringAndStopsWithIt)
     QObject::connect(&w, &TJogWindow::Repaint, [&] { ++repaints; });
     w.TrendButtonClick();
     EXPECT_EQ(w.TrendButtonCaption, "Stop");
-    EXPECT_TRUE(form->AssignedMMThreadAutUpdate()) << "the chart starts the monitoring";
+    EXPECT_TRUE(waitUntil([&] { return form->AssignedMMThreadAutUpdate(); })) << "the chart starts the monitoring";
     ASSERT_TRUE(waitUntil([&] { return w.Series[1].points.size() >= 12; }));
     EXPECT_EQ(w.Series[0].points.size(), w.Series[1].points.size()) << "position mode: the goal gets points";
     EXPECT_EQ(w.Series[0].title, "Goal Position");

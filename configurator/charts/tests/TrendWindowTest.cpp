@@ -53,7 +53,7 @@ TEST_F(Trend, TheButtonRunsWithTheMonitoringAndReturnsToStartWhenItStops)
     EXPECT_TRUE(w.CurrentIsSensor());
     w.StartButtonClick();
     EXPECT_EQ(w.ButtonCaption, "Stop");
-    EXPECT_TRUE(f.AssignedMMThreadAutUpdate());
+    EXPECT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); }));
     ASSERT_TRUE(waitUntil([&] { return w.Series[0].points.size() >= 10; }));
     for (const TChartSeries& series : w.Series)
         EXPECT_GE(series.points.size(), 10);
