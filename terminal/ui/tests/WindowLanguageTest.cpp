@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -121,6 +122,8 @@ struct LanguageRow {
     const char* lampUnknown;
     const char* pasteAsIs;
 };
+
+void PrintTo(const LanguageRow& row, std::ostream* os) { *os << row.file; }
 
 class WindowLanguage : public WindowLanguageTest, public ::testing::WithParamInterface<LanguageRow> {};
 
