@@ -62,7 +62,7 @@ bool TModemLines::SetOutput(bool dtr, bool on)
     const bool ok = open_ && (dtr ? port_.setDtr(on) : port_.setRts(on));
     if (!ok) {
         error_ = QString::fromLatin1(dtr ? "DTR" : "RTS") + ": "
-            + (open_ ? QString::fromStdString(port_.lastError()) : QStringLiteral("port not open"));
+            + (open_ ? QString::fromStdString(port_.lastError()) : notOpenText_);
         return false;
     }
     (dtr ? dtr_ : rts_) = on;

@@ -42,6 +42,8 @@ public:
     // The lines as last polled; empty while closed or when the port cannot report them.
     const std::optional<virelo::ModemLines>& Lines() const { return lines_; }
     QString Error() const { return error_; }
+    // The reason given while no port is open (the language's text).
+    void SetNotOpenText(QString text) { notOpenText_ = std::move(text); }
 
     // Where the lines are read from: the port unless a test gives lines the machine cannot make.
     void SetLineSource(LineSource source) { source_ = std::move(source); }
@@ -65,6 +67,7 @@ private:
     bool rts_ = false;
     std::optional<virelo::ModemLines> lines_;
     QString error_;
+    QString notOpenText_ = QStringLiteral("port not open");
     std::thread breakThread_;
     std::atomic<bool> breakRunning_ = false;
 };

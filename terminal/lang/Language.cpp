@@ -1,9 +1,14 @@
 #include "lang/Language.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
@@ -35,6 +40,17 @@ void setText(QObject* object, TLanguageProperty property, const QString& text)
         if (property == TLanguageProperty::lpHint) {
             widget->setToolTip(text);
             widget->setStatusTip(text);
+        } else if (property == TLanguageProperty::lpCaption) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                button->setText(text);
+            else if (auto* label = qobject_cast<QLabel*>(widget))
+                label->setText(text);
+            else if (auto* group = qobject_cast<QGroupBox*>(widget))
+                group->setTitle(text);
+            else if (auto* field = qobject_cast<QLineEdit*>(widget))
+                field->setPlaceholderText(text);
+            else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+                spin->setSpecialValueText(text);
         } else {
             // A toolbar: its title captions its entry in the toolbar menus.
             widget->setWindowTitle(text);
@@ -56,18 +72,39 @@ int within(int value, int low, int high, int fallback)
     return value >= low && value <= high ? value : fallback;
 }
 
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 QString orDefault(QString text, std::string_view fallback)
 {
-    return text.trimmed().isEmpty() ? QString::fromUtf8(fallback.data(), qsizetype(fallback.size())) : text;
+    return text.trimmed().isEmpty() ? fromView(fallback) : text;
 }
 
 } // namespace
+
+QString FillIn(const QString& format, std::initializer_list<QString> values)
+{
+    QString result;
+    result.reserve(format.size());
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        const int n = c == QLatin1Char('%') && i + 1 < format.size() ? format.at(i + 1).digitValue() : -1;
+        if (n >= 1 && std::size_t(n) <= values.size()) {
+            result += *(values.begin() + (n - 1));
+            ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
 
 TLanguage::TLanguage(TLanguageHost host, QString directory, QObject* parent)
     : QObject(parent), host_(std::move(host)), directory_(std::move(directory))
 {
     if (directory_.isEmpty())
         directory_ = QCoreApplication::applicationDirPath();
+    for (const TLanguageTextKey& entry : LanguageTextKeys())
+        texts_[static_cast<std::size_t>(entry.text)] = fromView(entry.fallback);
 }
 
 TLanguage::~TLanguage() = default;
@@ -237,9 +274,9 @@ bool TLanguage::ApplyFile(const TLanguageFile& file, QString& error)
     }
 
     for (const TLanguageKey& entry : LanguageMenuKeys()) {
-        QString text = file.ReadText(kMenu, entry.key, entry.fallback);
-        if (!entry.preferredKey.empty() && file.Has(kMenu, entry.preferredKey))
-            text = file.ReadText(kMenu, entry.preferredKey, entry.fallback);
+        QString text = file.ReadText(entry.section, entry.key, entry.fallback);
+        if (!entry.preferredKey.empty() && file.Has(entry.section, entry.preferredKey))
+            text = file.ReadText(entry.section, entry.preferredKey, entry.fallback);
         setOn(host_.window, entry.first, text);
         setOn(host_.window, entry.second, text);
         if (entry.first.property == TLanguageProperty::lpCaption) {
@@ -249,6 +286,9 @@ bool TLanguage::ApplyFile(const TLanguageFile& file, QString& error)
                 transmitCountCaption_ = text;
         }
     }
+
+    for (const TLanguageTextKey& entry : LanguageTextKeys())
+        texts_[static_cast<std::size_t>(entry.text)] = file.ReadText(entry.section, entry.key, entry.fallback);
 
     transCountMessage_ = ExpandLineBreaks(file.ReadMessage(kDialog, kTransCountMessage, kTransCountMessageDefault));
     return true;

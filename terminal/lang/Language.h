@@ -20,8 +20,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 
+#include "lang/LanguageKeys.h"
 #include "lang/LanguageMru.h"
 
 class QMenu;
@@ -89,6 +92,9 @@ public:
     // The plain captions of the script and counter commands as the file set them.
     const QString& ActionExecScriptCaption() const { return execScriptCaption_; }
     const QString& ActionTransmitCountCaption() const { return transmitCountCaption_; }
+    // A text the window fills in (TLanguageText) as the file applied last gave it; its default
+    // before any file.
+    const QString& Text(TLanguageText text) const { return texts_[static_cast<std::size_t>(text)]; }
     // Why the last LoadLanguageFile returned false; empty after a success.
     const QString& LastError() const { return lastError_; }
 
@@ -116,7 +122,12 @@ private:
     QString transCountMessage_;
     QString execScriptCaption_;
     QString transmitCountCaption_;
+    std::array<QString, kLanguageTextCount> texts_;
     QString lastError_;
 };
+
+// `format` with "%1" to "%9" replaced by `values` in one pass: a file's text can only place
+// them, and a marker without a value stays as it is.
+QString FillIn(const QString& format, std::initializer_list<QString> values);
 
 } // namespace brisel

@@ -10,18 +10,28 @@ using enum TLanguageProperty;
 constexpr TLanguageKey title(std::string_view key, std::string_view fallback, std::string_view first,
                              std::string_view second = {})
 {
-    return {key, fallback, {}, {first, lpTitle}, {second, lpTitle}};
+    return {key, fallback, {}, {first, lpTitle}, {second, lpTitle}, kMenu};
 }
 
 constexpr TLanguageKey caption(std::string_view key, std::string_view fallback, std::string_view action)
 {
-    return {key, fallback, {}, {action, lpCaption}, {}};
+    return {key, fallback, {}, {action, lpCaption}, {}, kMenu};
 }
 
 constexpr TLanguageKey hint(std::string_view key, std::string_view fallback, std::string_view action,
                             std::string_view preferredKey = {})
 {
-    return {key, fallback, preferredKey, {action, lpHint}, {}};
+    return {key, fallback, preferredKey, {action, lpHint}, {}, kMenu};
+}
+
+constexpr TLanguageKey control(std::string_view key, std::string_view fallback, std::string_view object)
+{
+    return {key, fallback, {}, {object, lpCaption}, {}, kControls};
+}
+
+constexpr TLanguageKey controlHint(std::string_view key, std::string_view fallback, std::string_view object)
+{
+    return {key, fallback, {}, {object, lpHint}, {}, kControls};
 }
 
 // Hint keys are the caption key followed by "Hint"; both are spelled out so a reader can grep
@@ -85,10 +95,71 @@ constexpr std::array kMenuKeys{
     hint("Help.ActionAbout", "Show version information.", "ActionVersion", "Help.ActionAboutHint"),
     caption("Help.ActionHelp", "&Help", "ActionHelp"),
     hint("Help.ActionHelp", "Show help.", "ActionHelp", "Help.ActionHelpHint"),
+
+    // Commands and controls younger than the first language files: the defaults are the
+    // window's own captions, so an older file leaves them as they were.
+    caption("Edit.ActionFind", "Find...", "ActionFind"),
+    hint("Edit.ActionFindHint", "Find text on the screen and in its history.", "ActionFind"),
+    caption("Edit.ActionClearHistory", "Clear screen and history", "ActionClearHistory"),
+    hint("Edit.ActionClearHistoryHint", "Clear the screen and the rows kept in its history.", "ActionClearHistory"),
+    caption("Comm.ActionDtr", "DTR", "ActionDtr"),
+    hint("Comm.ActionDtrHint", "Raise or drop DTR on the open port.", "ActionDtr"),
+    caption("Comm.ActionRts", "RTS", "ActionRts"),
+    hint("Comm.ActionRtsHint", "Raise or drop RTS on the open port.", "ActionRts"),
+    caption("Comm.ActionSendBreak", "Send Break", "ActionSendBreak"),
+    hint("Comm.ActionSendBreakHint", "Send a 250 ms break.", "ActionSendBreak"),
+
+    control("Find.Label", "Find:", "FindLabel"),
+    control("Find.Text", "Find", "FindText"),
+    control("Find.MatchCase", "Match case", "FindMatchCase"),
+    controlHint("Find.PreviousHint", "Previous match (Shift+Enter)", "FindPrevious"),
+    controlHint("Find.NextHint", "Next match (Enter)", "FindNext"),
+    controlHint("Find.CloseHint", "Close (Esc)", "FindClose"),
+    control("Extras.Group", "Extras", "GroupExtras"),
+    control("Extras.EnterSends", "Enter sends:", "LabelEnterSends"),
+    control("Extras.PasteLineEnds", "Pasted line ends:", "LabelPasteLineEnds"),
+    control("Extras.LogTimestamps", "Text log with timestamps", "CheckLogTimestamps"),
+    controlHint("Extras.LogTimestampsHint", "The local time each line began in front of it; off: the raw bytes.",
+                "CheckLogTimestamps"),
+    control("Extras.LogAppend", "Append to an existing log", "CheckLogAppend"),
+    control("Extras.Vt220Keys", "VT220 keys (Home, End, PgUp, PgDn, Insert, F1-F12)", "CheckVt220Keys"),
+    controlHint("Extras.Vt220KeysHint", "Off: these keys send nothing, for boards that want nothing.",
+                "CheckVt220Keys"),
+    control("Extras.HistoryRows", "History rows:", "LabelHistoryRows"),
+    controlHint("Extras.HistoryRowsHint", "Rows kept after they scroll off the screen (0 keeps none).",
+                "SpinHistoryRows"),
+    control("Extras.HistoryRowsOff", "off", "SpinHistoryRows"),
 };
+
+using enum TLanguageText;
+
+constexpr std::array<TLanguageTextKey, kLanguageTextCount> kTextKeys{{
+    {ltFindNoMatch, kMessages, "Find.NoMatch", "No match"},
+    {ltFindCount, kMessages, "Find.Count", "%1 of %2"},
+    {ltNewRowBelow, kMessages, "Status.NewRowBelow", "1 new row below"},
+    {ltNewRowsBelow, kMessages, "Status.NewRowsBelow", "%1 new rows below"},
+    {ltViewingHistory, kMessages, "Status.ViewingHistory", "Viewing history"},
+    {ltLampHigh, kMessages, "Lamp.High", "%1 high"},
+    {ltLampLow, kMessages, "Lamp.Low", "%1 low"},
+    {ltLampUnknown, kMessages, "Lamp.Unknown", "%1: not known (port closed, or it reports no modem lines)"},
+    {ltPasteAsIs, kControls, "Extras.PasteAsIs", "As is"},
+    {ltModemPortNotOpen, kMessages, "Modem.PortNotOpen", "port not open"},
+}};
+
+// Each text sits at its own index, so the window can look one up by its name.
+constexpr bool inOrder()
+{
+    for (int i = 0; i < kLanguageTextCount; ++i)
+        if (static_cast<int>(kTextKeys[static_cast<std::size_t>(i)].text) != i)
+            return false;
+    return true;
+}
+static_assert(inOrder());
 
 } // namespace
 
 std::span<const TLanguageKey> LanguageMenuKeys() { return kMenuKeys; }
+
+std::span<const TLanguageTextKey> LanguageTextKeys() { return kTextKeys; }
 
 } // namespace brisel

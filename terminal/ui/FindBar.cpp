@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QHBoxLayout>
 
+#include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
 
 namespace brisel {
@@ -49,7 +50,9 @@ TFindBar::TFindBar(TMJWcrt& screen, QWidget* parent)
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("Find:")));
+    auto* label = new QLabel(QStringLiteral("Find:"));
+    label->setObjectName("FindLabel");
+    row->addWidget(label);
     row->addWidget(text_, 1);
     row->addWidget(previous_);
     row->addWidget(next_);
@@ -113,11 +116,17 @@ void TFindBar::ShowCount()
     if (text_->text().isEmpty())
         count_->clear();
     else if (total == 0)
-        count_->setText(QStringLiteral("No match"));
+        count_->setText(texts_.noMatch);
     else
-        count_->setText(QStringLiteral("%1 of %2").arg(screen_.Finder().Current() + 1).arg(total));
+        count_->setText(FillIn(texts_.count, {QString::number(screen_.Finder().Current() + 1), QString::number(total)}));
     // An unfound text shows in red where the user types it.
     text_->setStyleSheet(total == 0 && !text_->text().isEmpty() ? QStringLiteral("color: #c00000;") : QString());
+}
+
+void TFindBar::SetTexts(Texts texts)
+{
+    texts_ = std::move(texts);
+    ShowCount();
 }
 
 bool TFindBar::eventFilter(QObject* watched, QEvent* event)

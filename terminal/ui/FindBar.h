@@ -2,6 +2,7 @@
 // The find bar under the screen (a dock, so the window refits around it as around its bars): text, previous and next, the case option and the match count.
 // Typing searches at once; while it is open, new output is searched again now and then.
 #include <QDockWidget>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -29,6 +30,13 @@ public:
     QToolButton* PreviousButton() const { return previous_; }
     QLabel* Count() const { return count_; }
 
+    // The count's texts: none found, and "%1 of %2" (the current match, how many).
+    struct Texts {
+        QString noMatch = QStringLiteral("No match");
+        QString count = QStringLiteral("%1 of %2");
+    };
+    void SetTexts(Texts texts);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,6 +51,7 @@ private:
     QToolButton* next_;
     QLabel* count_;
     QTimer* refresh_;
+    Texts texts_;
     uint64_t searchedVersion_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "lang/Language.h"
+
 namespace brisel {
 
 TLineLamp::TLineLamp(const QString& line, QWidget* parent)
@@ -15,10 +17,14 @@ TLineLamp::TLineLamp(const QString& line, QWidget* parent)
 void TLineLamp::SetState(State state)
 {
     state_ = state;
-    setToolTip(state == State::High ? line_ + " high"
-            : state == State::Low  ? line_ + " low"
-                                   : line_ + ": not known (port closed, or it reports no modem lines)");
+    setToolTip(FillIn(state == State::High ? texts_.high : state == State::Low ? texts_.low : texts_.unknown, {line_}));
     update();
+}
+
+void TLineLamp::SetTexts(Texts texts)
+{
+    texts_ = std::move(texts);
+    SetState(state_);
 }
 
 QSize TLineLamp::sizeHint() const

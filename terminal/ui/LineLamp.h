@@ -12,6 +12,13 @@ public:
     explicit TLineLamp(const QString& line, QWidget* parent = nullptr);
     void SetState(State state);
     State CurrentState() const { return state_; }
+    // The hint of each state, "%1" standing for the line's name.
+    struct Texts {
+        QString high = QStringLiteral("%1 high");
+        QString low = QStringLiteral("%1 low");
+        QString unknown = QStringLiteral("%1: not known (port closed, or it reports no modem lines)");
+    };
+    void SetTexts(Texts texts);
     QSize sizeHint() const override;
 
 protected:
@@ -20,6 +27,7 @@ protected:
 private:
     QString line_;
     State state_ = State::Unknown;
+    Texts texts_;
 };
 
 } // namespace brisel

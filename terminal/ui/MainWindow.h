@@ -87,6 +87,7 @@ private:
     void setUpModemLines(QToolBar& bar);  // MainWindowModem.cpp
     void setUpHistory(QMenu& edit);  // MainWindowHistory.cpp
     void showNewRows();
+    void applyLanguageTexts();  // MainWindowLanguage.cpp: the texts filled in while running
     void updatePortBox();
     // Fixed bars wrap to further rows where the window is too narrow for them.
     void wrapToolBars(int width);
@@ -96,6 +97,12 @@ private:
     THistoryScrollBar* historyBar_ = nullptr;
     TFindBar* findBar_ = nullptr;
     QLabel* newRowsField_ = nullptr;
+    struct HistoryTexts {
+        QString viewing = QStringLiteral("Viewing history");
+        QString newRow = QStringLiteral("1 new row below");
+        QString newRows = QStringLiteral("%1 new rows below");  // %1 how many
+    };
+    HistoryTexts historyTexts_;
     QAction* actionFind_ = nullptr;
     QAction* actionClearHistory_ = nullptr;
     std::unique_ptr<TForm1> form_;

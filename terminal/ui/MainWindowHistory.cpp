@@ -8,6 +8,7 @@
 
 #include "FindBar.h"
 #include "MainWindow.h"
+#include "lang/Language.h"
 #include "screen-widget/HistoryScrollBar.h"
 #include "screen-widget/TMJWcrt.h"
 
@@ -19,6 +20,11 @@ void TMainWindow::setUpHistory(QMenu& edit)
     actionClearHistory_->setObjectName("ActionClearHistory");
     actionFind_ = new QAction(QStringLiteral("Find..."), this);
     actionFind_->setObjectName("ActionFind");
+    for (auto [action, hint] : {std::pair{actionFind_, QStringLiteral("Find text on the screen and in its history.")},
+             {actionClearHistory_, QStringLiteral("Clear the screen and the rows kept in its history.")}}) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
     actionFind_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     addAction(actionFind_);
     edit.addSeparator();
@@ -48,9 +54,9 @@ void TMainWindow::showNewRows()
     const int offset = screen_->ViewOffset();
     newRowsField_->setVisible(offset > 0);
     if (offset > 0)
-        newRowsField_->setText(screen_->NewRows() == 0   ? QStringLiteral("Viewing history")
-                               : screen_->NewRows() == 1 ? QStringLiteral("1 new row below")
-                                                         : QStringLiteral("%1 new rows below").arg(screen_->NewRows()));
+        newRowsField_->setText(screen_->NewRows() == 0   ? historyTexts_.viewing
+                               : screen_->NewRows() == 1 ? historyTexts_.newRow
+                                                         : FillIn(historyTexts_.newRows, {QString::number(screen_->NewRows())}));
 }
 
 } // namespace brisel

@@ -1,6 +1,13 @@
-// The window's language: the Language menu, the file applied at start-up and on choice, and
-// the captions the logic decorates (script name, counter) taken from the file applied.
+// The window's language: the Language menu, the file applied at start-up and on choice, the
+// captions the logic decorates (script name, counter) and the texts the window fills in while
+// it runs (find count, new rows, lamp hints) taken from the file applied.
+#include <QComboBox>
+
+#include "FindBar.h"
+#include "LineLamp.h"
 #include "MainWindow.h"
+#include "ModemLines.h"
+#include "PropertiesDialog.h"
 #include "ShippedFiles.h"
 #include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
@@ -30,8 +37,23 @@ void TMainWindow::UseLanguageDirectory(const QString& directory)
         if (!language_->ActionTransmitCountCaption().isEmpty())
             f.ActionTransmitCountCaption = language_->ActionTransmitCountCaption();
         f.TransCountMessage = language_->TransCountMessage();
+        applyLanguageTexts();
         f.UpdateToolButton();
     });
+}
+
+void TMainWindow::applyLanguageTexts()
+{
+    const TLanguage& l = *language_;
+    using enum TLanguageText;
+    findBar_->SetTexts({.noMatch = l.Text(ltFindNoMatch), .count = l.Text(ltFindCount)});
+    historyTexts_ = {.viewing = l.Text(ltViewingHistory), .newRow = l.Text(ltNewRowBelow),
+        .newRows = l.Text(ltNewRowsBelow)};
+    showNewRows();
+    for (TLineLamp* lamp : findChildren<TLineLamp*>())
+        lamp->SetTexts({.high = l.Text(ltLampHigh), .low = l.Text(ltLampLow), .unknown = l.Text(ltLampUnknown)});
+    form2_->Extras.ComboPasteLineEnds->setItemText(static_cast<int>(TSendLineEnd::AsIs), l.Text(ltPasteAsIs));
+    form_->ModemLines().SetNotOpenText(l.Text(ltModemPortNotOpen));
 }
 
 void TMainWindow::FormShow(const QStringList& arguments)

@@ -4,9 +4,22 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSpinBox>
 
 namespace brisel {
+namespace {
+
+// A named label, so the language files can caption it.
+QLabel* label(const char* name, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
 
 TExtrasFields BuildExtrasGroup()
 {
@@ -28,8 +41,9 @@ TExtrasFields BuildExtrasGroup()
     f.CheckVt220Keys = new QCheckBox(QStringLiteral("VT220 keys (Home, End, PgUp, PgDn, Insert, F1-F12)"));
     f.CheckVt220Keys->setObjectName("CheckVt220Keys");
     f.CheckVt220Keys->setToolTip(QStringLiteral("Off: these keys send nothing, for boards that want nothing."));
-    f.Form->addRow(QStringLiteral("Enter sends:"), f.ComboEnterSends);
-    f.Form->addRow(QStringLiteral("Pasted line ends:"), f.ComboPasteLineEnds);
+    f.Form->addRow(label("LabelEnterSends", QStringLiteral("Enter sends:"), f.ComboEnterSends), f.ComboEnterSends);
+    f.Form->addRow(label("LabelPasteLineEnds", QStringLiteral("Pasted line ends:"), f.ComboPasteLineEnds),
+        f.ComboPasteLineEnds);
     f.Form->addRow(f.CheckLogTimestamps);
     f.Form->addRow(f.CheckLogAppend);
     f.Form->addRow(f.CheckVt220Keys);
@@ -39,7 +53,7 @@ TExtrasFields BuildExtrasGroup()
     f.SpinHistoryRows->setSingleStep(1000);
     f.SpinHistoryRows->setSpecialValueText(QStringLiteral("off"));
     f.SpinHistoryRows->setToolTip(QStringLiteral("Rows kept after they scroll off the screen (0 keeps none)."));
-    f.Form->addRow(QStringLiteral("History rows:"), f.SpinHistoryRows);
+    f.Form->addRow(label("LabelHistoryRows", QStringLiteral("History rows:"), f.SpinHistoryRows), f.SpinHistoryRows);
     return f;
 }
 

@@ -271,6 +271,63 @@ TEST_F(LanguageTest, MissingKeysTakeTheEnglishDefaultsAndPairedKeysCaptionBoth)
     EXPECT_EQ(remembered(), "part.brisel_lng");
 }
 
+TEST_F(LanguageTest, ControlsAndFilledInTextsComeFromTheirSectionsElseTheirDefaults)
+{
+    using enum TLanguageText;
+    EXPECT_EQ(language->Text(ltFindCount), "%1 of %2");  // before any file
+    // The find bar's field takes its placeholder, the spin box its lowest value's text; a
+    // control's key in [Menu] is not its key.
+    writeLanguage("ctl.brisel_lng", "Ctl",
+                  "[Menu]\nFind.MatchCase=wrong section\nEdit.ActionFind=Suchen...\n"
+                  "[Controls]\nfind.text=Suchtext\nExtras.HistoryRowsOff=aus\nExtras.Group=Extras (de)\n"
+                  "Find.NextHint=Weiter\n"
+                  "[Messages]\nFind.Count=%2 Treffer, dieser %1\nLamp.High=\n");
+    ASSERT_TRUE(language->LoadLanguageFile("ctl.brisel_lng")) << language->LastError().toStdString();
+    const struct {
+        QString actual;
+        const char* expected;
+    } rows[] = {
+        {ui.Caption("ActionFind"), "Suchen..."},
+        {ui.Hint("ActionFind"), "Find text on the screen and in its history."},
+        {ui.Caption("ActionSendBreak"), "Send Break"},
+        {ui.Caption("FindText"), "Suchtext"},
+        {ui.Caption("FindMatchCase"), "Match case"},
+        {ui.Caption("FindLabel"), "Find:"},
+        {ui.Hint("FindNext"), "Weiter"},
+        {ui.Hint("FindClose"), "Close (Esc)"},
+        {ui.Caption("GroupExtras"), "Extras (de)"},
+        {ui.Caption("SpinHistoryRows"), "aus"},
+        {ui.Caption("LabelHistoryRows"), "History rows:"},
+        {language->Text(ltFindCount), "%2 Treffer, dieser %1"},
+        {language->Text(ltFindNoMatch), "No match"},
+        // An empty value is the file's choice, as for every caption.
+        {language->Text(ltLampHigh), ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.actual.toStdString(), row.expected);
+}
+
+TEST(LanguageFillIn, MarkersTakeTheirValuesInOnePassAndNothingElseChanges)
+{
+    const struct {
+        const char* format;
+        const char* expected;
+    } rows[] = {
+        {"%1 of %2", "3 of 12"},
+        {"%2 件中 %1 件目", "12 件中 3 件目"},
+        {"%1, %1 again", "3, 3 again"},
+        {"100% sure %", "100% sure %"},
+        {"%3 and %0 have no value", "%3 and %0 have no value"},
+        {"%d %s %n", "%d %s %n"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FillIn(QString::fromUtf8(row.format), {QStringLiteral("3"), QStringLiteral("12")}).toStdString(),
+                  row.expected) << row.format;
+    // A value is never read as a format itself.
+    EXPECT_EQ(FillIn(QStringLiteral("%1-%2"), {QStringLiteral("%2"), QStringLiteral("x")}), "%2-x");
+}
+
 TEST_F(LanguageTest, BackslashNInTheCounterQuestionBreaksTheLine)
 {
     writeFile("q.brisel_lng", "[Dialog]\nTransCountMessage=Count %d.\\nReset?\\nReally?\n");

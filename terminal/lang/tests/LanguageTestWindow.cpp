@@ -4,9 +4,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -35,6 +42,40 @@ QMenu* menu(QMainWindow* window, const char* name, const char* title)
     return m;
 }
 
+template <class Widget>
+Widget* named(QWidget* parent, const char* name, const char* text = nullptr)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    if constexpr (requires { widget->setText(QString()); }) {
+        if (text)
+            widget->setText(QString::fromUtf8(text));
+    }
+    if (parent->layout())
+        parent->layout()->addWidget(widget);
+    return widget;
+}
+
+// The find bar and the properties' Extras group, with the English captions they are made with.
+void addControls(QMainWindow* window)
+{
+    auto* find = new QWidget(window);
+    new QVBoxLayout(find);
+    named<QLabel>(find, "FindLabel", "Find:");
+    named<QLineEdit>(find, "FindText")->setPlaceholderText(QStringLiteral("Find"));
+    named<QCheckBox>(find, "FindMatchCase", "Match case");
+    for (const char* button : {"FindPrevious", "FindNext", "FindClose"})
+        named<QToolButton>(find, button);
+    auto* extras = new QGroupBox(QStringLiteral("Extras"), window);
+    extras->setObjectName(QStringLiteral("GroupExtras"));
+    new QVBoxLayout(extras);
+    for (const char* label : {"LabelEnterSends", "LabelPasteLineEnds", "LabelHistoryRows"})
+        named<QLabel>(extras, label, "?");
+    for (const char* check : {"CheckLogTimestamps", "CheckLogAppend", "CheckVt220Keys"})
+        named<QCheckBox>(extras, check, "?");
+    named<QSpinBox>(extras, "SpinHistoryRows")->setSpecialValueText(QStringLiteral("off"));
+}
+
 QToolBar* toolbar(QMainWindow* window, const char* name, const char* title)
 {
     QToolBar* t = window->addToolBar(QString::fromUtf8(title));
@@ -60,6 +101,8 @@ TLanguageTestWindow MakeLanguageTestWindow()
     QAction* copy = action(w, edit, "ActionCopy", "コピー");
     QAction* paste = action(w, edit, "ActionPaste", "貼り付け");
     action(w, edit, "ActionSelectAll", "全選択");
+    action(w, edit, "ActionFind", "Find...");
+    action(w, edit, "ActionClearHistory", "Clear screen and history");
     QMenu* view = menu(w, "MenuView", "表示(&D)");
     QMenu* viewToolbar = view->addMenu(QStringLiteral("ツールバー(&T)"));
     viewToolbar->setObjectName(QStringLiteral("MenuViewToolbar"));
@@ -77,6 +120,9 @@ TLanguageTestWindow MakeLanguageTestWindow()
     QAction* connect = action(w, comm, "ActionConnect", "ポートオープン(&C)");
     QAction* disconnect = action(w, comm, "ActionDisconnect", "ポートクローズ(&D)");
     action(w, comm, "ActionUSBReset", "リセット(only ftdi chip)");
+    action(w, comm, "ActionDtr", "DTR");
+    action(w, comm, "ActionRts", "RTS");
+    action(w, comm, "ActionSendBreak", "Send Break");
     QMenu* trans = menu(w, "MenuTrans", "転送(&T)");
     QAction* transmit = action(w, trans, "ActionFileTransmit", "ファイル送信(&T)...");
     QAction* receive = action(w, trans, "ActionFileReceive", "ファイル受信(&R)...");
@@ -103,6 +149,7 @@ TLanguageTestWindow MakeLanguageTestWindow()
     screenFont.setPointSize(9);
     result.screen->setFont(screenFont);
     w->setCentralWidget(result.screen);
+    addControls(w);
     return result;
 }
 
@@ -121,16 +168,31 @@ QString TLanguageTestWindow::Caption(const char* objectName) const
     const QString name = QString::fromLatin1(objectName);
     if (auto* a = window->findChild<QAction*>(name))
         return a->text();
+    if (auto* b = window->findChild<QAbstractButton*>(name))
+        return b->text();
+    if (auto* l = window->findChild<QLabel*>(name))
+        return l->text();
+    if (auto* g = window->findChild<QGroupBox*>(name))
+        return g->title();
+    if (auto* e = window->findChild<QLineEdit*>(name))
+        return e->placeholderText();
+    if (auto* s = window->findChild<QAbstractSpinBox*>(name))
+        return s->specialValueText();
     return Title(objectName);
 }
 
 QString TLanguageTestWindow::Hint(const char* objectName) const
 {
-    auto* a = window->findChild<QAction*>(QString::fromLatin1(objectName));
-    if (!a)
-        return QStringLiteral("<no %1>").arg(QString::fromLatin1(objectName));
+    const QString name = QString::fromLatin1(objectName);
+    QObject* object = window->findChild<QAction*>(name);
+    if (!object)
+        object = window->findChild<QWidget*>(name);
+    if (!object)
+        return QStringLiteral("<no %1>").arg(name);
+    const QString toolTip = object->property("toolTip").toString();
+    const QString statusTip = object->property("statusTip").toString();
     // Both tips carry the hint; a difference is a fault of its own.
-    return a->toolTip() == a->statusTip() ? a->statusTip() : QStringLiteral("<tips differ>");
+    return toolTip == statusTip ? statusTip : QStringLiteral("<tips differ>");
 }
 
 } // namespace brisel

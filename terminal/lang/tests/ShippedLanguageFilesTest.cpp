@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -60,12 +61,17 @@ TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
     for (const TLanguageKey& entry : LanguageMenuKeys()) {
         const std::string_view key = entry.preferredKey.empty() ? entry.key : entry.preferredKey;
         SCOPED_TRACE(std::string(key));
-        EXPECT_TRUE(file.Has(kMenu, key));
-        const QString expected = file.ReadText(kMenu, key, "<missing>");
+        EXPECT_TRUE(file.Has(entry.section, key));
+        const QString expected = file.ReadText(entry.section, key, "<missing>");
         EXPECT_EQ(text(ui, entry.first), expected);
         if (!entry.second.objectName.empty()) {
             EXPECT_EQ(text(ui, entry.second), expected);
         }
+    }
+    for (const TLanguageTextKey& entry : LanguageTextKeys()) {
+        SCOPED_TRACE(std::string(entry.key));
+        EXPECT_TRUE(file.Has(entry.section, entry.key));
+        EXPECT_EQ(language.Text(entry.text), file.ReadText(entry.section, entry.key, "<missing>"));
     }
     EXPECT_EQ(language.TransCountMessage().count(QLatin1Char('\n')), 1);
     EXPECT_EQ(language.TransCountMessage().count(QStringLiteral("%d")), 1);
@@ -78,8 +84,8 @@ TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Lang, ShippedLanguageFiles, ::testing::Values("jp.brisel_lng", "en.brisel_lng"));
 
-// The English file is ours: plain English for every caption and hint, without the misspellings
-// the built-in defaults carry.
+// The English file is ours: plain English for every caption, hint and text, without the
+// misspellings the built-in defaults carry; the Japanese one translates each, keeping its markers.
 TEST(ShippedLanguageFilesContent, EnglishIsSpelledRightAndJapaneseTranslatesEveryCaption)
 {
     TLanguageFile en;
@@ -87,20 +93,33 @@ TEST(ShippedLanguageFilesContent, EnglishIsSpelledRightAndJapaneseTranslatesEver
     ASSERT_TRUE(en.Open(QStringLiteral(BRISEL_LANG_SOURCE_DIR "/en.brisel_lng")));
     ASSERT_TRUE(jp.Open(QStringLiteral(BRISEL_LANG_SOURCE_DIR "/jp.brisel_lng")));
     const char* const misspellings[] = {"Loca ", "scrpit", "recieve", "Selected file &"};
-    for (const TLanguageKey& entry : LanguageMenuKeys()) {
-        const std::string_view key = entry.preferredKey.empty() ? entry.key : entry.preferredKey;
+    struct Text {
+        std::string_view section, key, fallback;
+    };
+    std::vector<Text> texts;
+    for (const TLanguageKey& entry : LanguageMenuKeys())
+        texts.push_back({entry.section, entry.preferredKey.empty() ? entry.key : entry.preferredKey, entry.fallback});
+    for (const TLanguageTextKey& entry : LanguageTextKeys())
+        texts.push_back({entry.section, entry.key, entry.fallback});
+    for (const auto& [section, key, fallback] : texts) {
         SCOPED_TRACE(std::string(key));
-        const QString english = en.ReadText(kMenu, key, "<missing>");
+        const QString english = en.ReadText(section, key, "<missing>");
         EXPECT_NE(english, QStringLiteral("<missing>"));
         EXPECT_TRUE(std::all_of(english.begin(), english.end(), [](QChar c) { return c.unicode() < 0x80; }))
             << english.toStdString();
         for (const char* wrong : misspellings)
             EXPECT_FALSE(english.contains(QLatin1String(wrong))) << english.toStdString();
-        const QString japanese = jp.ReadText(kMenu, key, "<missing>");
-        EXPECT_NE(japanese.toStdString(), entry.fallback);
+        const QString japanese = jp.ReadText(section, key, "<missing>");
+        EXPECT_NE(japanese.toStdString(), fallback);
         // Every Japanese caption carries Japanese text (Menu.COMMON and the rest alike).
         EXPECT_TRUE(std::any_of(japanese.begin(), japanese.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
             << japanese.toStdString();
+        // A translation places every number or name the window fills in, once.
+        for (const QString& marker : {QStringLiteral("%1"), QStringLiteral("%2")}) {
+            const auto expected = QString::fromUtf8(fallback.data(), qsizetype(fallback.size())).count(marker);
+            EXPECT_EQ(english.count(marker), expected) << marker.toStdString();
+            EXPECT_EQ(japanese.count(marker), expected) << marker.toStdString();
+        }
     }
     EXPECT_EQ(jp.ReadInt(kLangOptions, "LanguageID", -1), 128);
     EXPECT_EQ(en.ReadInt(kLangOptions, "LanguageID", -1), 0);
