@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
+#include "TrendForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,6 +187,40 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
         EXPECT_EQ(f.TargetID(), 1);
         EXPECT_FALSE(f.Grid().Cell(2, rowOf(116)).isEmpty());
     }
+}
+
+TEST_F(LeftPanel, TheSensorTrendChartsOnlyTheSensor)
+{
+    ServoSim& s = sim({"MX-28:1:3:57143", "AX-S1:1:100:57143"});
+    TForm1& f = start(s, 1, 57143);
+    f.ShowDeviceList({{"3", "MX-28", "57143"}, {"100", "AX-S1", "57143"}});
+    QApplication::processEvents();
+    QTreeWidget* list = window->DeviceList();
+    auto pick = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        QApplication::processEvents();
+    };
+    pick(1);
+    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-S1");
+    chooseFromPanelMenu({"AX-S1 Trend..."});
+    auto* trend = window->findChild<TTrendForm*>();
+    ASSERT_TRUE(trend && trend->isVisible());
+    QTest::mouseClick(trend->StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return trend->Logic.Series[0].points.size() >= 5; }));
+
+    // another device chosen while the chart runs: its bytes are no sensor readings
+    pick(0);
+    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
+    ASSERT_TRUE(waitUntil([&] { return trend->StartButton()->text() == "Start"; }, 3000)) << "the chart goes on";
+    const qsizetype charted = trend->Logic.Series[0].points.size();
+    QTest::qWait(300);
+    EXPECT_EQ(trend->Logic.Series[0].points.size(), charted);
+    // and Start does not chart it either
+    QTest::mouseClick(trend->StartButton(), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(trend->StartButton()->text(), "Start");
+    EXPECT_EQ(trend->Logic.Series[0].points.size(), charted);
 }
 
 } // namespace
