@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
+#include "JogForm.h"
 #include "TrendForm.h"
 
 #include <QApplication>
@@ -189,11 +190,13 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     }
 }
 
-TEST_F(LeftPanel, TheSensorTrendChartsOnlyTheSensor)
+// Each chart window started on its kind of device, then another device chosen in the list: the
+// other's bytes are neither charted nor charted after Start.
+TEST_F(LeftPanel, ChartWindowsChartOnlyTheKindOfDeviceTheyAreFor)
 {
-    ServoSim& s = sim({"MX-28:1:3:57143", "AX-S1:1:100:57143"});
+    ServoSim& s = sim({"AX-12:1:1:57143", "AX-S1:1:100:57143"});
     TForm1& f = start(s, 1, 57143);
-    f.ShowDeviceList({{"3", "MX-28", "57143"}, {"100", "AX-S1", "57143"}});
+    f.ShowDeviceList({{"1", "AX-12", "57143"}, {"100", "AX-S1", "57143"}});
     QApplication::processEvents();
     QTreeWidget* list = window->DeviceList();
     auto pick = [&](int row) {
@@ -201,26 +204,37 @@ TEST_F(LeftPanel, TheSensorTrendChartsOnlyTheSensor)
         ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
         QApplication::processEvents();
     };
-    pick(1);
-    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-S1");
-    chooseFromPanelMenu({"AX-S1 Trend..."});
-    auto* trend = window->findChild<TTrendForm*>();
-    ASSERT_TRUE(trend && trend->isVisible());
-    QTest::mouseClick(trend->StartButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return trend->Logic.Series[0].points.size() >= 5; }));
+    const struct {
+        const char* entry;
+        int chartedRow, otherRow;
+        std::function<QPushButton*()> startButton;
+        std::function<qsizetype()> points;
+    } windows[] = {
+        {"AX-S1 Trend...", 1, 0, [&] { return window->findChild<TTrendForm*>()->StartButton(); },
+            [&] { return window->findChild<TTrendForm*>()->Logic.Series[0].points.size(); }},
+        {"Servo Jog...", 0, 1, [&] { return window->findChild<TJogForm*>()->StartButton(); },
+            [&] { return window->findChild<TJogForm*>()->Logic.Series[1].points.size(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.entry);
+        pick(w.chartedRow);
+        chooseFromPanelMenu({w.entry});
+        QPushButton* startButton = w.startButton();
+        ASSERT_TRUE(startButton->isVisible());
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return w.points() >= 5; }));
 
-    // another device chosen while the chart runs: its bytes are no sensor readings
-    pick(0);
-    ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "MX-28");
-    ASSERT_TRUE(waitUntil([&] { return trend->StartButton()->text() == "Start"; }, 3000)) << "the chart goes on";
-    const qsizetype charted = trend->Logic.Series[0].points.size();
-    QTest::qWait(300);
-    EXPECT_EQ(trend->Logic.Series[0].points.size(), charted);
-    // and Start does not chart it either
-    QTest::mouseClick(trend->StartButton(), Qt::LeftButton);
-    QTest::qWait(300);
-    EXPECT_EQ(trend->StartButton()->text(), "Start");
-    EXPECT_EQ(trend->Logic.Series[0].points.size(), charted);
+        pick(w.otherRow);
+        ASSERT_TRUE(waitUntil([&] { return startButton->text() == "Start"; }, 3000)) << "the chart goes on";
+        const qsizetype charted = w.points();
+        QTest::qWait(300);
+        EXPECT_EQ(w.points(), charted);
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTest::qWait(300);
+        EXPECT_EQ(startButton->text().toStdString(), "Start");
+        EXPECT_EQ(w.points(), charted);
+        startButton->window()->close();
+    }
 }
 
 } // namespace
