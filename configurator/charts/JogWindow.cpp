@@ -52,6 +52,11 @@ bool TJogWindow::CanJog() const
         && JogGoalItem(CurrentJogMode(), form_.NORVAN_VER, form_.CurrentDevice.DeviceInfo.modelno).has_value();
 }
 
+bool TJogWindow::ChartsCurrentDevice() const
+{
+    return JogGroup(form_.NORVAN_VER, form_.CurrentDevice.DeviceInfo.modelno) != TJogGroup::None;
+}
+
 void TJogWindow::WheelMouseDown() { wmd = true; }
 
 void TJogWindow::WheelMouseUp()
@@ -182,7 +187,7 @@ void TJogWindow::TrendButtonClick()
 {
     if (TrendButtonCaption == QLatin1String("Start") && ThreadTrend && ThreadTrend->Finished())
         StopTrend();
-    if (form_.comactive() && form_.DoEdit) {
+    if (form_.comactive() && form_.DoEdit && ChartsCurrentDevice()) {
         if (!ThreadTrend) {
             startTrend();
         } else if (ThreadTrend->Finished()) {
@@ -202,6 +207,13 @@ void TJogWindow::ChartUpdate(uint64_t generation, uint64_t pass)
 {
     if (generation != trendGeneration_)
         return;  // queued by a thread that has been stopped since
+    if (!ChartsCurrentDevice()) {
+        // another device was chosen meanwhile: its bytes are none of these values
+        StopTrend();
+        TrendButtonCaption = QStringLiteral("Start");
+        emit Changed();
+        return;
+    }
     const TCurrentDevice& d = form_.CurrentDevice;
     const TJogMode mode = CurrentJogMode();
     const TJogSample s = JogSample(form_.NORVAN_VER, d.DeviceInfo.modelno, mode, d.CtrlTable, Ranges());

@@ -27,6 +27,7 @@ public:
     TJogRanges Ranges() const;
     // The current device can be jogged: the port is open and it has a jog mode with a goal item.
     bool CanJog() const;
+    bool ChartsCurrentDevice() const;   // a servo or board whose values the chart knows
 
     // ---- the wheel (main thread)
     void WheelMouseDown();

@@ -58,7 +58,8 @@ void TTrendWindow::StartButtonClick()
 {
     if (ButtonCaption == QLatin1String("Start") && ThreadTrend && ThreadTrend->Finished())
         StopThread();
-    if (form_.comactive() && form_.DoEdit) {
+    // another model's bytes at the sensor's addresses are no readings
+    if (form_.comactive() && form_.DoEdit && CurrentIsSensor()) {
         if (!ThreadTrend) {
             startThread();
         } else if (ThreadTrend->Finished()) {
@@ -78,6 +79,13 @@ void TTrendWindow::ChartUpdate(uint64_t generation)
 {
     if (generation != generation_)
         return;  // queued by a thread that has been stopped since
+    if (!CurrentIsSensor()) {
+        // another device was chosen meanwhile
+        StopThread();
+        ButtonCaption = QStringLiteral("Start");
+        emit Changed();
+        return;
+    }
     const std::array<double, 7> sample = SensorSample(form_.CurrentDevice.CtrlTable);
     for (size_t i = 0; i < Series.size(); ++i)
         Series[i].points.append(QPointF(xaxis, sample[i]));

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -87,6 +88,11 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         if (setup->maxLength > 0)
             line->setMaxLength(setup->maxLength);
         line->setText(setup->hexPrefix ? "0x" + setup->text : setup->text);
+        // a letter that is no hex digit is refused as it is typed, as a spin box refuses one
+        if (setup->hexPrefix) {
+            static const QRegularExpression hex(QStringLiteral("(0[xX])?[0-9A-Fa-f]*"));
+            line->setValidator(new QRegularExpressionValidator(hex, line));
+        }
         line->selectAll();
         editor = line;
         break;

@@ -15,6 +15,7 @@
 #include "settings-qt/WidgetPlacement.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,6 +43,36 @@
 namespace tarvik {
 
 namespace {
+// Keys on a menu entry's spin box: the arrows move on through the menu, as on any other entry
+// (a user going down the menu would otherwise step the setting on the way), and Tab reaches a
+// button beside the spin box before the next entry.
+class TMenuEntryKeys : public QObject {
+public:
+    explicit TMenuEntryKeys(QMenu* menu) : QObject(menu), menu_(menu) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            QApplication::sendEvent(menu_, event);
+            return true;
+        }
+        auto* spin = qobject_cast<QSpinBox*>(watched);
+        QPushButton* beside = spin ? spin->parentWidget()->findChild<QPushButton*>() : nullptr;
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && beside && beside->isEnabled()) {
+            beside->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMenu* menu_;
+};
+
 QWidgetAction* spinItem(QMenu* menu, const QString& caption, QSpinBox*& spin, int min, int max)
 {
     auto* action = new QWidgetAction(menu);
@@ -51,6 +82,10 @@ QWidgetAction* spinItem(QMenu* menu, const QString& caption, QSpinBox*& spin, in
     row->addWidget(new QLabel(caption, box));
     spin = new QSpinBox(box);
     spin->setRange(min, max);
+    spin->installEventFilter(new TMenuEntryKeys(menu));
+    // the menu gives the keyboard to an entry's widget only when it takes focus
+    box->setFocusPolicy(Qt::TabFocus);
+    box->setFocusProxy(spin);
     row->addWidget(spin);
     action->setDefaultWidget(box);
     menu->addAction(action);
@@ -361,6 +396,7 @@ void TMainWindow::buildMenus()
     measure_ = new QPushButton(QStringLiteral("Measure"), offsetItem->defaultWidget());
     measure_->setToolTip(QStringLiteral("Times 20 pings of the selected device and offers an offset for them"));
     offsetItem->defaultWidget()->layout()->addWidget(measure_);
+    measure_->installEventFilter(new TMenuEntryKeys(leftMenu_));
     connect(measure_, &QPushButton::clicked, this, [this] {
         // the offer's box must not open over the menu
         leftMenu_->close();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -128,6 +129,34 @@ TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)
         window.reset();
         form.reset();
         sims.clear();
+    }
+}
+
+TEST_F(Road, TheHexEditorTakesOnlyHexDigitsAsTheyAreTyped)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = start(s, 1, 1000000);
+    load(1);
+    const struct {
+        const char* typed;
+        const char* shown;   // what the editor holds
+        qint64 held;
+    } cases[] = {
+        {"zz7f", "7f", 0x7F},      // the letters that are no digit are refused, not the whole entry
+        {"0x1g5", "0x15", 0x15},
+        {"x3", "3", 0x03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        goTo(17);   // Alarm LED
+        key(Qt::Key_F2);
+        auto* line = editor<QLineEdit>();
+        ASSERT_NE(line, nullptr);
+        type(c.typed);
+        EXPECT_EQ(line->text().toStdString(), c.shown);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !f.EditorOpen(); }, 5000));
+        EXPECT_EQ(held(s, "1:1", 17), c.held);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "WindowFixture.h"
 #include "GridView.h"
 #include "MainWindow.h"
+#include "JogForm.h"
+#include "TrendForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,6 +187,53 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
         EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "XM430-W350");
         EXPECT_EQ(f.TargetID(), 1);
         EXPECT_FALSE(f.Grid().Cell(2, rowOf(116)).isEmpty());
+    }
+}
+
+// Each chart window started on its kind of device, then another device chosen in the list: the
+// other's bytes are neither charted nor charted after Start.
+TEST_F(LeftPanel, ChartWindowsChartOnlyTheKindOfDeviceTheyAreFor)
+{
+    ServoSim& s = sim({"AX-12:1:1:57143", "AX-S1:1:100:57143"});
+    TForm1& f = start(s, 1, 57143);
+    f.ShowDeviceList({{"1", "AX-12", "57143"}, {"100", "AX-S1", "57143"}});
+    QApplication::processEvents();
+    QTreeWidget* list = window->DeviceList();
+    auto pick = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* entry;
+        int chartedRow, otherRow;
+        std::function<QPushButton*()> startButton;
+        std::function<qsizetype()> points;
+    } windows[] = {
+        {"AX-S1 Trend...", 1, 0, [&] { return window->findChild<TTrendForm*>()->StartButton(); },
+            [&] { return window->findChild<TTrendForm*>()->Logic.Series[0].points.size(); }},
+        {"Servo Jog...", 0, 1, [&] { return window->findChild<TJogForm*>()->StartButton(); },
+            [&] { return window->findChild<TJogForm*>()->Logic.Series[1].points.size(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.entry);
+        pick(w.chartedRow);
+        chooseFromPanelMenu({w.entry});
+        QPushButton* startButton = w.startButton();
+        ASSERT_TRUE(startButton->isVisible());
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return w.points() >= 5; }));
+
+        pick(w.otherRow);
+        ASSERT_TRUE(waitUntil([&] { return startButton->text() == "Start"; }, 3000)) << "the chart goes on";
+        const qsizetype charted = w.points();
+        QTest::qWait(300);
+        EXPECT_EQ(w.points(), charted);
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTest::qWait(300);
+        EXPECT_EQ(startButton->text().toStdString(), "Start");
+        EXPECT_EQ(w.points(), charted);
+        startButton->window()->close();
     }
 }
 

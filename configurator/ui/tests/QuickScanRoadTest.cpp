@@ -137,5 +137,61 @@ TEST_F(QuickScanRoad, MeasureOffersAnOffsetInABoxAndOnlyYesAppliesIt)
     EXPECT_EQ(offsetSpin()->value(), offer.captured(1).toInt()) << "the menu's spin box shows the applied offset";
 }
 
+// Keys go where the window system sends them: with a menu open, to its focused entry.
+void pressKey(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* receiver = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
+    ASSERT_NE(receiver, nullptr);
+    QTest::keyClick(receiver, static_cast<Qt::Key>(key), modifiers);
+}
+
+TEST_F(QuickScanRoad, PanelMenuSpinBoxesAndMeasureWorkFromTheKeyboard)
+{
+    ServoSim& s = sim({"MX-28:1:3:57143"});
+    TForm1& f = create();
+    showWindow(f);
+    open(s, 57143, 3);
+    f.SetAutoUpdateDelayMenu(50);
+    f.ShowDeviceList({{"3", "MX-28", "57143"}});
+    QApplication::processEvents();
+    // the menu key on a button of the panel
+    QPushButton* readAll = button("&Read All");
+    ASSERT_NE(readAll, nullptr);
+    readAll->setFocus();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, readAll->rect().center(), readAll->mapToGlobal(readAll->rect().center()));
+    QApplication::sendEvent(readAll, &menuKey);
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000));
+    QSpinBox* offset = offsetSpin();
+    ASSERT_NE(offset, nullptr);
+    QSpinBox* delay = nullptr;
+    for (QSpinBox* spin : QApplication::activePopupWidget()->findChildren<QSpinBox*>())
+        if (spin != offset)
+            delay = spin;
+    ASSERT_NE(delay, nullptr);
+
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget()->focusWidget(), offset) << "the first entry takes typed digits";
+    QTest::keyClicks(QApplication::activePopupWidget()->focusWidget(), "12");
+    EXPECT_EQ(f.TimeOutOffset(), 12);
+    // the arrows go from entry to entry and step no value on the way
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget()->focusWidget(), delay);
+    QTest::keyClicks(QApplication::activePopupWidget()->focusWidget(), "200");
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(f.TimeOutOffset(), 12);
+    EXPECT_EQ(f.AutoUpdateDelay(), 200);
+
+    // Tab goes on from the offset to "Measure" beside it, and Space presses it
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::activePopupWidget()->focusWidget(), findButton(*window, "Measure"));
+    BoxUser user;
+    user.answer = [](QMessageBox&) { return QMessageBox::No; };
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !user.seen.isEmpty() && !user.up(); }, 20000)) << "Space measures nothing";
+    EXPECT_TRUE(user.seen[0].startsWith("ID 3 at 57143 bps answered 20 of 20 pings.")) << user.seen[0].toStdString();
+    EXPECT_EQ(f.TimeOutOffset(), 12);
+}
+
 } // namespace
 } // namespace tarvik::testing
