@@ -116,8 +116,10 @@ void TMonitorForm::ShowBeside()
         QPoint at(frame.left(), frame.bottom() + 1);
         if (const QScreen* screen = main_->screen()) {
             const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+            // Not shown yet, this window has no frame to measure: the main window's is the likely one.
+            const QSize outer = size() + (frame.size() - main_->size());
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
         }
         move(at);
     }
