@@ -191,18 +191,11 @@ void TForm1::FormShow(const QStringList& arguments)
     if (early.Profile && !early.Profile->isEmpty())
         profile = *early.Profile;
 
-    if (FormPlacement) {
-        try {
-            ini_->ReadWinPos(profile.toStdString(), "FORM-POS", *FormPlacement);
-        } catch (const std::exception&) {
-        }
-    }
+    // Reads do not throw: an unreadable file or a stored text that is no number gives the defaults.
+    if (FormPlacement)
+        ini_->ReadWinPos(profile.toStdString(), "FORM-POS", *FormPlacement);
     TStoredState state;
-    try {
-        ReadSettings(*ini_, profile, state);
-    } catch (const std::exception&) {
-        // An unreadable file: the defaults.
-    }
+    ReadSettings(*ini_, profile, state);
     Prop = state.Prop;
     try {
         Extras = ReadExtras(*ini_);
