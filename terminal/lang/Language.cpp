@@ -56,7 +56,7 @@ int within(int value, int low, int high, int fallback)
     return value >= low && value <= high ? value : fallback;
 }
 
-QString orDefault(QString text, std::string_view fallback)
+QString orDefault(const QString& text, std::string_view fallback)
 {
     return text.trimmed().isEmpty() ? QString::fromUtf8(fallback.data(), qsizetype(fallback.size())) : text;
 }

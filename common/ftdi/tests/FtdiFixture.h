@@ -121,7 +121,7 @@ protected:
         }
         const QString root = dir_.path() + "/sys";
         const QString usb = QString("%1/devices/usb%2/%2-%3").arg(root).arg(bus).arg(address);
-        const QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
+        QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
         const QString driverDir = root + "/bus/usb-serial/drivers/" + driver;
         const QString classDir = root + "/class/tty/" + tty;
         for (const QString& d : { port, driverDir, classDir })
