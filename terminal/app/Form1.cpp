@@ -197,10 +197,7 @@ void TForm1::FormShow(const QStringList& arguments)
     TStoredState state;
     ReadSettings(*ini_, profile, state);
     Prop = state.Prop;
-    try {
-        Extras = ReadExtras(*ini_);
-    } catch (const std::exception&) {
-    }
+    Extras = ReadExtras(*ini_);
     screen_.SetHistoryRows(Extras.HistoryRows);
     screen_.SetColumns(std::clamp(state.Columns, 2, 512));
     screen_.SetRows(std::clamp(state.Rows, 2, 512));
@@ -285,7 +282,9 @@ void TForm1::FormClose()
     if (WriteShutdownSettings(*ini_, profile, StoredState())) {
         try {
             WriteExtras(*ini_, Extras);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The window is going; the last place left to say it.
+            std::fprintf(stderr, "brisel: the Extras settings were not saved: %s\n", e.what());
         }
     }
     comm_->Close();
