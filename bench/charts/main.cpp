@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tarvik_charts_bench: port %s did not open\n", qPrintable(com));
             return 1;
         }
-        form.TargetID = 1;
+        form.TargetIdChanged(1);
         form.ActionReadAllExecute();
         QWidget main;
         main.setGeometry(0, 0, 560, 500);
