@@ -77,18 +77,16 @@ int main(int argc, char** argv)
         if (!form.FormCreate())
             return 1;
         form.FormShow();
-        for (size_t i = 0; i < form.PortEntries.size(); ++i)
-            if (form.PortEntries[i].name == com)
-                form.PortIndex = static_cast<int>(i);
-        form.SpeedText = QStringLiteral("1000000");
-        form.TimeOutOffset = 5;  // as the demo sets it
-        form.AutoUpdateDelay = 50;  // the default
+        form.SelectPortNamed(com);
+        form.SetSpeedText(QStringLiteral("1000000"));
+        form.SetTimeOutOffsetMenu(5);  // as the demo sets it
+        form.SetAutoUpdateDelayMenu(50);  // the default
         form.PortOpen();
         if (!form.comactive()) {
             std::fprintf(stderr, "tarvik_charts_bench: port %s did not open\n", qPrintable(com));
             return 1;
         }
-        form.TargetID = 1;
+        form.TargetIdChanged(1);
         form.ActionReadAllExecute();
         QWidget main;
         main.setGeometry(0, 0, 560, 500);

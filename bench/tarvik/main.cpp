@@ -185,8 +185,8 @@ int main(int argc, char** argv)
         QObject::connect(&f.Grid(), &QAbstractItemModel::dataChanged, [&] { cellWrites += counting; });
         // each cycle's display step sets the cycle time and reports a change
         QObject::connect(&f, &TForm1::Changed, [&] {
-            if (counting && f.diftt != lastDiftt) {
-                lastDiftt = f.diftt;
+            if (counting && f.MonitoringCycle() != lastDiftt) {
+                lastDiftt = f.MonitoringCycle();
                 ++cycles;
             }
         });
@@ -199,10 +199,10 @@ int main(int argc, char** argv)
         // One turn of the application's monitoring: the cycles shown, the time, the main thread's CPU.
         const auto appTurn = [&](int& turnCycles, double& turnTime, double& turnCpu) {
             // from the first cycle shown on: the start's own Read All is not a cycle
-            const double before = f.diftt;
+            const double before = f.MonitoringCycle();
             f.AutoUpdateToggleClicked(true);
-            spin([&] { return f.diftt != before; });
-            lastDiftt = f.diftt;
+            spin([&] { return f.MonitoringCycle() != before; });
+            lastDiftt = f.MonitoringCycle();
             const int cycles0 = cycles;
             counting = true;
             const double cpu0 = threadCpu();

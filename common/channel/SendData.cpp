@@ -3,6 +3,7 @@
 #include "channel/ChannelFolder.h"
 #include "channel/ChannelSocket.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -242,10 +244,14 @@ private:
         target->DataKind = header.kind;
         target->senderHandle_ = header.sender;
         if (auto handler = target->OnMessage) {
+            // A failing handler must not take the channel down with it; its sender is not
+            // acknowledged, so it counts the message as not delivered.
             try {
                 handler(target);
-            } catch (...) {
-                // A failing handler must not take the channel down with it.
+            } catch (const std::exception& e) {
+                target->error_ = "message handler failed: " + std::string(e.what());
+                qWarning("virelo: channel %s: %s", qPrintable(target->UniqueName), target->error_.c_str());
+                return;
             }
         }
         const char ack = kAck;

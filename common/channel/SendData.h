@@ -35,7 +35,8 @@ public:
     QString UniqueName = QStringLiteral("HogeHogeReceiver");
     // Sent as the message kind; set from each received message before OnMessage runs.
     int32_t DataKind = 0;
-    // Called for every received message; detach it (set it empty) to ignore messages.
+    // Called for every received message; detach it (set it empty) to ignore messages. One
+    // that throws leaves the message unacknowledged, its reason in LastError and on stderr.
     std::function<void(TSendData*)> OnMessage;
     // The bytes to send, and the bytes of the last received message.
     QByteArray SendMemory;

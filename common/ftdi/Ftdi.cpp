@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <unistd.h>
 
@@ -51,13 +52,16 @@ std::string deviceName(const std::string& path)
     return (ec ? fs::path(path) : real).filename().string();
 }
 
-// The driver may throw through a binding; every operation reports that as a plain failure.
+// Adapter control is optional: an operation that meets a library error (no memory, a
+// filesystem or driver binding fault) fails like a missing device, and says why where FTDI
+// trouble is reported.
 template <typename F, typename R>
-R quietly(F&& f, R failure)
+R orFailure(F&& f, R failure, const char* operation)
 {
     try {
         return f();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "virelo: FTDI %s failed: %s\n", operation, e.what());
         return failure;
     }
 }
@@ -109,7 +113,7 @@ bool TFtdi::isFtdiPort(const std::string& folder) const
 
 TLatencyLookup TFtdi::LatencyLookup(const std::string& portName) const
 {
-    return quietly([&] {
+    return orFailure([&] {
         TLatencyLookup result;
         const std::string name = trimUpper(portName);
         const auto com = comNumber(name);
@@ -123,12 +127,12 @@ TLatencyLookup TFtdi::LatencyLookup(const std::string& portName) const
         result.latency = *latency;
         result.deviceKey = folder;
         return result;
-    }, TLatencyLookup {});
+    }, TLatencyLookup {}, "latency lookup");
 }
 
 bool TFtdi::SetLatency1ms(int com) const
 {
-    return quietly([&] {
+    return orFailure([&] {
         const std::string folder = portFolder(ttyOfCom(com));
         if (folder.empty() || !isFtdiPort(folder))
             return false;
@@ -144,7 +148,7 @@ bool TFtdi::SetLatency1ms(int com) const
             return false;
         const auto latency = readInt(file);
         return !latency || *latency == 1;
-    }, false);
+    }, false, "latency setting");
 }
 
 TFtdi::Found TFtdi::find(int com, const char* description) const
@@ -188,7 +192,7 @@ TFtdi::Found TFtdi::find(int com, const char* description) const
 
 int TFtdi::FindDeviceByCom(int com) const
 {
-    return quietly([&] { return find(com, nullptr).index; }, -1);
+    return orFailure([&] { return find(com, nullptr).index; }, -1, "device lookup");
 }
 
 int TFtdi::FindBoardByCom(int com, TIFType board) const
@@ -196,7 +200,7 @@ int TFtdi::FindBoardByCom(int com, TIFType board) const
     const TBoardPins* pins = BoardPins(board);
     if (!pins)
         return -1;
-    return quietly([&] { return find(com, pins->name).index; }, -1);
+    return orFailure([&] { return find(com, pins->name).index; }, -1, "board lookup");
 }
 
 bool TFtdi::PortInUse(int com) const { return TtyInUse(comDevicePath(com)); }
@@ -206,7 +210,7 @@ std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
     const TBoardPins* pins = BoardPins(board);
     if (!pins)
         return std::nullopt;
-    return quietly([&]() -> std::optional<bool> {
+    return orFailure([&]() -> std::optional<bool> {
         const Found found = find(com, pins->name);
         if (found.index < 0 || PortInUse(com))
             return std::nullopt;
@@ -217,7 +221,7 @@ std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
         if (!levels)
             return std::nullopt;
         return ((*levels >> pins->stateBit) & 1) != 0;
-    }, std::optional<bool> {});
+    }, std::optional<bool> {}, "terminator read");
 }
 
 bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
@@ -225,13 +229,13 @@ bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
     const TBoardPins* pins = BoardPins(board);
     if (!pins)
         return false;
-    return quietly([&] {
+    return orFailure([&] {
         const Found found = find(com, pins->name);
         if (found.index < 0 || PortInUse(com))
             return false;
         const auto handle = backend_.Open(found.device);
         return handle && handle->SetBitMode(on ? pins->onMask : pins->offMask, kCbusBitBangMode);
-    }, false);
+    }, false, "terminator switch");
 }
 
 } // namespace virelo

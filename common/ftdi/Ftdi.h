@@ -2,7 +2,8 @@
 // FTDI adapter control: the latency timer of an FTDI port (through sysfs), finding the FTDI
 // device and the maker's Z310 / Z420 boards behind a COM number, and their RS-485 terminator
 // (a CBUS pin in bit-bang mode). Every operation fails quietly: without the library, the
-// device or the permission it just reports failure.
+// device or the permission it just reports failure; a library error on the way also says
+// why on standard error.
 #include "ftdi/FtdiBackend.h"
 #include "ftdi/LowLatency.h"
 

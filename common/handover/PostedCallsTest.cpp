@@ -34,6 +34,7 @@ TEST(PostedCalls, CallsFromManyThreadsRunOnTheOwnerInEachThreadsOrder)
     const auto owner = std::this_thread::get_id();
     bool elsewhere = false;
     std::vector<std::thread> workers;
+    workers.reserve(kThreads);
     for (int w = 0; w < kThreads; ++w)
         workers.emplace_back([&, w] {
             for (int k = 0; k < kEach; ++k) {

@@ -121,6 +121,7 @@ std::vector<TListedPort> listedComPorts()
             it->second = { n, device, true };
     }
     std::vector<TListedPort> ports;
+    ports.reserve(byDevice.size());
     for (auto& [device, port] : byDevice)
         ports.push_back(port);
     std::sort(ports.begin(), ports.end(), [](const TListedPort& x, const TListedPort& y) { return x.number < y.number; });

@@ -29,7 +29,7 @@ QStringList speeds(std::initializer_list<uint32_t> list)
 
 QString ProgramVersion() { return QStringLiteral(TARVIK_VERSION); }
 
-TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
+TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts))
 {
     deviceTimer_.setSingleShot(true);
     deviceTimer_.setInterval(300);

@@ -100,7 +100,7 @@ TDecodedValue DecodeItem(const TMemMapInfo& item, uint64_t raw)
     switch (item.EditType) {
     case edSint:
         if (bytes == 1)
-            v.integer = static_cast<int8_t>(raw);
+            v.integer = static_cast<int8_t>(raw); // NOLINT(bugprone-signed-char-misuse): a signed byte item
         else if (bytes == 2)
             v.integer = static_cast<int16_t>(raw);
         else if (bytes == 4)

@@ -31,7 +31,7 @@ public:
         close(master_);
     }
     const std::string& path() const { return path_; }
-    void answerWith(Bytes bytes)
+    void answerWith(const Bytes& bytes)
     {
         thread_ = std::thread([this, bytes] {
             pollfd pfd{master_, POLLIN, 0};

@@ -292,7 +292,7 @@ protected:
     }
     fs::path writeFile(const std::string& name, const std::vector<uint8_t>& data)
     {
-        const fs::path path = dir / name;
+        fs::path path = dir / name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return path;
     }

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 class BoardFixture : public testing::Test {
 protected:
-    void start(BoardOptions options = {})
+    void start(const BoardOptions& options = {})
     {
         board = std::make_unique<Board>(options, out);
         board->reset(now);

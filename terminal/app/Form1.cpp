@@ -191,23 +191,13 @@ void TForm1::FormShow(const QStringList& arguments)
     if (early.Profile && !early.Profile->isEmpty())
         profile = *early.Profile;
 
-    if (FormPlacement) {
-        try {
-            ini_->ReadWinPos(profile.toStdString(), "FORM-POS", *FormPlacement);
-        } catch (const std::exception&) {
-        }
-    }
+    // Reads do not throw: an unreadable file or a stored text that is no number gives the defaults.
+    if (FormPlacement)
+        ini_->ReadWinPos(profile.toStdString(), "FORM-POS", *FormPlacement);
     TStoredState state;
-    try {
-        ReadSettings(*ini_, profile, state);
-    } catch (const std::exception&) {
-        // An unreadable file: the defaults.
-    }
+    ReadSettings(*ini_, profile, state);
     Prop = state.Prop;
-    try {
-        Extras = ReadExtras(*ini_);
-    } catch (const std::exception&) {
-    }
+    Extras = ReadExtras(*ini_);
     screen_.SetHistoryRows(Extras.HistoryRows);
     screen_.SetColumns(std::clamp(state.Columns, 2, 512));
     screen_.SetRows(std::clamp(state.Rows, 2, 512));
@@ -292,7 +282,9 @@ void TForm1::FormClose()
     if (WriteShutdownSettings(*ini_, profile, StoredState())) {
         try {
             WriteExtras(*ini_, Extras);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The window is going; the last place left to say it.
+            std::fprintf(stderr, "brisel: the Extras settings were not saved: %s\n", e.what());
         }
     }
     comm_->Close();

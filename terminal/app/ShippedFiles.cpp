@@ -8,7 +8,7 @@ namespace brisel {
 
 QString ShippedFilesDirectory()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    QString programDir = QCoreApplication::applicationDirPath();
     // An installed program sits in <prefix>/bin; the build tree has no share folder above it,
     // so the files stay beside the program there.
     const QFileInfo installed(programDir + QStringLiteral("/../share/brisel"));

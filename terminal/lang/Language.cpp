@@ -74,7 +74,7 @@ int within(int value, int low, int high, int fallback)
 
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-QString orDefault(QString text, std::string_view fallback)
+QString orDefault(const QString& text, std::string_view fallback)
 {
     return text.trimmed().isEmpty() ? fromView(fallback) : text;
 }

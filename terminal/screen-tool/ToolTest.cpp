@@ -91,7 +91,7 @@ bool IsStrictUtf8(const QByteArray& bytes)
 QByteArray RowBytes(const QJsonValue& row)
 {
     QByteArray bytes;
-    for (const QJsonValue& b : row.toArray()) {
+    for (const QJsonValueConstRef b : row.toArray()) {
         EXPECT_TRUE(b.isDouble() && b.toInt() >= 0 && b.toInt() <= 255);
         bytes.append(static_cast<char>(b.toInt()));
     }

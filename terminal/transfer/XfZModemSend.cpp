@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -136,7 +137,8 @@ TXfZModemThread::TSendResult TXfZModemThread::SendFile(const std::string& path)
 TXfZModemThread::TSendResult TXfZModemThread::OfferFile(const std::string& info)
 {
     uint8_t subpacket[kMaxSubpacket] = {};
-    std::memcpy(subpacket, info.data(), std::min(info.size(), sizeof subpacket));
+    // The last byte stays NUL, however long the name.
+    std::copy_n(info.begin(), std::min(info.size(), sizeof subpacket - 1), subpacket);
     auto offer = [&] {
         SendBinaryHeader(TZHeader::Flags(ZFILE, ZCRESUM));
         SendDataSubpacket(subpacket, sizeof subpacket, ZCRCW);

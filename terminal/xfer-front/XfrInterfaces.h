@@ -28,6 +28,7 @@ public:
     // `sink` (which returns the count it took); an empty sink sends them down the receive path
     // again, and once that call returns the old sink is no longer called. Other ports keep
     // delivering to the receive path, which routes the bytes to the transfer itself.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the sink is taken by value for the ports that keep it
     virtual void SetTransferSink(std::function<size_t(const uint8_t* data, size_t size)> /*sink*/) {}
 };
 

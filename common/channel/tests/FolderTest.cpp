@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +172,35 @@ TEST_F(ChannelFolderTest, MalformedMessagesAreDroppedWithoutCallingTheHandler)
         ::close(fd);
     }
     EXPECT_EQ(seen.calls, 0);
+}
+
+TEST_F(ChannelFolderTest, AFailingHandlerIsReportedAndTheChannelKeepsServing)
+{
+    TSendData sender, failing, healthy;
+    sender.UniqueName = failing.UniqueName = healthy.UniqueName = "Eta";
+    Seen seen;
+    record(healthy, seen);
+    bool fail = true;
+    failing.OnMessage = [&fail](TSendData*) {
+        if (fail)
+            throw std::runtime_error("no room for the port list");
+    };
+    ASSERT_TRUE(failing.CreateReceiver());
+    ASSERT_TRUE(healthy.CreateReceiver());
+
+    sender.SetStr("COM3");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(sender.SendData());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sender.Delivered(), 1) << "the failing receiver does not acknowledge";
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(failing.LastError(), "message handler failed: no room for the port list");
+    EXPECT_NE(said.find("channel Eta: message handler failed: no room for the port list"), std::string::npos) << said;
+
+    fail = false;
+    EXPECT_TRUE(sender.SendData());
+    EXPECT_EQ(sender.Delivered(), 2);
+    EXPECT_EQ(seen.calls, 2);
 }
 
 TEST_F(ChannelFolderTest, RootThatIsASymlinkIsRefused)

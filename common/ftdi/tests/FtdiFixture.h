@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <pty.h>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@ class FakeFtdi : public virelo::TFtdiBackend {
 public:
     bool available = true;
     bool listFails = false;
+    bool listThrows = false;   // as a broken binding or a full memory would
     bool driverFails = false;
     std::set<int> unopenable;   // device addresses
     uint8_t pins = 0;
@@ -33,6 +35,8 @@ public:
     {
         if (!available || listFails)
             return std::nullopt;
+        if (listThrows)
+            throw std::runtime_error("driver binding broke");
         static const std::set<uint16_t> ftdiProducts = { 0x6001, 0x6010, 0x6011, 0x6014, 0x6015 };
         std::vector<virelo::TFtdiDevice> listed;
         for (const virelo::TFtdiDevice& d : devices) {
@@ -117,7 +121,7 @@ protected:
         }
         const QString root = dir_.path() + "/sys";
         const QString usb = QString("%1/devices/usb%2/%2-%3").arg(root).arg(bus).arg(address);
-        const QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
+        QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
         const QString driverDir = root + "/bus/usb-serial/drivers/" + driver;
         const QString classDir = root + "/class/tty/" + tty;
         for (const QString& d : { port, driverDir, classDir })

@@ -247,6 +247,29 @@ TEST_F(Ftdi, EveryOperationFailsQuietly)
     EXPECT_TRUE(fake_.calls.empty());
 }
 
+TEST_F(Ftdi, ALibraryErrorIsAFailureThatSaysWhy)
+{
+    const TFtdi ftdi(fake_, sysfs());
+    fake_.listThrows = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ftdi.FindDeviceByCom(33), -1);
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), -1);
+    EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
+    TTerminatorItem item;
+    TIFType type = dxcIF_Z310;
+    UpdateTerminatorItem(item, type, false, 35, ftdi);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(type, dxIF_ETC);
+    EXPECT_FALSE(item.visible);
+    EXPECT_NE(said.find("virelo: FTDI device lookup failed: driver binding broke\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("virelo: FTDI terminator switch failed: driver binding broke\n"), std::string::npos) << said;
+    EXPECT_TRUE(fake_.calls.empty()) << "nothing was opened";
+
+    // The next call after the fault works again.
+    fake_.listThrows = false;
+    EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), 0);
+}
+
 TEST_F(Ftdi, LatencyCheckOnOpenWarnsSetsOneAndRaisesTheOffset)
 {
     const TFtdi ftdi(fake_, sysfs());

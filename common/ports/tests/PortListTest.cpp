@@ -28,7 +28,7 @@ QString show(const TPortList& list)
 
 TEST(PortList, KeepsOnlyPortsBothSourcesKnowInAscendingOrder)
 {
-    const tcomdevicelist devices {
+    tcomdevicelist devices {
         { 10, "FT232R USB UART" },
         { 3, "First|Adapter" },
         { 3, "Second adapter" },   // same number: the first enumerated names the row

@@ -81,7 +81,7 @@ public:
         std::fputs((command + "\n").toUtf8().constData(), process.in);
         std::fflush(process.in);
         for (;;) {
-            const QString l = line();
+            QString l = line();
             if (l.isEmpty() || l.startsWith("ok") || l.startsWith("error"))
                 return l;
         }

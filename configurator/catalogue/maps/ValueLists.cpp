@@ -76,7 +76,7 @@ std::string_view ValueListName(const std::string* list)
         const std::string* list;
         std::string_view name;
     };
-#define VALUE_LIST(name) Named{&name, #name}
+#define VALUE_LIST(name) Named{&(name), #name}
     static const Named kNamed[] = {
         VALUE_LIST(NamesOffOn), VALUE_LIST(NamesUnlockLock), VALUE_LIST(NamesStatusReturn),
         VALUE_LIST(NamesBaudDX), VALUE_LIST(NamesBaudMX), VALUE_LIST(NamesBaudX), VALUE_LIST(NamesBaudPRO),

@@ -105,7 +105,7 @@ private:
 // stopped and the test binary ends with a message instead of hanging.
 class FreezeGuard {
 public:
-    FreezeGuard(const char* what, std::vector<qint64> children, int seconds = 120)
+    FreezeGuard(const char* what, const std::vector<qint64>& children, int seconds = 120)
     {
         thread_ = std::thread([this, what, children, seconds] {
             std::unique_lock lock(mutex_);

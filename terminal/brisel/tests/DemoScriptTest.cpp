@@ -42,6 +42,7 @@ protected:
             setenv("TMPDIR", home.c_str(), 1);
             unsetenv("XDG_CONFIG_HOME");
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (std::string& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);

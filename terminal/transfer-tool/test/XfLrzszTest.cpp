@@ -135,6 +135,7 @@ TEST_P(BatchWithLrzsz, MovesEverySizeInOneBatchByteForByte)
         command += " " + names.back();
     }
     std::vector<std::string> paths;
+    paths.reserve(names.size());
     for (const auto& n : names)
         paths.push_back(dir / n);
     auto engine = MakeEngine(c.kind, c.send, c.send ? paths : std::vector<std::string>{}, dir / "in");
