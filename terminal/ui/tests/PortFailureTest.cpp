@@ -1,7 +1,13 @@
 // A port that does not open says why in the status bar's message field, and the properties
 // dialog offers no line this system cannot make.
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
@@ -98,6 +104,88 @@ TEST_F(PortFailure, APortThatDoesNotOpenShowsWhyInTheMessageField)
         window.reset();
         QFile::remove(home.FilePath("ports/COM5"));
     }
+}
+
+TEST_F(PortFailure, ATelnetSessionThatCannotStartOrIsRefusedSaysWhy)
+{
+    // A port where nobody listens: taken and given back.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    struct Row {
+        QString port;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"99999", "the port must be a number from 1 to 65535"},
+        {"telnet", "the port must be a number from 1 to 65535"},
+        {closedPort, "Connection refused"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.port.toStdString());
+        WriteIni("[DEFAULT]\nCOM-PORT=999\n[TELNET]\nHOST=127.0.0.1\nPORT=" + row.port + "\n");
+        TMainWindow& w = Open({});
+        TForm1& f = w.Form();
+        auto* bar = w.findChild<QToolBar*>("ToolBarComm");
+        QWidget* button = bar->widgetForAction(f.ActionTelnetConnect);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QString expected = "Telnet:127.0.0.1:" + row.port + ": " + QString::fromLatin1(row.reason);
+        EXPECT_TRUE(WaitUntil([&] { return w.MessageField()->text() == expected; }, 10000))
+            << w.MessageField()->text().toStdString();
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        EXPECT_FALSE(f.ActionTelnetConnect->isChecked());
+        EXPECT_TRUE(f.ActionTelnetConnect->isEnabled());
+        window.reset();
+    }
+}
+
+TEST_F(PortFailure, ABaudRateThePortCannotTakeIsRefusedWhereTheUserLooks)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    TMainWindow& w = Open({"-C" + com, "-B115200"});
+    TForm1& f = w.Form();
+    ClickConnect();
+    ASSERT_TRUE(f.Comm1().Connected());
+    QWidget* propertyButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(f.ActionSetProperty);
+    ASSERT_NE(propertyButton, nullptr);
+    for (const char* typed : {"12x", "0", "-9600", "99999999999"}) {
+        SCOPED_TRACE(typed);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QLineEdit* edit = dialog->ComboBaudrate->lineEdit();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(propertyButton, Qt::LeftButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(f.Prop.Baudrate, 115200u);
+        EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
+        EXPECT_EQ(w.MessageField()->text().toStdString(),
+            QStringLiteral("Baudrate \"%1\" is not a speed; 115200 bps kept").arg(typed).toStdString());
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        EXPECT_TRUE(f.Comm1().Connected());
+    }
+    // The Baudrate toolbar's box says the same.
+    w.findChild<QToolBar*>("ToolBarBaud")->show();
+    auto* box = w.findChild<QComboBox*>("ComboBaudrate");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return box->isVisible(); }));
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "fast");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
+    EXPECT_EQ(w.MessageField()->text().toStdString(), "Baudrate \"fast\" is not a speed; 115200 bps kept");
 }
 
 TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
