@@ -109,8 +109,12 @@ void TMainWindow::FitWindowToScreen()
         layOut();
         if (sizeFixedByDesktop)
             form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize()));
-        else if (panel_->size() != screen_->size())
+        else if (panel_->size() != screen_->size()) {
+            // A window manager snaps the size to base + whole cells: the base must be the new
+            // chrome already, or a bar grown by a few pixels costs the screen a row.
+            setBaseSize(size() - panel_->size());
             resize(size() + screen_->size() - panel_->size());
+        }
     };
     fit();
     // The top dock is as wide as the window: its rows are known once the width is.

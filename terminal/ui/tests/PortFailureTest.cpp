@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTimer>
 #include <QStandardItemModel>
@@ -13,8 +14,10 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "lang/Language.h"
 #include "MainWindow.h"
 #include "PropertiesDialog.h"
+#include "PtyPort.h"
 #include "SerialComm.h"
 #include "UiTestSupport.h"
 #include "testing/WaitUntil.h"
@@ -186,6 +189,44 @@ TEST_F(PortFailure, ABaudRateThePortCannotTakeIsRefusedWhereTheUserLooks)
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
     EXPECT_EQ(w.MessageField()->text().toStdString(), "Baudrate \"fast\" is not a speed; 115200 bps kept");
+}
+
+TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
+{
+    PtyPort pty(53);
+    WriteIni("[DEFAULT]\nCOM-PORT=53\nTERM-COLUMNS=99\nTERM-ROWS=35\n");
+    // English captions: the Telnet commands keep theirs, so the Comm toolbar changes its height.
+    // A window manager that snaps to the size hints lost a row here (QT_QPA_PLATFORM=xcb).
+    window = std::make_unique<TMainWindow>();
+    TMainWindow& w = *window;
+    w.UseLanguageDirectory(QStringLiteral(BRISEL_LANG_DIR));
+    w.FormShow({});
+    w.Language().TBXMRUListItem1Click(QStringLiteral("English"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMJWcrt& screen = w.Screen();
+    ASSERT_EQ(screen.Rows(), 35);
+    ASSERT_EQ(screen.Columns(), 99);
+    QWidget* propertyButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(w.Form().ActionSetProperty);
+    for (const char* row : {"TELNET", "COM53", "TELNET"}) {
+        SCOPED_TRACE(row);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->SpinRows->value(), 35);
+            dialog->ComboPortNum->setCurrentIndex(dialog->ComboPortNum->findText(QString::fromLatin1(row)));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(propertyButton, Qt::LeftButton);
+        QTest::qWait(100);  // the window refits after the toolbar's captions changed
+        EXPECT_EQ(screen.Rows(), 35);
+        EXPECT_EQ(screen.Columns(), 99);
+        EXPECT_EQ(w.centralWidget()->size(), screen.size());
+    }
 }
 
 TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
