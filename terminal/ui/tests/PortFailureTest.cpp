@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,40 @@ TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
         EXPECT_EQ(screen.Columns(), 99);
         EXPECT_EQ(w.centralWidget()->size(), screen.size());
     }
+}
+
+TEST_F(PortFailure, ALogFileThatCannotBeCreatedSaysWhy)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    TMainWindow& w = Open({"-C" + com, "-B115200"});
+    TForm1& f = w.Form();
+    ClickConnect();
+    ASSERT_TRUE(f.Comm1().Connected());
+    // Nobody, root included, creates files in /proc.
+    const QString name = QStringLiteral("/proc/brisel-test.log");
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+        answered = true;
+        poll.stop();
+    });
+    poll.start(20);
+    QWidget* logButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(f.ActionLogToFile);
+    ASSERT_NE(logButton, nullptr);
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(f.Logging);
+    EXPECT_FALSE(f.ActionLogToFile->isChecked());
+    EXPECT_TRUE(w.MessageField()->text().startsWith(name + ": ")) << w.MessageField()->text().toStdString();
+    EXPECT_GT(w.MessageField()->text().size(), name.size() + 2) << "a reason follows";
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
 }
 
 TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
