@@ -42,6 +42,10 @@ THexView::THexView(TForm1& form, QWidget* parent)
     setItemDelegate(new THexDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // The style's least section width is wider than a cell at the usual font sizes: the
+    // cells grew past what UpdateSG gives them and pushed the text column out of the view.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
     setShowGrid(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
