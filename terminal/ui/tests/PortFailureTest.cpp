@@ -264,6 +264,46 @@ TEST_F(PortFailure, ALogFileThatCannotBeCreatedSaysWhy)
     EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
 }
 
+TEST_F(PortFailure, AScriptThatCannotStartSaysWhy)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(home.FilePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString script = write("load.brisel_script", "SEND 0 \"go\\r\"\n");
+    const QString blank = write("blank.brisel_script", "  \r\n\t\r\n");
+    const QString upload = write("firmware.bin", QByteArray(100, 'x'));
+    struct Row {
+        QString script, upload, message;
+    };
+    const Row rows[] = {
+        // Taken at start, deleted before the click.
+        {script, write("gone.bin", "x"), "Upload file not found: " + home.FilePath("gone.bin")},
+        {blank, upload, "Script file holds no command: " + blank},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        TMainWindow& w = Open({"-C" + com, "-B115200", "-S" + row.script, row.upload});
+        TForm1& f = w.Form();
+        ClickConnect();
+        ASSERT_TRUE(f.Comm1().Connected());
+        QWidget* run = w.findChild<QToolBar*>("ToolBarTrans")->widgetForAction(f.ActionExecScript);
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(run->isEnabled());
+        QFile::remove(home.FilePath("gone.bin"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_FALSE(f.ActionExecScript->isChecked());
+        EXPECT_EQ(w.MessageField()->text().toStdString(), row.message.toStdString());
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        window.reset();
+    }
+}
+
 TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
 {
     TMainWindow& w = Open({});
