@@ -149,6 +149,8 @@ public:
     void ActionTelnetDisconnectExecute();
     void UpdateToolButton();
     void ShowConnectionText();
+    // The reason a Telnet attempt failed, in the message field.
+    void ShowTelnetFailure();
     void SetConnectionMode(TSTHostMode mode);
     void ApplyFlowControl(int kind);
     void ApplyBaudrate(uint32_t rate);

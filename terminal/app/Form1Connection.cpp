@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include "PropertyChoices.h"
 #include "SerialComm.h"
 #include "TelnetClient.h"
 #include "channel/PortMessage.h"
@@ -282,6 +283,7 @@ void TForm1::BaudrateTextEntered(const QString& text)
     if (!ok || rate == 0) {
         desktop_.Beep(TSound::Error);
         ShowConnectionText();
+        SetMessage(BadBaudrateText(text, Prop.Baudrate), TMessageIcon::Failure);
         return;
     }
     desktop_.Beep(ChangeBaudrate(rate) ? TSound::Information : TSound::Error);
@@ -305,6 +307,7 @@ void TForm1::ActionTelnetConnectExecute()
         desktop_.Beep(TSound::Warning);
         ActionTelnetConnect->setChecked(false);
         dotTimer_.stop();
+        ShowTelnetFailure();
     }
     UpdateToolButton();
 }
@@ -326,9 +329,18 @@ void TForm1::TnCnx1SessionConnected()
     UpdateToolButton();
 }
 
+void TForm1::ShowTelnetFailure()
+{
+    if (!telnet_->LastError().isEmpty())
+        SetMessage(ConnectionText(Prop) + ": " + telnet_->LastError(), TMessageIcon::Failure);
+}
+
 void TForm1::TnCnx1SessionClosed()
 {
     dotTimer_.stop();
+    // An attempt that ended before connecting: the connection field only says "Canceled".
+    if (ActionTelnetConnect->isChecked())
+        ShowTelnetFailure();
     connectionField_ = ActionTelnetConnect->isChecked() ? QStringLiteral("Canceled") : QStringLiteral("Disconnected");
     emit ConnectionTextChanged(connectionField_);
     ActionTelnetConnect->setChecked(false);

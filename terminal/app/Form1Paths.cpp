@@ -304,6 +304,7 @@ void TForm1::SetLogging(bool on)
             logStamper_ = TLogStamper();
             lastLogFolder_ = QFileInfo(name).absolutePath();
         } else {
+            SetMessage(name + ": " + logFile_.errorString(), TMessageIcon::Failure);
             logFile_.close();
         }
     } else if (!on && Logging) {

@@ -24,6 +24,11 @@ QString FontSizeEntry(int fontSize)
     return fontSize >= 7 && fontSize <= 20 ? QString::number(fontSize) : QStringLiteral("9");
 }
 
+QString BadBaudrateText(const QString& typed, uint32_t kept)
+{
+    return QStringLiteral("Baudrate \"%1\" is not a speed; %2 bps kept").arg(typed.trimmed()).arg(kept);
+}
+
 TPropertyResult WritePropertyChoices(const TPropertyChoices& c, TProp& prop)
 {
     TPropertyResult result;
@@ -49,7 +54,7 @@ TPropertyResult WritePropertyChoices(const TPropertyChoices& c, TProp& prop)
     }
     bool ok = false;
     uint baud = c.Baudrate.trimmed().toUInt(&ok, 10);
-    if (ok)
+    if (ok && baud > 0)
         prop.Baudrate = baud;
     else
         result.BadBaudrate = true;

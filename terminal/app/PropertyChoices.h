@@ -26,6 +26,8 @@ struct TPropertyResult {
 
 // Writes the choices into `prop` as the OK button does.
 TPropertyResult WritePropertyChoices(const TPropertyChoices& choices, TProp& prop);
+// The message for a typed baud rate that is no speed (empty, not a number, 0), `kept` staying.
+QString BadBaudrateText(const QString& typed, uint32_t kept);
 // Puts a text at the top of a remembered list (when not in it yet), keeping at most 4 entries.
 void RememberEntry(QStringList& list, const QString& text);
 // Why this system cannot set the line with these data-bits and stop-bits list indexes, or an

@@ -24,14 +24,18 @@ TTelnetClient::TTelnetClient(QObject* parent)
     connect(socket_, &QTcpSocket::connected, this, [this] {
         connecting_ = false;
         connected_ = true;
+        lastError_.clear();
         telnet_ = telnet_init(kOptions, &TTelnetClient::eventHandler, 0, this);
         emit SessionConnected();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &TTelnetClient::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &TTelnetClient::finish);
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (socket_->state() != QAbstractSocket::ConnectedState)
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            if (connecting_ && !closing_)
+                lastError_ = socket_->errorString();
             finish();
+        }
     });
 }
 
@@ -44,10 +48,19 @@ TTelnetClient::~TTelnetClient()
 
 bool TTelnetClient::Connect(const QString& host, const QString& port)
 {
+    if (connecting_ || connected_)
+        return false;
     bool ok = false;
     uint number = port.trimmed().toUInt(&ok);
-    if (!ok || number == 0 || number > 65535 || host.trimmed().isEmpty() || connecting_ || connected_)
+    if (!ok || number == 0 || number > 65535) {
+        lastError_ = QStringLiteral("the port must be a number from 1 to 65535");
         return false;
+    }
+    if (host.trimmed().isEmpty()) {
+        lastError_ = QStringLiteral("no host given");
+        return false;
+    }
+    lastError_.clear();
     connecting_ = true;
     socket_->connectToHost(host.trimmed(), static_cast<quint16>(number), QIODevice::ReadWrite,
         QAbstractSocket::IPv4Protocol);
@@ -58,7 +71,11 @@ void TTelnetClient::Close()
 {
     if (!connecting_ && !connected_)
         return;
+    // Closed by the user: no reason to report.
+    lastError_.clear();
+    closing_ = true;
     socket_->abort();
+    closing_ = false;
     finish();
 }
 

@@ -22,6 +22,8 @@ public:
     void Close();
     bool Connected() const { return connected_; }
     bool Connecting() const { return connecting_; }
+    // Why the last attempt could not start or did not connect; empty once connected.
+    const QString& LastError() const { return lastError_; }
     void Send(const char* data, qsizetype size);
 
 signals:
@@ -40,7 +42,9 @@ private:
     telnet_t* telnet_ = nullptr;
     bool connected_ = false;
     bool connecting_ = false;
+    bool closing_ = false;
     QByteArray incoming_;  // data of one receive, emitted once
+    QString lastError_;
 };
 
 } // namespace brisel

@@ -88,10 +88,18 @@ void TScriptEngine::ActionExecScriptExecute()
         sound_.Play(TSound::Error);
         return;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(front_.UploadFile, ec) || scriptChecked_ || front_.TransmitChecked() ||
-        front_.ReceiveChecked()) {
+    if (scriptChecked_ || front_.TransmitChecked() || front_.ReceiveChecked()) {
         sound_.Play(TSound::Error);
+        return;
+    }
+    // The beep alone may not be heard: what is missing goes to the message field too.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(front_.UploadFile, ec)) {
+        sound_.Play(TSound::Error);
+        status_.ShowMessage(front_.UploadFile.empty()
+                ? QStringLiteral("No upload file chosen")
+                : "Upload file not found: " + QString::fromStdString(front_.UploadFile),
+            TMessageIcon::Failure);
         return;
     }
     front_.EndBlink();
@@ -99,13 +107,19 @@ void TScriptEngine::ActionExecScriptExecute()
     status_.SetMessageGrey(false);
     ClearState();
     lines_.clear();
-    if (LoadScriptFile(SCR_CommandScriptFile, lines_) == TScriptLoad::Ok && !lines_.isEmpty()) {
+    const TScriptLoad load = LoadScriptFile(SCR_CommandScriptFile, lines_);
+    if (load == TScriptLoad::Ok && !lines_.isEmpty()) {
         status_.SetMessageIcon(TMessageIcon::Script);
         StartTimer(kLineDelay);
         scriptChecked_ = true;
         front_.SetScriptChecked(true);
     } else {
         sound_.Play(TSound::Error);
+        const QString file = QString::fromStdString(SCR_CommandScriptFile);
+        status_.ShowMessage(load == TScriptLoad::Missing    ? "Script file not found: " + file
+                            : load == TScriptLoad::TooLarge ? "Script file too large: " + file
+                                                            : "Script file holds no command: " + file,
+            TMessageIcon::Failure);
     }
     status_.UpdateToolButton();
 }

@@ -42,6 +42,13 @@ THexView::THexView(TForm1& form, QWidget* parent)
     setItemDelegate(new THexDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // The style's least section width is wider than a cell at the usual font sizes: the
+    // cells grew past what UpdateSG gives them and pushed the text column out of the view.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    // The text column takes what the cells leave: sized by hand while the view was hidden it
+    // kept the width of an older, narrower window.
+    horizontalHeader()->setStretchLastSection(true);
     setShowGrid(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -68,7 +75,6 @@ void THexView::UpdateSG(int fontSize, QSize screenSize, int rows)
     for (int c = 0; c < 16; ++c)
         setColumnWidth(c, w);
     verticalHeader()->setDefaultSectionSize(screenSize.height() / std::max(1, rows) + 4);
-    setColumnWidth(16, std::max(10, viewport()->width() - 16 * w));
     QFont f = font();
     f.setPointSize(std::max(1, fontSize));
     setFont(f);

@@ -3,6 +3,7 @@
 // with the connection field, the progress bar and the message field. The logic is TForm1.
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 #include "DesktopQt.h"
 #include "Form1.h"
@@ -91,6 +92,9 @@ private:
     void updatePortBox();
     // Fixed bars wrap to further rows where the window is too narrow for them.
     void wrapToolBars(int width);
+    // Once the frame is known (or after half a second): the frame at `framePos`, when the
+    // window was placed, and the window kept inside the screens.
+    void keepInsideWhenFramed(int tries, std::optional<QPoint> framePos);
 
     TDesktopQt desktop_;
     TMJWcrt* screen_;

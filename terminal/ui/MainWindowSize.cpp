@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <optional>
 
 #include "MainWindow.h"
 #include "screen-widget/TMJWcrt.h"
@@ -109,8 +110,12 @@ void TMainWindow::FitWindowToScreen()
         layOut();
         if (sizeFixedByDesktop)
             form_->ResizeScreen(CellsForArea(panel_->size(), screen_->CharSize()));
-        else if (panel_->size() != screen_->size())
+        else if (panel_->size() != screen_->size()) {
+            // A window manager snaps the size to base + whole cells: the base must be the new
+            // chrome already, or a bar grown by a few pixels costs the screen a row.
+            setBaseSize(size() - panel_->size());
             resize(size() + screen_->size() - panel_->size());
+        }
     };
     fit();
     // The top dock is as wide as the window: its rows are known once the width is.
@@ -130,7 +135,24 @@ void TMainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     // A position saved on another desktop layout may hang off this one; the frame is known once shown.
     if (std::exchange(keepInsideOnShow_, false))
-        QTimer::singleShot(0, this, [this] { KeepInside(*this, 5); });
+        keepInsideWhenFramed(0, testAttribute(Qt::WA_Moved) ? std::optional(pos()) : std::nullopt);
+}
+
+void TMainWindow::keepInsideWhenFramed(int tries, std::optional<QPoint> framePos)
+{
+    // A window manager adds the frame some time after the window is shown, and a position set
+    // before that lands on the client area: the frame, title bar and all, stood higher by its
+    // own height on every start, and one kept inside too early hung off the top.
+    QTimer::singleShot(tries == 0 ? 0 : 20, this, [this, tries, framePos] {
+        const bool framed = frameGeometry().size() != size();
+        if (!framed && tries < 25) {
+            keepInsideWhenFramed(tries + 1, framePos);
+            return;
+        }
+        if (framePos && pos() != *framePos)
+            move(*framePos);
+        KeepInside(*this, 5);
+    });
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event)

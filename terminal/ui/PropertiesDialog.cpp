@@ -272,8 +272,11 @@ TPropertyChoices TForm2::Choices() const
 bool TForm2::Button1Click()
 {
     TPropertyResult result = WritePropertyChoices(Choices(), form_.Prop);
-    if (result.BadBaudrate)
+    if (result.BadBaudrate) {
         QApplication::beep();
+        // The rest of the dialog still applies; the beep alone may not be heard.
+        form_.SetMessage(BadBaudrateText(ComboBaudrate->currentText(), form_.Prop.Baudrate), TMessageIcon::Failure);
+    }
     TMJWcrt& screen = form_.Screen();
     screen.SetColumns(SpinColumns->value());
     screen.SetRows(SpinRows->value());

@@ -1,14 +1,24 @@
 // A port that does not open says why in the status bar's message field, and the properties
 // dialog offers no line this system cannot make.
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "lang/Language.h"
 #include "MainWindow.h"
 #include "PropertiesDialog.h"
+#include "PtyPort.h"
 #include "SerialComm.h"
 #include "UiTestSupport.h"
 #include "testing/WaitUntil.h"
@@ -97,6 +107,200 @@ TEST_F(PortFailure, APortThatDoesNotOpenShowsWhyInTheMessageField)
         EXPECT_TRUE(f.ActionConnect->isEnabled());
         window.reset();
         QFile::remove(home.FilePath("ports/COM5"));
+    }
+}
+
+TEST_F(PortFailure, ATelnetSessionThatCannotStartOrIsRefusedSaysWhy)
+{
+    // A port where nobody listens: taken and given back.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    struct Row {
+        QString port;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"99999", "the port must be a number from 1 to 65535"},
+        {"telnet", "the port must be a number from 1 to 65535"},
+        {closedPort, "Connection refused"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.port.toStdString());
+        WriteIni("[DEFAULT]\nCOM-PORT=999\n[TELNET]\nHOST=127.0.0.1\nPORT=" + row.port + "\n");
+        TMainWindow& w = Open({});
+        TForm1& f = w.Form();
+        auto* bar = w.findChild<QToolBar*>("ToolBarComm");
+        QWidget* button = bar->widgetForAction(f.ActionTelnetConnect);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QString expected = "Telnet:127.0.0.1:" + row.port + ": " + QString::fromLatin1(row.reason);
+        EXPECT_TRUE(WaitUntil([&] { return w.MessageField()->text() == expected; }, 10000))
+            << w.MessageField()->text().toStdString();
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        EXPECT_FALSE(f.ActionTelnetConnect->isChecked());
+        EXPECT_TRUE(f.ActionTelnetConnect->isEnabled());
+        window.reset();
+    }
+}
+
+TEST_F(PortFailure, ABaudRateThePortCannotTakeIsRefusedWhereTheUserLooks)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    TMainWindow& w = Open({"-C" + com, "-B115200"});
+    TForm1& f = w.Form();
+    ClickConnect();
+    ASSERT_TRUE(f.Comm1().Connected());
+    QWidget* propertyButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(f.ActionSetProperty);
+    ASSERT_NE(propertyButton, nullptr);
+    for (const char* typed : {"12x", "0", "-9600", "99999999999"}) {
+        SCOPED_TRACE(typed);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QLineEdit* edit = dialog->ComboBaudrate->lineEdit();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(propertyButton, Qt::LeftButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(f.Prop.Baudrate, 115200u);
+        EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
+        EXPECT_EQ(w.MessageField()->text().toStdString(),
+            QStringLiteral("Baudrate \"%1\" is not a speed; 115200 bps kept").arg(typed).toStdString());
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        EXPECT_TRUE(f.Comm1().Connected());
+    }
+    // The Baudrate toolbar's box says the same.
+    w.findChild<QToolBar*>("ToolBarBaud")->show();
+    auto* box = w.findChild<QComboBox*>("ComboBaudrate");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return box->isVisible(); }));
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "fast");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
+    EXPECT_EQ(w.MessageField()->text().toStdString(), "Baudrate \"fast\" is not a speed; 115200 bps kept");
+}
+
+TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
+{
+    PtyPort pty(53);
+    WriteIni("[DEFAULT]\nCOM-PORT=53\nTERM-COLUMNS=99\nTERM-ROWS=35\n");
+    // English captions: the Telnet commands keep theirs, so the Comm toolbar changes its height.
+    // A window manager that snaps to the size hints lost a row here (QT_QPA_PLATFORM=xcb).
+    window = std::make_unique<TMainWindow>();
+    TMainWindow& w = *window;
+    w.UseLanguageDirectory(QStringLiteral(BRISEL_LANG_DIR));
+    w.FormShow({});
+    w.Language().TBXMRUListItem1Click(QStringLiteral("English"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMJWcrt& screen = w.Screen();
+    ASSERT_EQ(screen.Rows(), 35);
+    ASSERT_EQ(screen.Columns(), 99);
+    QWidget* propertyButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(w.Form().ActionSetProperty);
+    for (const char* row : {"TELNET", "COM53", "TELNET"}) {
+        SCOPED_TRACE(row);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->SpinRows->value(), 35);
+            dialog->ComboPortNum->setCurrentIndex(dialog->ComboPortNum->findText(QString::fromLatin1(row)));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(propertyButton, Qt::LeftButton);
+        QTest::qWait(100);  // the window refits after the toolbar's captions changed
+        EXPECT_EQ(screen.Rows(), 35);
+        EXPECT_EQ(screen.Columns(), 99);
+        EXPECT_EQ(w.centralWidget()->size(), screen.size());
+    }
+}
+
+TEST_F(PortFailure, ALogFileThatCannotBeCreatedSaysWhy)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    TMainWindow& w = Open({"-C" + com, "-B115200"});
+    TForm1& f = w.Form();
+    ClickConnect();
+    ASSERT_TRUE(f.Comm1().Connected());
+    // Nobody, root included, creates files in /proc.
+    const QString name = QStringLiteral("/proc/brisel-test.log");
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+        answered = true;
+        poll.stop();
+    });
+    poll.start(20);
+    QWidget* logButton = w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(f.ActionLogToFile);
+    ASSERT_NE(logButton, nullptr);
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(f.Logging);
+    EXPECT_FALSE(f.ActionLogToFile->isChecked());
+    EXPECT_TRUE(w.MessageField()->text().startsWith(name + ": ")) << w.MessageField()->text().toStdString();
+    EXPECT_GT(w.MessageField()->text().size(), name.size() + 2) << "a reason follows";
+    EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+}
+
+TEST_F(PortFailure, AScriptThatCannotStartSaysWhy)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n");
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(home.FilePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString script = write("load.brisel_script", "SEND 0 \"go\\r\"\n");
+    const QString blank = write("blank.brisel_script", "  \r\n\t\r\n");
+    const QString upload = write("firmware.bin", QByteArray(100, 'x'));
+    struct Row {
+        QString script, upload, message;
+    };
+    const Row rows[] = {
+        // Taken at start, deleted before the click.
+        {script, write("gone.bin", "x"), "Upload file not found: " + home.FilePath("gone.bin")},
+        {blank, upload, "Script file holds no command: " + blank},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        TMainWindow& w = Open({"-C" + com, "-B115200", "-S" + row.script, row.upload});
+        TForm1& f = w.Form();
+        ClickConnect();
+        ASSERT_TRUE(f.Comm1().Connected());
+        QWidget* run = w.findChild<QToolBar*>("ToolBarTrans")->widgetForAction(f.ActionExecScript);
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(run->isEnabled());
+        QFile::remove(home.FilePath("gone.bin"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_FALSE(f.ActionExecScript->isChecked());
+        EXPECT_EQ(w.MessageField()->text().toStdString(), row.message.toStdString());
+        EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
+        window.reset();
     }
 }
 

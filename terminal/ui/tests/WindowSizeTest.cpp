@@ -357,6 +357,24 @@ TEST_F(ShownWindowTest, AWindowLeftHangingOffTheScreenStartsInsideIt)
     EXPECT_EQ(again.frameGeometry().top(), top);
 }
 
+TEST_F(ShownWindowTest, AWindowClosedInTheScreensCornerComesBackWithItsFrameOnTheScreen)
+{
+    TMainWindow& w = Show();
+    const QRect screen = AllScreens();
+    ASSERT_FALSE(screen.isEmpty());
+    w.move(screen.topLeft());
+    QTest::qWait(200);
+    w.close();
+    window.reset();
+
+    // Under a window manager the frame is known only some time after the window is shown
+    // (QT_QPA_PLATFORM=xcb): the title bar once went above the screen's top here.
+    TMainWindow& again = Show();
+    QTest::qWait(500);
+    EXPECT_GE(again.frameGeometry().top(), screen.top()) << again.frameGeometry().top();
+    EXPECT_GE(again.frameGeometry().left(), screen.left()) << again.frameGeometry().left();
+}
+
 TEST_F(ShownWindowTest, ThePropertiesDialogOpensCentredOnTheWindowAndInsideTheScreen)
 {
     TMainWindow& w = Show();
