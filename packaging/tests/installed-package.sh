@@ -95,7 +95,9 @@ case "$check" in
     # And the window itself comes up from the installed tree, then closes on SIGTERM.
     config=$(mktemp -d "$work/config.XXXXXX")
     mkdir -m 700 "$config/runtime"
-    XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config/runtime QT_QPA_PLATFORM=offscreen "$bin/brisel" </dev/null \
+    # No display or session bus of the caller's: the window stands alone offscreen.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME=$config \
+      XDG_RUNTIME_DIR=$config/runtime QT_QPA_PLATFORM=offscreen "$bin/brisel" </dev/null \
       >"$config/out" 2>&1 &
     pid=$!
     sleep 3
