@@ -4,11 +4,11 @@
 //  2. the main thread's time for one chart update of five series at 200 points (the update,
 //     and the update with its repaint and a synchronous paint of the chart), against the
 //     10 ms period of the chart thread.
-#include "ChartPanel.h"
-#include "ChartWindows.h"
-#include "JogForm.h"
+#include "charts-ui/ChartPanel.h"
+#include "charts-ui/ChartWindows.h"
+#include "charts-ui/JogForm.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "pty/SimProcess.h"
 
 #include <QApplication>

@@ -8,10 +8,10 @@
 //     cycles with the packet monitor shown, every packet of them recorded.
 //  3. Quick scan: the demo's bus (tarvik-demo.sh) at its 3 ms offset, each protocol from Scan
 //     Start to the last device listed and to the scan's end.
-#include "MainWindow.h"
-#include "MonitorForm.h"
+#include "ui/MainWindow.h"
+#include "monitor-ui/MonitorForm.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "catalogue/QuickScanSpeeds.h"
 #include "ftdi/Ftdi.h"
 #include "serial/PortMap.h"

@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Desktop.h"
-#include "Form1.h"
-#include "SerialComm.h"
+#include "app/Desktop.h"
+#include "app/Form1.h"
+#include "app/SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
 

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "Form1.h"
-#include "MainWindow.h"
-#include "SerialComm.h"
-#include "TransferFront.h"
+#include "app/Form1.h"
+#include "ui/MainWindow.h"
+#include "app/SerialComm.h"
+#include "xfer-front/TransferFront.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"

@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "XfSerialLink.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer-tool/XfSerialLink.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 extern char** environ;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "XfNoisyLine.h"
-#include "XfSerialLink.h"
-#include "XfTestSupport.h"
+#include "transfer-tool/test/XfNoisyLine.h"
+#include "transfer-tool/XfSerialLink.h"
+#include "transfer/test/XfTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace brisel;

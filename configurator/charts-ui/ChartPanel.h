@@ -1,7 +1,7 @@
 #pragma once
 // The chart both tool windows show: a titled line chart with a fixed vertical axis, no zoom or
 // panning, and a legend of check boxes that show and hide the series.
-#include "ChartSeries.h"
+#include "charts/ChartSeries.h"
 
 #include <QWidget>
 

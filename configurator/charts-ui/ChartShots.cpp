@@ -5,7 +5,7 @@
 #include "JogForm.h"
 #include "TrendForm.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "pty/SimProcess.h"
 
 #include <QApplication>

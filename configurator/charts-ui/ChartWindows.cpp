@@ -2,7 +2,7 @@
 #include "JogForm.h"
 #include "TrendForm.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <QAction>
 #include <QMenu>

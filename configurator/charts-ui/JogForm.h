@@ -2,7 +2,7 @@
 // The jog window ("Servo"): the chart of goal and present values and a side panel with the jog
 // label, the self-centring wheel and the chart's Start/Stop button. The logic is TJogWindow.
 #include "ChartForm.h"
-#include "JogWindow.h"
+#include "charts/JogWindow.h"
 
 #include <QSlider>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The trend window ("AX-S1"): the sensor chart and its Start/Stop button. The logic is
 // TTrendWindow.
 #include "ChartForm.h"
-#include "TrendWindow.h"
+#include "charts/TrendWindow.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ChartThreads.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,7 @@
 // The chart windows' worker threads. TThreadJog turns the wheel into goal writes every 5 ms;
 // TThreadTrend paces the chart updates, which run on the main thread.
 #include "JogRules.h"
-#include "MainThreadSteps.h"
+#include "app/MainThreadSteps.h"
 
 #include <cstdint>
 #include <functional>

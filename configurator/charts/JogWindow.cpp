@@ -1,6 +1,6 @@
 #include "JogWindow.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <QPointer>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "TrendWindow.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "JogRules.h"
 
 #include <QPointer>

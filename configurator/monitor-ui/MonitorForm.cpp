@@ -1,6 +1,6 @@
 #include "MonitorForm.h"
 #include "MonitorModel.h"
-#include "MonitorText.h"
+#include "monitor/MonitorText.h"
 
 #include <QAction>
 #include <QComboBox>

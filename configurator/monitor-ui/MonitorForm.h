@@ -1,7 +1,7 @@
 #pragma once
 // "Packet Monitor": the tool window that shows every packet the program exchanges on the open
 // port. The tap is set while the window is shown and removed when it hides.
-#include "PacketMonitor.h"
+#include "monitor/PacketMonitor.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "MonitorModel.h"
 
-#include "MonitorText.h"
+#include "monitor/MonitorText.h"
 
 #include <QBrush>
 #include <QColor>

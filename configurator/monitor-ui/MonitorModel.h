@@ -1,7 +1,7 @@
 #pragma once
 // The monitor's filtered rows as a table for the view; follows the store's changes row by row
 // so that the view keeps its place while rows come and old ones go.
-#include "PacketMonitor.h"
+#include "monitor/PacketMonitor.h"
 
 #include <QAbstractTableModel>
 

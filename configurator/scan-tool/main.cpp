@@ -1,12 +1,12 @@
 // tarvik-scan: finds the devices on a servo bus through the bus library, identifies them from
 // the catalogue and, on request, prints a device's control table decoded as the grid shows it.
-#include "CataloguePrint.h"
+#include "catalogue-tool/CataloguePrint.h"
 #include "bus/BusLibrary.h"
 #include "catalogue/Decode.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/QuickScanSpeeds.h"
 #include "cli/CommandLine.h"
-#include "MonitorText.h"
+#include "monitor/MonitorText.h"
 #include "serial/PortMap.h"
 #include "serial/PortPermission.h"
 

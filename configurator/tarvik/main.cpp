@@ -1,9 +1,9 @@
 // tarvik: the servo-bus configurator.
-#include "CloseOnSignals.h"
-#include "MainWindow.h"
-#include "WidgetPlatform.h"
+#include "ui/CloseOnSignals.h"
+#include "ui/MainWindow.h"
+#include "ui/WidgetPlatform.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "channel/SingleInstance.h"
 #include "ftdi/Ftdi.h"
 #include "ports/DeviceWatcher.h"

@@ -1,6 +1,6 @@
 #include "GridView.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 // tarvik-shots SERVO_SIM OUTDIR: pictures of the main window on a simulated bus (scanned device
 // list, a decoded table, monitoring running, the packet monitor, a quick scan), taken by the program itself.
 #include "MainWindow.h"
-#include "MonitorForm.h"
+#include "monitor-ui/MonitorForm.h"
 #include "WidgetPlatform.h"
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "ftdi/Ftdi.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes and sounds on the desktop.
-#include "Platform.h"
+#include "app/Platform.h"
 
 class QWidget;
 

@@ -2,8 +2,8 @@
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"
 #include "pty/SimProcess.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // The board's monitor and boot loader, driven byte by byte with a hand-moved clock.
 #include "board-sim/Board.h"
 
-#include "XfCrc.h"
+#include "transfer/XfCrc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "board-sim/Upload.h"
 
-#include "XfCrc.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfCrc.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 #include <atomic>
 #include <cstdio>

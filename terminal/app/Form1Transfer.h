@@ -3,9 +3,9 @@
 // its serial port, the status bar, the file dialogs and the sounds. Owns both parts.
 #include <memory>
 
-#include "ScriptEngine.h"
+#include "script/ScriptEngine.h"
 #include "TaskbarProgress.h"
-#include "TransferFront.h"
+#include "xfer-front/TransferFront.h"
 
 namespace brisel {
 

@@ -10,11 +10,11 @@
 
 #include <QLineEdit>
 
-#include "FindBar.h"
-#include "Form1.h"
+#include "ui/FindBar.h"
+#include "app/Form1.h"
 #include "ShotSupport.h"
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
 #include "screen-widget/TMJWcrt.h"
 
 using namespace brisel::shots;

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "Form1.h"
+#include "app/Form1.h"
 #include "ShotSupport.h"
-#include "MainWindow.h"
-#include "TransferFront.h"
+#include "ui/MainWindow.h"
+#include "xfer-front/TransferFront.h"
 #include "hexedit/TForm5.h"
 #include "hexedit/THexEdit.h"
 #include "lang/Language.h"

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "Form1.h"
+#include "app/Form1.h"
 
 namespace brisel::shots {
 

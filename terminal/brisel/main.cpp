@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "ShippedFiles.h"
+#include "app/CommandLine.h"
+#include "ui/MainWindow.h"
+#include "app/ShippedFiles.h"
 #include "lang/Language.h"
 #include "lang/LanguageFile.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ScriptClock.h"
-#include "XfrInterfaces.h"
+#include "xfer-front/XfrInterfaces.h"
 
 namespace brisel {
 

@@ -15,7 +15,7 @@
 #include "ScriptCapture.h"
 #include "ScriptClock.h"
 #include "ScriptText.h"
-#include "TransferFront.h"
+#include "xfer-front/TransferFront.h"
 #include "ftdi/FtdiBackend.h"
 
 namespace brisel {

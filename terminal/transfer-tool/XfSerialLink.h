@@ -2,7 +2,7 @@
 // A transfer engine's link over a virelo::SerialPort, with the reader thread that feeds the
 // engine. The reader never drops bytes: while the engine's queue is full it stops reading, so
 // the data waits in the kernel and the peer is held back by the line itself.
-#include "XfProtocol.h"
+#include "transfer/XfProtocol.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialReader.h"
 

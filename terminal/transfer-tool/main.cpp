@@ -9,8 +9,8 @@
 
 #include "XfSerialLink.h"
 #include "XfToolOptions.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 #include "serial/PortMap.h"
 
 using namespace brisel;

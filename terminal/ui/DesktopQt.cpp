@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "WindowSize.h"
+#include "app/WindowSize.h"
 
 namespace brisel {
 

@@ -3,7 +3,7 @@
 // dialogs, sounds and starting programs.
 #include <QWidget>
 
-#include "Desktop.h"
+#include "app/Desktop.h"
 
 namespace brisel {
 

@@ -6,8 +6,8 @@
 #include <QStyledItemDelegate>
 
 #include "DesktopQt.h"
-#include "Form1.h"
-#include "HexModel.h"
+#include "app/Form1.h"
+#include "app/HexModel.h"
 
 namespace brisel {
 

@@ -19,9 +19,9 @@
 #include "HexView.h"
 #include "PortCombo.h"
 #include "PropertiesDialog.h"
-#include "TForm4.h"
+#include "script/ui/TForm4.h"
 #include "lang/Language.h"
-#include "SerialComm.h"
+#include "app/SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "settings-qt/WidgetPlacement.h"
 

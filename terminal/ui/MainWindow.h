@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "DesktopQt.h"
-#include "Form1.h"
+#include "app/Form1.h"
 
 class QComboBox;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QTextBrowser>
 
 #include "MainWindow.h"
-#include "ShippedFiles.h"
+#include "app/ShippedFiles.h"
 
 namespace brisel {
 

@@ -6,9 +6,9 @@
 #include "FindBar.h"
 #include "LineLamp.h"
 #include "MainWindow.h"
-#include "ModemLines.h"
+#include "app/ModemLines.h"
 #include "PropertiesDialog.h"
-#include "ShippedFiles.h"
+#include "app/ShippedFiles.h"
 #include "lang/Language.h"
 #include "screen-widget/TMJWcrt.h"
 

@@ -4,7 +4,7 @@
 #include <QToolBar>
 
 #include "LineLamp.h"
-#include "ModemLines.h"
+#include "app/ModemLines.h"
 
 namespace brisel {
 

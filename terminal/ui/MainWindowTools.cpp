@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "Form1Transfer.h"
+#include "app/Form1Transfer.h"
 #include "MainWindow.h"
-#include "SerialComm.h"
-#include "TForm4.h"
+#include "app/SerialComm.h"
+#include "script/ui/TForm4.h"
 #include "hexedit/TForm5.h"
 
 namespace brisel {

@@ -18,8 +18,8 @@
 
 #include "DesktopQt.h"
 #include "PortCombo.h"
-#include "Form1.h"
-#include "SerialComm.h"
+#include "app/Form1.h"
+#include "app/SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 
 namespace brisel {

@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "PropertiesExtras.h"
-#include "PropertyChoices.h"
+#include "app/PropertyChoices.h"
 
 class QComboBox;
 class QSpinBox;

@@ -1,6 +1,6 @@
 #pragma once
 // The properties dialog's "Extras" group: the choices kept in BRISEL.INI's [Extras] section.
-#include "Extras.h"
+#include "app/Extras.h"
 
 class QCheckBox;
 class QComboBox;

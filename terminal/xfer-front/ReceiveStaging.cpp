@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "XfFile.h"
+#include "transfer/XfFile.h"
 
 namespace fs = std::filesystem;
 

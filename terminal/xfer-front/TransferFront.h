@@ -18,8 +18,8 @@
 #include "handover/PostedCalls.h"
 
 #include "ReceiveStaging.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 #include "XfrFeeder.h"
 #include "XfrInterfaces.h"
 #include "XfrProgress.h"

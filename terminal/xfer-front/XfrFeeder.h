@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "XfProtocol.h"
+#include "transfer/XfProtocol.h"
 
 namespace brisel {
 

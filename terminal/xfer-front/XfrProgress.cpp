@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "XfProtocol.h"
+#include "transfer/XfProtocol.h"
 
 namespace brisel {
 

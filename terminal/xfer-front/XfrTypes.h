@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "XfProtocol.h"
+#include "transfer/XfProtocol.h"
 
 namespace brisel {
 

@@ -1,12 +1,12 @@
 #pragma once
 // A configurator window's logic in a private world: its own settings file, ports folder and
 // runtime folder, message boxes answered from a script, and servo-sim processes as the bus.
-#include "Form1.h"
+#include "app/Form1.h"
 
 #include "ftdi/Ftdi.h"
 #include "pty/SimProcess.h"
 #include "testing/WaitUntil.h"
-#include "FtdiFixture.h"
+#include "ftdi/tests/FtdiFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Factory reset, reboot and system write against servo-sim.
 #include "Fixture.h"
 
-#include "Maintenance.h"
+#include "app/Maintenance.h"
 
 namespace tarvik::testing {
 namespace {

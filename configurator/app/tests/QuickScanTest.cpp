@@ -1,7 +1,7 @@
 // The quick scan and the measured reply allowance, against servo-sim on the demo's bus.
 #include "Fixture.h"
 #include "catalogue/QuickScanSpeeds.h"
-#include "ReplyAllowance.h"
+#include "app/ReplyAllowance.h"
 
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The scan's walk down the speed table: the progress over a long walk, and protocol 2 with the
 // speeds above 3 Mbps.
 #include "Fixture.h"
-#include "Scan.h"
+#include "app/Scan.h"
 
 #include <map>
 

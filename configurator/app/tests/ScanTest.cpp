@@ -1,6 +1,6 @@
 // The device scan against servo-sim, and its speed table.
 #include "Fixture.h"
-#include "Scan.h"
+#include "app/Scan.h"
 
 namespace tarvik::testing {
 namespace {

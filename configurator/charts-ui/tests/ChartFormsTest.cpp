@@ -1,11 +1,11 @@
 // The chart windows' widgets: the wheel's events reach the logic, repaints reach the chart,
 // the menu items follow the current device, and a dragged window stays on the screen.
-#include "Fixture.h"
+#include "app/tests/Fixture.h"
 
-#include "ChartPanel.h"
-#include "ChartWindows.h"
-#include "JogForm.h"
-#include "TrendForm.h"
+#include "charts-ui/ChartPanel.h"
+#include "charts-ui/ChartWindows.h"
+#include "charts-ui/JogForm.h"
+#include "charts-ui/TrendForm.h"
 
 #include <QAction>
 #include <QChartView>

@@ -1,5 +1,5 @@
 // Jog modes, goal items, codings, ranges, the wheel's square law and the chart percentages.
-#include "JogRules.h"
+#include "charts/JogRules.h"
 
 #include "catalogue/ModelTable.h"
 

@@ -1,7 +1,7 @@
 // The jog window on servo-sim: the wheel, the jog thread's writes and the chart.
-#include "Fixture.h"
+#include "app/tests/Fixture.h"
 
-#include "JogWindow.h"
+#include "charts/JogWindow.h"
 
 #include <mutex>
 

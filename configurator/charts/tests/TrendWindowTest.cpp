@@ -1,7 +1,7 @@
 // The AX-S1 trend window: sensor percentages, the 200-point window and the Start/Stop button.
-#include "Fixture.h"
+#include "app/tests/Fixture.h"
 
-#include "TrendWindow.h"
+#include "charts/TrendWindow.h"
 
 namespace tarvik::testing {
 namespace {

@@ -1,9 +1,9 @@
 // The monitor window's buttons and filters on the configurator's own bus binding, servo-sim
 // as the bus: real clicks and keys into the widgets.
-#include "Fixture.h"
+#include "app/tests/Fixture.h"
 
-#include "MonitorForm.h"
-#include "MonitorText.h"
+#include "monitor-ui/MonitorForm.h"
+#include "monitor/MonitorText.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The row store's bound and filter, and the feed's, without a bus.
-#include "MonitorStore.h"
-#include "MonitorText.h"
-#include "PacketFeed.h"
+#include "monitor/MonitorStore.h"
+#include "monitor/MonitorText.h"
+#include "monitor/PacketFeed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The monitor against the simulated bus through both libraries: what the tap reports and how
 // the rows read.
-#include "MonitorText.h"
-#include "PacketMonitor.h"
+#include "monitor/MonitorText.h"
+#include "monitor/PacketMonitor.h"
 
 #include "bus-sim/DeviceOption.h"
 #include "bus-sim/PtyBus.h"

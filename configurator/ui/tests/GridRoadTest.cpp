@@ -1,8 +1,8 @@
 // The grid and the device list as a user meets them: keys typed where the keyboard sends them,
 // clicks on the real cells and rows, servo-sim as the bus.
 #include "WindowFixture.h"
-#include "GridView.h"
-#include "MainWindow.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The left panel as a user meets it: the protocol chosen from its pop-up menu, clicks in
 // "Detected Devices"; and the model chosen from the grid's menu. Real widgets, servo-sim as the bus.
 #include "WindowFixture.h"
-#include "GridView.h"
-#include "MainWindow.h"
-#include "JogForm.h"
-#include "TrendForm.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
+#include "charts-ui/JogForm.h"
+#include "charts-ui/TrendForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The widgets' wiring, driven with QTest on the offscreen platform.
-#include "Fixture.h"
-#include "GridView.h"
-#include "MainWindow.h"
+#include "app/tests/Fixture.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Auto Update and the factory reset in the real window, with the desktop's own boxes: the
 // window goes on working while their reads and the device's restart take their time, also
 // when the adapter is pulled meanwhile.
-#include "Lamp.h"
-#include "Maintenance.h"
+#include "ui/Lamp.h"
+#include "app/Maintenance.h"
 #include "WindowFixture.h"
 
 #include <QLabel>

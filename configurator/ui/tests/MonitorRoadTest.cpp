@@ -1,8 +1,8 @@
 // The packet monitor as a user opens it: from the left panel's pop-up menu, beside the main
 // window, showing the reads the "Read All" button makes.
 #include "WindowFixture.h"
-#include "MonitorForm.h"
-#include "MonitorText.h"
+#include "monitor-ui/MonitorForm.h"
+#include "monitor/MonitorText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

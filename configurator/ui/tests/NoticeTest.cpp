@@ -1,10 +1,10 @@
 // What the user must be able to see in the window: stale values, a refused write, the model menu,
 // the communication lamp, and hints for texts cut short. Driven through the real widgets.
-#include "ElidedTips.h"
+#include "ui/ElidedTips.h"
 #include "WindowFixture.h"
-#include "GridView.h"
-#include "Lamp.h"
-#include "MainWindow.h"
+#include "ui/GridView.h"
+#include "ui/Lamp.h"
+#include "ui/MainWindow.h"
 
 #include "catalogue/ModelTable.h"
 

@@ -1,7 +1,7 @@
 // Read All and a "Detected Devices" row loaded in the real window, on a device that does not
 // answer: the window goes on working while the reads wait out their time, also when the adapter
 // is pulled under them.
-#include "Lamp.h"
+#include "ui/Lamp.h"
 #include "WindowFixture.h"
 
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
 // The scan in the real window: the adapter pulled mid-scan or while the scan's warning is up,
 // and the bus commands the scan holds back.
-#include "CloseOnSignals.h"
+#include "ui/CloseOnSignals.h"
 #include "WindowFixture.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // What the window looks like when it is shown: its place on the screen and while dragged, the
 // focus, the hints' display time, the device list's columns and the terminator item.
-#include "Fixture.h"
-#include "GridView.h"
-#include "MainWindow.h"
+#include "app/tests/Fixture.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
 
 #include "catalogue/ModelTable.h"
 

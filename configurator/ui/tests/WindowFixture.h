@@ -1,10 +1,10 @@
 #pragma once
 // The real window on the desktop's own message boxes: a user at the keyboard answers each box
 // as it appears (or leaves it up a while), and a main thread that freezes fails the test.
-#include "Fixture.h"
-#include "GridView.h"
-#include "MainWindow.h"
-#include "WidgetPlatform.h"
+#include "app/tests/Fixture.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
+#include "ui/WidgetPlatform.h"
 
 #include "ports/DeviceWatcher.h"
 

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "SerialComm.h"
+#include "app/SerialComm.h"
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"
 

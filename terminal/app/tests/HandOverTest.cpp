@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include "SerialComm.h"
+#include "app/SerialComm.h"
 #include "settings/IniGT.h"
 
 namespace brisel::test {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Extras.h"
+#include "app/Extras.h"
 #include "settings/IniGT.h"
 
 namespace brisel {

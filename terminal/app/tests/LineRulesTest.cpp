@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Extras.h"
-#include "KeySequences.h"
-#include "LineEnds.h"
-#include "LogStamper.h"
+#include "app/Extras.h"
+#include "app/KeySequences.h"
+#include "app/LineEnds.h"
+#include "app/LogStamper.h"
 
 namespace brisel::test {
 namespace {

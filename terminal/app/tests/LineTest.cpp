@@ -8,9 +8,9 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include "LogStamper.h"
-#include "ModemLines.h"
-#include "SerialComm.h"
+#include "app/LogStamper.h"
+#include "app/ModemLines.h"
+#include "app/SerialComm.h"
 
 namespace brisel::test {
 

@@ -13,8 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "HexModel.h"
-#include "SerialComm.h"
+#include "app/HexModel.h"
+#include "app/SerialComm.h"
 #include "serial/PortMap.h"
 
 namespace brisel::test {

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "Form1Transfer.h"
-#include "SerialComm.h"
-#include "XfTestSupport.h"
+#include "app/Form1Transfer.h"
+#include "app/SerialComm.h"
+#include "transfer/test/XfTestSupport.h"
 
 namespace brisel::test {
 

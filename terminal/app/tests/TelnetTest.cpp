@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "TelnetClient.h"
+#include "app/TelnetClient.h"
 
 namespace brisel::test {
 

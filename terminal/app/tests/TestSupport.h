@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
-#include "Form1.h"
+#include "app/Desktop.h"
+#include "app/Form1.h"
 #include "pty/SimProcess.h"
 #include "screen-widget/TMJWcrt.h"
 #include "testing/QtEnvironment.h"

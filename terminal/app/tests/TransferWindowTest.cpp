@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Form1Transfer.h"
-#include "SerialComm.h"
-#include "XfLrzszPeer.h"
-#include "XfTestSupport.h"
+#include "app/Form1Transfer.h"
+#include "app/SerialComm.h"
+#include "transfer-tool/test/XfLrzszPeer.h"
+#include "transfer/test/XfTestSupport.h"
 
 namespace brisel::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ScriptEngine.h"
+#include "script/ScriptEngine.h"
 
 namespace {
 

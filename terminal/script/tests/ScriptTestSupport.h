@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ScriptEngine.h"
-#include "XfTestSupport.h"
-#include "XfrPtyBoard.h"
-#include "XfrTestPort.h"
+#include "script/ScriptEngine.h"
+#include "transfer/test/XfTestSupport.h"
+#include "xfer-front/tests/XfrPtyBoard.h"
+#include "xfer-front/tests/XfrTestPort.h"
 
 namespace brisel::test {
 

@@ -2,9 +2,9 @@
 // the capture buffer.
 #include <gtest/gtest.h>
 
-#include "ScriptCapture.h"
-#include "ScriptText.h"
-#include "XfTestSupport.h"
+#include "script/ScriptCapture.h"
+#include "script/ScriptText.h"
+#include "transfer/test/XfTestSupport.h"
 
 namespace brisel::test {
 namespace {

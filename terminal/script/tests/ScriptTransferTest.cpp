@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <future>
 
-#include "RawData.h"
+#include "xfer-front/RawData.h"
 #include "ScriptTestSupport.h"
-#include "XfLrzszPeer.h"
+#include "transfer-tool/test/XfLrzszPeer.h"
 
 namespace brisel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "ResetWait.h"
+#include "script/ResetWait.h"
 
 namespace brisel {
 

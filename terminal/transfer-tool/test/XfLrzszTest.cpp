@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "XfLrzszPeer.h"
-#include "XfSerialLink.h"
-#include "XfTestSupport.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer-tool/XfSerialLink.h"
+#include "transfer/test/XfTestSupport.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "XfNoisyLine.h"
-#include "XfSerialLink.h"
-#include "XfTestSupport.h"
+#include "transfer-tool/XfSerialLink.h"
+#include "transfer/test/XfTestSupport.h"
 
 namespace brisel::test {
 namespace {

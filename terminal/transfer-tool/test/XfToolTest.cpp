@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 
 #include "XfLrzszPeer.h"
-#include "XfTestSupport.h"
-#include "XfToolOptions.h"
+#include "transfer/test/XfTestSupport.h"
+#include "transfer-tool/XfToolOptions.h"
 
 namespace brisel::test {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "XfFrames.h"
 #include "XfTestSupport.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 namespace {

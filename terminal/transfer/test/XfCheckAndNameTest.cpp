@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "XfCrc.h"
-#include "XfFile.h"
+#include "transfer/XfCrc.h"
+#include "transfer/XfFile.h"
 #include "XfTestSupport.h"
 
 namespace brisel::test {

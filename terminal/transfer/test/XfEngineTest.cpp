@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "XfTestSupport.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 namespace {

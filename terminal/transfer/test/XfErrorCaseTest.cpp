@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "XfCrc.h"
+#include "transfer/XfCrc.h"
 #include "XfFrames.h"
 #include "XfTestSupport.h"
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 namespace {

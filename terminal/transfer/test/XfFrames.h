@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "XfCrc.h"
+#include "transfer/XfCrc.h"
 
 namespace brisel::test {
 

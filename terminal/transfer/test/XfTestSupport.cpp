@@ -5,8 +5,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "XfXYModem.h"
-#include "XfZModem.h"
+#include "transfer/XfXYModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "XfProtocol.h"
+#include "transfer/XfProtocol.h"
 
 namespace brisel::test {
 

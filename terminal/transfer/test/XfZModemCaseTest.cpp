@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "XfCrc.h"
+#include "transfer/XfCrc.h"
 #include "XfFrames.h"
 #include "XfTestSupport.h"
-#include "XfZModem.h"
+#include "transfer/XfZModem.h"
 
 namespace brisel::test {
 namespace {

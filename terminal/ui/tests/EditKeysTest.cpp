@@ -8,8 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
-#include "SerialComm.h"
+#include "ui/MainWindow.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "lang/Language.h"
 #include "testing/WaitUntil.h"

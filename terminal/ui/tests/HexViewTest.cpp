@@ -5,10 +5,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "HexModel.h"
-#include "HexView.h"
-#include "MainWindow.h"
-#include "SerialComm.h"
+#include "app/HexModel.h"
+#include "ui/HexView.h"
+#include "ui/MainWindow.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "testing/WaitUntil.h"
 

@@ -14,10 +14,10 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "FindBar.h"
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
-#include "SerialComm.h"
+#include "ui/FindBar.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "screen-widget/HistoryScrollBar.h"
 #include "testing/WaitUntil.h"

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include "LineLamp.h"
-#include "MainWindow.h"
-#include "ModemLines.h"
-#include "PropertiesDialog.h"
+#include "ui/LineLamp.h"
+#include "ui/MainWindow.h"
+#include "app/ModemLines.h"
+#include "ui/PropertiesDialog.h"
 #include "PtyPort.h"
-#include "SerialComm.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "settings/IniGT.h"
 #include "testing/WaitUntil.h"

@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "lang/Language.h"
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
 #include "PtyPort.h"
-#include "SerialComm.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "testing/WaitUntil.h"
 

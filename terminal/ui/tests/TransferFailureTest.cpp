@@ -12,9 +12,9 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include "Form1Transfer.h"
-#include "MainWindow.h"
-#include "SerialComm.h"
+#include "app/Form1Transfer.h"
+#include "ui/MainWindow.h"
+#include "app/SerialComm.h"
 #include "UiTestSupport.h"
 #include "testing/WaitUntil.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
 namespace brisel::test {
 

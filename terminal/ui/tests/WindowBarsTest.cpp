@@ -15,9 +15,9 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
-#include "SerialComm.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
+#include "app/SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
 #include "PtyPort.h"

@@ -18,9 +18,9 @@
 #include <set>
 #include <string>
 
-#include "FindBar.h"
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
+#include "ui/FindBar.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
 #include "UiHome.h"
 #include "lang/Language.h"
 #include "lang/LanguageFile.h"

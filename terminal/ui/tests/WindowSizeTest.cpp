@@ -17,10 +17,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "PropertiesDialog.h"
-#include "WindowSize.h"
+#include "app/CommandLine.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
+#include "app/WindowSize.h"
 #include "screen-widget/TMJWcrt.h"
 #include "UiHome.h"
 #include "testing/QtEnvironment.h"

@@ -9,9 +9,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "HexView.h"
-#include "MainWindow.h"
-#include "SerialComm.h"
+#include "ui/HexView.h"
+#include "ui/MainWindow.h"
+#include "app/SerialComm.h"
 #include "pty/SimProcess.h"
 #include "hexedit/THexEdit.h"
 #include "hexedit/TForm5.h"

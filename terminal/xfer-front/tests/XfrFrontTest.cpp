@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <future>
 
-#include "TransferFront.h"
-#include "RawData.h"
-#include "XfCrc.h"
-#include "XfTestSupport.h"
+#include "xfer-front/TransferFront.h"
+#include "xfer-front/RawData.h"
+#include "transfer/XfCrc.h"
+#include "transfer/test/XfTestSupport.h"
 #include "XfrPtyBoard.h"
 #include "XfrTestPort.h"
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "TransferFront.h"
-#include "XfLrzszPeer.h"
-#include "XfTestSupport.h"
+#include "xfer-front/TransferFront.h"
+#include "transfer-tool/test/XfLrzszPeer.h"
+#include "transfer/test/XfTestSupport.h"
 #include "XfrTestPort.h"
 
 namespace brisel::test {

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "RawData.h"
-#include "ReceiveStaging.h"
-#include "XfTestSupport.h"
-#include "XfrProgress.h"
-#include "XfrTypes.h"
+#include "xfer-front/RawData.h"
+#include "xfer-front/ReceiveStaging.h"
+#include "transfer/test/XfTestSupport.h"
+#include "xfer-front/XfrProgress.h"
+#include "xfer-front/XfrTypes.h"
 
 namespace brisel::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "XfrInterfaces.h"
+#include "xfer-front/XfrInterfaces.h"
 #include "handover/PostedCalls.h"
 #include "serial/SerialPort.h"
 #include "testing/WaitUntil.h"

@@ -4,8 +4,8 @@
 #include <QMainWindow>
 #include <QTest>
 
-#include "TForm4.h"
-#include "XfrTestPort.h"
+#include "script/ui/TForm4.h"
+#include "xfer-front/tests/XfrTestPort.h"
 
 namespace brisel::test {
 namespace {
