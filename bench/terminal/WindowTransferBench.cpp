@@ -31,7 +31,7 @@
 #include "app/Form1.h"
 #include "ui/MainWindow.h"
 #include "app/SerialComm.h"
-#include "xfer-front/TransferFront.h"
+#include "transfer-front/TransferFront.h"
 #include "screen-widget/TMJWcrt.h"
 #include "serial/PortMap.h"
 #include "serial/SerialPort.h"

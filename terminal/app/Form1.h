@@ -21,7 +21,7 @@
 #include "Prop.h"
 #include "Settings.h"
 #include "WindowSize.h"
-#include "xfer-front/XfrInterfaces.h"
+#include "transfer-front/TransferInterfaces.h"
 #include "channel/DualBootMess.h"
 #include "channel/PortHandOver.h"
 #include "ports/PortList.h"

@@ -5,14 +5,14 @@
 
 #include "script/ScriptEngine.h"
 #include "TaskbarProgress.h"
-#include "xfer-front/TransferFront.h"
+#include "transfer-front/TransferFront.h"
 
 namespace brisel {
 
 class TForm1;
 class TDesktop;
 
-class TForm1Bridge : public TScriptPort, public TXfrStatus, public TXfrDialogs, public TXfrSound {
+class TForm1Bridge : public TScriptPort, public TTransferStatus, public TTransferDialogs, public TTransferSound {
 public:
     TForm1Bridge(TForm1& form, TDesktop& desktop);
     ~TForm1Bridge() override;
@@ -27,7 +27,7 @@ public:
     void CloseForReset() override;
     void ReopenAfterReset() override;
 
-    // TXfrStatus
+    // TTransferStatus
     void ShowMessage(const QString& text, std::optional<TMessageIcon> icon) override;
     void SetMessageIcon(TMessageIcon icon) override;
     void SetMessageGrey(bool grey) override;
@@ -37,12 +37,12 @@ public:
     void TermWinSetFocus() override;
     void UpdateToolButton() override;
 
-    // TXfrDialogs
+    // TTransferDialogs
     std::optional<std::string> AskUploadFile(const std::string& current) override;
     std::optional<std::string> AskDownloadFile(const std::string& last) override;
     bool AskCounterReset(const QString& text) override;
 
-    // TXfrSound
+    // TTransferSound
     void Play(TSound kind) override;
 
     TTransferFront& Front() { return *front_; }

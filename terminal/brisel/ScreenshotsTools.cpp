@@ -14,7 +14,7 @@
 #include "app/Form1.h"
 #include "ShotSupport.h"
 #include "ui/MainWindow.h"
-#include "xfer-front/TransferFront.h"
+#include "transfer-front/TransferFront.h"
 #include "hexedit/TForm5.h"
 #include "hexedit/THexEdit.h"
 #include "lang/Language.h"

@@ -6,7 +6,7 @@
 
 namespace brisel {
 
-TResetWait::TResetWait(TXfrPort& port, TScriptClock& clock)
+TResetWait::TResetWait(TTransferPort& port, TScriptClock& clock)
     : port_(port)
     , timer_(clock.MakeTimer())
 {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ScriptClock.h"
-#include "xfer-front/XfrInterfaces.h"
+#include "transfer-front/TransferInterfaces.h"
 
 namespace brisel {
 
@@ -30,7 +30,7 @@ class TResetWait {
 public:
     static constexpr int kTick = 30;
 
-    TResetWait(TXfrPort& port, TScriptClock& clock);
+    TResetWait(TTransferPort& port, TScriptClock& clock);
     void SetView(TResetWaitView* view) { view_ = view; }
 
     int32_t TimeOutTime = 0; // ms left
@@ -49,7 +49,7 @@ public:
     std::function<void()> OnClosed;
 
 private:
-    TXfrPort& port_;
+    TTransferPort& port_;
     std::unique_ptr<TScriptTimer> timer_;
     TResetWaitView* view_ = nullptr;
     bool visible_ = false;

@@ -18,7 +18,7 @@ bool IsWait(const QString& command) { return command == u"WAITFOR" || command ==
 
 } // namespace
 
-TScriptEngine::TScriptEngine(TScriptPort& port, TTransferFront& front, TXfrStatus& status, TXfrSound& sound,
+TScriptEngine::TScriptEngine(TScriptPort& port, TTransferFront& front, TTransferStatus& status, TTransferSound& sound,
                              TScriptClock& clock, virelo::TFtdiBackend& ftdi, QObject* parent)
     : QObject(parent)
     , port_(port)

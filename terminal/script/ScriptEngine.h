@@ -15,13 +15,13 @@
 #include "ScriptCapture.h"
 #include "ScriptClock.h"
 #include "ScriptText.h"
-#include "xfer-front/TransferFront.h"
+#include "transfer-front/TransferFront.h"
 #include "ftdi/FtdiBackend.h"
 
 namespace brisel {
 
 // The window's port as the engine needs it beyond the transfer front end.
-class TScriptPort : public TXfrPort {
+class TScriptPort : public TTransferPort {
 public:
     virtual bool SetRts(bool on) = 0;
     // The FTDI pulse needs the adapter free: the port is closed around it (errors ignored).
@@ -36,7 +36,7 @@ class TScriptEngine : public QObject {
     Q_OBJECT
 
 public:
-    TScriptEngine(TScriptPort& port, TTransferFront& front, TXfrStatus& status, TXfrSound& sound,
+    TScriptEngine(TScriptPort& port, TTransferFront& front, TTransferStatus& status, TTransferSound& sound,
                   TScriptClock& clock = QtScriptClock(), virelo::TFtdiBackend& ftdi = virelo::SystemFtdiBackend(),
                   QObject* parent = nullptr);
     ~TScriptEngine() override;
@@ -104,8 +104,8 @@ private:
 
     TScriptPort& port_;
     TTransferFront& front_;
-    TXfrStatus& status_;
-    TXfrSound& sound_;
+    TTransferStatus& status_;
+    TTransferSound& sound_;
     virelo::TFtdiBackend& ftdi_;
     std::unique_ptr<TScriptTimer> timer_;
     std::unique_ptr<TScriptTimer> pulseTimer_;

@@ -77,7 +77,7 @@ public:
     std::vector<TTimer*> timers;
 };
 
-class TQuietStatus : public TXfrStatus {
+class TQuietStatus : public TTransferStatus {
 public:
     void ShowMessage(const QString&, std::optional<TMessageIcon>) override {}
     void SetMessageIcon(TMessageIcon) override {}
@@ -89,14 +89,14 @@ public:
     void UpdateToolButton() override {}
 };
 
-class TNoDialogs : public TXfrDialogs {
+class TNoDialogs : public TTransferDialogs {
 public:
     std::optional<std::string> AskUploadFile(const std::string&) override { return std::nullopt; }
     std::optional<std::string> AskDownloadFile(const std::string&) override { return std::nullopt; }
     bool AskCounterReset(const QString&) override { return false; }
 };
 
-class TNoSound : public TXfrSound {
+class TNoSound : public TTransferSound {
 public:
     void Play(TSound) override {}
 };

@@ -10,8 +10,8 @@
 
 #include "script/ScriptEngine.h"
 #include "transfer/test/XfTestSupport.h"
-#include "xfer-front/tests/XfrPtyBoard.h"
-#include "xfer-front/tests/XfrTestPort.h"
+#include "transfer-front/tests/TransferPtyBoard.h"
+#include "transfer-front/tests/TransferTestPort.h"
 
 namespace brisel::test {
 
@@ -60,7 +60,7 @@ public:
     void CloseForReset() override;
     void ReopenAfterReset() override;
 
-    TXfrTestPort port;
+    TTransferTestPort port;
     std::vector<std::string> calls;
 
 private:

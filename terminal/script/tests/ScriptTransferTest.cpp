@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <future>
 
-#include "xfer-front/RawData.h"
+#include "transfer-front/RawData.h"
 #include "ScriptTestSupport.h"
 #include "transfer-tool/test/XfLrzszPeer.h"
 

@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "script/ui/TForm4.h"
-#include "xfer-front/tests/XfrTestPort.h"
+#include "transfer-front/tests/TransferTestPort.h"
 
 namespace brisel::test {
 namespace {
 
-class TClosedPort : public TXfrPort {
+class TClosedPort : public TTransferPort {
 public:
     bool IsOpen() const override { return open; }
     bool Write(const uint8_t*, size_t size) override

@@ -20,10 +20,10 @@
 #include "ReceiveStaging.h"
 #include "transfer/XfXYModem.h"
 #include "transfer/XfZModem.h"
-#include "XfrFeeder.h"
-#include "XfrInterfaces.h"
-#include "XfrProgress.h"
-#include "XfrTypes.h"
+#include "TransferFeeder.h"
+#include "TransferInterfaces.h"
+#include "TransferProgress.h"
+#include "TransferTypes.h"
 
 namespace brisel {
 
@@ -31,7 +31,7 @@ class TTransferFront : public QObject {
     Q_OBJECT
 
 public:
-    TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& dialogs, TXfrSound& sound,
+    TTransferFront(TTransferPort& port, TTransferStatus& status, TTransferDialogs& dialogs, TTransferSound& sound,
                    QObject* parent = nullptr);
     ~TTransferFront() override;
 
@@ -100,7 +100,7 @@ private:
     class Link;
     bool Busy() const;
     TXfProtocol* Engine(TTransferProtocol protocol);
-    TXfrEngineKind KindOf(const TXfProtocol* engine) const;
+    TTransferEngineKind KindOf(const TXfProtocol* engine) const;
     void PrepareLine(TXfTransferMode mode);
     bool StartComponent(TTransferProtocol protocol, TXfTransferMode mode, const std::string& file,
                         int32_t errorLimit);
@@ -114,14 +114,14 @@ private:
     void Error(int32_t count);
     void Post(std::function<void()> call);
 
-    TXfrPort& port_;
-    TXfrStatus& status_;
-    TXfrDialogs& dialogs_;
-    TXfrSound& sound_;
+    TTransferPort& port_;
+    TTransferStatus& status_;
+    TTransferDialogs& dialogs_;
+    TTransferSound& sound_;
     // Before the engines, so that it outlives every thread that posts to it.
     virelo::TPostedCalls posted_;
     std::unique_ptr<Link> link_;
-    TXfrFeeder feeder_;
+    TTransferFeeder feeder_;
     TXfXModem xmodem_;
     TXfYModem ymodem_;
     TXfZModem zmodem_;

@@ -24,7 +24,7 @@ std::optional<TTransferProtocol> ProtocolFromScriptName(std::string_view name)
 // The engines' port: the window's port, with the feeder's pending bytes as part of the input.
 class TTransferFront::Link : public TXfLink {
 public:
-    Link(TXfrPort& port, TXfrFeeder& feeder)
+    Link(TTransferPort& port, TTransferFeeder& feeder)
         : port_(port)
         , feeder_(feeder)
     {
@@ -41,8 +41,8 @@ public:
     size_t OutputQueued() override { return port_.OutputQueued(); }
 
 private:
-    TXfrPort& port_;
-    TXfrFeeder& feeder_;
+    TTransferPort& port_;
+    TTransferFeeder& feeder_;
 };
 
 QString TTransferFront::DefaultTransCountMessage()
@@ -50,7 +50,7 @@ QString TTransferFront::DefaultTransCountMessage()
     return QStringLiteral("Total transmit count is %d.\\nDo you return value to 0?");
 }
 
-TTransferFront::TTransferFront(TXfrPort& port, TXfrStatus& status, TXfrDialogs& dialogs, TXfrSound& sound,
+TTransferFront::TTransferFront(TTransferPort& port, TTransferStatus& status, TTransferDialogs& dialogs, TTransferSound& sound,
                                QObject* parent)
     : QObject(parent)
     , port_(port)
@@ -161,13 +161,13 @@ TXfProtocol* TTransferFront::Engine(TTransferProtocol protocol)
     return nullptr;
 }
 
-TXfrEngineKind TTransferFront::KindOf(const TXfProtocol* engine) const
+TTransferEngineKind TTransferFront::KindOf(const TXfProtocol* engine) const
 {
     if (engine == &xmodem_)
-        return TXfrEngineKind::XModem;
+        return TTransferEngineKind::XModem;
     if (engine == &ymodem_)
-        return TXfrEngineKind::YModem;
-    return TXfrEngineKind::ZModem;
+        return TTransferEngineKind::YModem;
+    return TTransferEngineKind::ZModem;
 }
 
 void TTransferFront::PrepareLine(TXfTransferMode mode)
@@ -386,7 +386,7 @@ void TTransferFront::ApplyProgress(int64_t packet, int64_t bytes)
     // Counts still on their way after the port closed with a reason leave that reason alone.
     if (!active_ || keepMessage_)
         return;
-    std::optional<TXfrProgress> progress =
+    std::optional<TTransferProgress> progress =
         ProgressFor(KindOf(active_), transferMode_.Mode == TXfTransferMode::tmDownload, packet, bytes, fileSize_);
     if (!progress)
         return;

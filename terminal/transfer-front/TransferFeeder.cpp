@@ -1,8 +1,8 @@
-#include "XfrFeeder.h"
+#include "TransferFeeder.h"
 
 namespace brisel {
 
-void TXfrFeeder::Start(TXfProtocol& engine)
+void TTransferFeeder::Start(TXfProtocol& engine)
 {
     Stop();
     std::lock_guard lock(mutex_);
@@ -13,7 +13,7 @@ void TXfrFeeder::Start(TXfProtocol& engine)
     thread_ = std::thread([this] { Run(); });
 }
 
-std::vector<uint8_t> TXfrFeeder::Stop()
+std::vector<uint8_t> TTransferFeeder::Stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -29,7 +29,7 @@ std::vector<uint8_t> TXfrFeeder::Stop()
     return rest;
 }
 
-void TXfrFeeder::Push(const uint8_t* data, size_t size)
+void TTransferFeeder::Push(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return;
@@ -53,7 +53,7 @@ void TXfrFeeder::Push(const uint8_t* data, size_t size)
     cv_.notify_all();
 }
 
-size_t TXfrFeeder::Offer(const uint8_t* data, size_t size)
+size_t TTransferFeeder::Offer(const uint8_t* data, size_t size)
 {
     TXfProtocol* engine;
     {
@@ -74,14 +74,14 @@ size_t TXfrFeeder::Offer(const uint8_t* data, size_t size)
     return 0;
 }
 
-void TXfrFeeder::Clear()
+void TTransferFeeder::Clear()
 {
     std::lock_guard lock(mutex_);
     pending_.clear();
     offset_ = 0;
 }
 
-void TXfrFeeder::Run()
+void TTransferFeeder::Run()
 {
     std::unique_lock lock(mutex_);
     while (running_) {

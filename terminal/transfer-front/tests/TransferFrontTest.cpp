@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <future>
 
-#include "xfer-front/TransferFront.h"
-#include "xfer-front/RawData.h"
+#include "transfer-front/TransferFront.h"
+#include "transfer-front/RawData.h"
 #include "transfer/XfCrc.h"
 #include "transfer/test/XfTestSupport.h"
-#include "XfrPtyBoard.h"
-#include "XfrTestPort.h"
+#include "TransferPtyBoard.h"
+#include "TransferTestPort.h"
 
 namespace brisel::test {
 namespace {
@@ -62,7 +62,7 @@ protected:
 
     TTempDir dir;
     TPtyBoard board;
-    TXfrTestPort port;
+    TTransferTestPort port;
     TRecordingStatus status;
     TAnswerDialogs dialogs;
     TRecordingSound sound;

@@ -16,19 +16,19 @@
 #include <thread>
 #include <vector>
 
-#include "xfer-front/XfrInterfaces.h"
+#include "transfer-front/TransferInterfaces.h"
 #include "handover/PostedCalls.h"
 #include "serial/SerialPort.h"
 #include "testing/WaitUntil.h"
 
 namespace brisel::test {
 
-class TXfrTestPort : public QObject, public TXfrPort {
+class TTransferTestPort : public QObject, public TTransferPort {
     Q_OBJECT
 
 public:
-    TXfrTestPort() = default;
-    ~TXfrTestPort() override { Close(); }
+    TTransferTestPort() = default;
+    ~TTransferTestPort() override { Close(); }
 
     bool Open(const std::string& path);
     void Close();
@@ -51,14 +51,14 @@ private:
 };
 
 
-class TRecordingSound : public TXfrSound {
+class TRecordingSound : public TTransferSound {
 public:
     void Play(TSound kind) override { sounds.push_back(kind); }
     int Count(TSound kind) const;
     std::vector<TSound> sounds;
 };
 
-class TRecordingStatus : public TXfrStatus {
+class TRecordingStatus : public TTransferStatus {
 public:
     void ShowMessage(const QString& text, std::optional<TMessageIcon> newIcon) override;
     void SetMessageIcon(TMessageIcon value) override { icon = value; }
@@ -80,7 +80,7 @@ public:
     int updates = 0;
 };
 
-class TAnswerDialogs : public TXfrDialogs {
+class TAnswerDialogs : public TTransferDialogs {
 public:
     std::optional<std::string> AskUploadFile(const std::string&) override
     {

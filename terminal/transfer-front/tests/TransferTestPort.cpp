@@ -1,4 +1,4 @@
-#include "XfrTestPort.h"
+#include "TransferTestPort.h"
 
 #include <QApplication>
 #include <QThread>
@@ -19,7 +19,7 @@ namespace {
 
 } // namespace
 
-bool TXfrTestPort::Open(const std::string& path)
+bool TTransferTestPort::Open(const std::string& path)
 {
     Close();
     virelo::LineSettings settings;
@@ -31,7 +31,7 @@ bool TXfrTestPort::Open(const std::string& path)
     return true;
 }
 
-void TXfrTestPort::Close()
+void TTransferTestPort::Close()
 {
     running_ = false;
     if (reader_.joinable())
@@ -39,21 +39,21 @@ void TXfrTestPort::Close()
     port_.close();
 }
 
-bool TXfrTestPort::Write(const uint8_t* data, size_t size)
+bool TTransferTestPort::Write(const uint8_t* data, size_t size)
 {
     ++writes;
     return port_.isOpen() && port_.write(data, size) == static_cast<long>(size);
 }
 
-void TXfrTestPort::Purge(bool input, bool output) { port_.purge(input, output); }
+void TTransferTestPort::Purge(bool input, bool output) { port_.purge(input, output); }
 
-size_t TXfrTestPort::OutputQueued()
+size_t TTransferTestPort::OutputQueued()
 {
     int n = port_.outputQueued();
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-void TXfrTestPort::ReadLoop()
+void TTransferTestPort::ReadLoop()
 {
     std::vector<uint8_t> buffer(64 * 1024);
     while (running_) {

@@ -1,4 +1,4 @@
-#include "XfrPtyBoard.h"
+#include "TransferPtyBoard.h"
 
 #include <fcntl.h>
 #include <poll.h>

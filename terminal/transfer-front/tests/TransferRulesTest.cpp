@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "xfer-front/RawData.h"
-#include "xfer-front/ReceiveStaging.h"
+#include "transfer-front/RawData.h"
+#include "transfer-front/ReceiveStaging.h"
 #include "transfer/test/XfTestSupport.h"
-#include "xfer-front/XfrProgress.h"
-#include "xfer-front/XfrTypes.h"
+#include "transfer-front/TransferProgress.h"
+#include "transfer-front/TransferTypes.h"
 
 namespace brisel::test {
 namespace {
@@ -34,7 +34,7 @@ TEST(TransferProtocolNames, ScriptNamesMatchInAnyCaseAndNothingElse)
 
 struct TProgressCase {
     const char* name;
-    TXfrEngineKind kind;
+    TTransferEngineKind kind;
     bool receiving;
     int64_t packet, bytes;
     int32_t size;
@@ -45,7 +45,7 @@ struct TProgressCase {
 
 TEST(TransferProgress, TextsAndPercentFollowTheEngineAndDirection)
 {
-    using K = TXfrEngineKind;
+    using K = TTransferEngineKind;
     const TProgressCase cases[] = {
         {"x send", K::XModem, false, 3, 3072, 4096, true, 75, "3072/4096 byte"},
         {"x send, no size", K::XModem, false, 3, 3072, 0, false, 0, ""},

@@ -12,12 +12,12 @@
 
 namespace brisel {
 
-class TXfrFeeder {
+class TTransferFeeder {
 public:
-    TXfrFeeder() = default;
-    ~TXfrFeeder() { Stop(); }
-    TXfrFeeder(const TXfrFeeder&) = delete;
-    TXfrFeeder& operator=(const TXfrFeeder&) = delete;
+    TTransferFeeder() = default;
+    ~TTransferFeeder() { Stop(); }
+    TTransferFeeder(const TTransferFeeder&) = delete;
+    TTransferFeeder& operator=(const TTransferFeeder&) = delete;
 
     void Start(TXfProtocol& engine);
     // Waits for the thread; returns the bytes not delivered yet.

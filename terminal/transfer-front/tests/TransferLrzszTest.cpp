@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "xfer-front/TransferFront.h"
+#include "transfer-front/TransferFront.h"
 #include "transfer-tool/test/XfLrzszPeer.h"
 #include "transfer/test/XfTestSupport.h"
-#include "XfrTestPort.h"
+#include "TransferTestPort.h"
 
 namespace brisel::test {
 namespace {
@@ -41,7 +41,7 @@ TEST_P(FrontWithLrzsz, MovesTheFileWithTheProgressTextsAndCountsTheStart)
         command += " " + name;
     TLrzszPeer peer(command, dir / "peer");
 
-    TXfrTestPort port;
+    TTransferTestPort port;
     ASSERT_TRUE(port.Open(peer.SlavePath()));
     TRecordingStatus status;
     TAnswerDialogs dialogs;
@@ -122,7 +122,7 @@ TEST(FrontWithLrzszResume, TheNextReceiveResumesOnlyThePartACutShortOneKept)
         WriteFile(dir / (partKept ? "r.bin.part" : "r.bin"), part);
         TLrzszPeer peer("sz -r r.bin", dir / "peer");
 
-        TXfrTestPort port;
+        TTransferTestPort port;
         ASSERT_TRUE(port.Open(peer.SlavePath()));
         TRecordingStatus status;
         TAnswerDialogs dialogs;

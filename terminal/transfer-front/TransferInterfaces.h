@@ -16,9 +16,9 @@ namespace brisel {
 // The terminal's serial port. Write, Purge and OutputQueued are called from transfer threads as
 // well as the UI thread, so they must be thread-safe. Write returns false when the port refused
 // the bytes; an input purge also drops what the reader holds but has not delivered.
-class TXfrPort {
+class TTransferPort {
 public:
-    virtual ~TXfrPort() = default;
+    virtual ~TTransferPort() = default;
     virtual bool IsOpen() const = 0;
     virtual bool Write(const uint8_t* data, size_t size) = 0;
     virtual void Purge(bool input, bool output) = 0;
@@ -34,15 +34,15 @@ public:
 
 using virelo::TSound;
 
-class TXfrSound {
+class TTransferSound {
 public:
-    virtual ~TXfrSound() = default;
+    virtual ~TTransferSound() = default;
     virtual void Play(TSound kind) = 0;
 };
 
-class TXfrDialogs {
+class TTransferDialogs {
 public:
-    virtual ~TXfrDialogs() = default;
+    virtual ~TTransferDialogs() = default;
     // "SELECT UPLOAD FILE": an existing file, opening in the folder of `current`; nullopt on cancel.
     virtual std::optional<std::string> AskUploadFile(const std::string& current) = 0;
     // "SELECT DOWNLOAD FILE" with an overwrite prompt, opening in the folder of `last`.
@@ -54,9 +54,9 @@ public:
 // Message-field icons.
 enum class TMessageIcon { None, Success, Failure, Script, UploadFile };
 
-class TXfrStatus {
+class TTransferStatus {
 public:
-    virtual ~TXfrStatus() = default;
+    virtual ~TTransferStatus() = default;
     // Without an icon the field keeps the one it shows.
     virtual void ShowMessage(const QString& text, std::optional<TMessageIcon> icon = std::nullopt) = 0;
     virtual void SetMessageIcon(TMessageIcon icon) = 0;

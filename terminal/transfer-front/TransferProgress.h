@@ -6,19 +6,19 @@
 
 namespace brisel {
 
-struct TXfrProgress {
+struct TTransferProgress {
     int percent;      // progress bar and taskbar, 0..100
     std::string text; // message field
 };
 
-enum class TXfrEngineKind { XModem, YModem, ZModem };
+enum class TTransferEngineKind { XModem, YModem, ZModem };
 
 // A size the receiver cannot rely on (none, or the engine's "unknown" marker) counts as 0.
 int32_t AnnouncedSize(int64_t size);
 
 // One progress event of an engine; nullopt where the field stays as it is (a send of a file of
 // unknown size, a ZMODEM receive without a size). `packet` is not used for ZMODEM.
-std::optional<TXfrProgress> ProgressFor(TXfrEngineKind kind, bool receiving, int64_t packet,
+std::optional<TTransferProgress> ProgressFor(TTransferEngineKind kind, bool receiving, int64_t packet,
                                         int64_t bytes, int32_t fileSize);
 
 // "FAIL! (<count>)"

@@ -1,4 +1,4 @@
-#include "XfrProgress.h"
+#include "TransferProgress.h"
 
 #include <algorithm>
 
@@ -14,32 +14,32 @@ int32_t AnnouncedSize(int64_t size)
 
 namespace {
 
-std::optional<TXfrProgress> OfSize(int64_t bytes, int32_t fileSize)
+std::optional<TTransferProgress> OfSize(int64_t bytes, int32_t fileSize)
 {
     if (fileSize <= 0)
         return std::nullopt;
     int percent = static_cast<int>(std::clamp<int64_t>(bytes * 100 / fileSize, 0, 100));
-    return TXfrProgress{percent, std::to_string(bytes) + "/" + std::to_string(fileSize) + " byte"};
+    return TTransferProgress{percent, std::to_string(bytes) + "/" + std::to_string(fileSize) + " byte"};
 }
 
-TXfrProgress Packets(int64_t packet, int64_t bytes)
+TTransferProgress Packets(int64_t packet, int64_t bytes)
 {
-    return TXfrProgress{0, "P:" + std::to_string(packet) + "/" + std::to_string(bytes) + " byte"};
+    return TTransferProgress{0, "P:" + std::to_string(packet) + "/" + std::to_string(bytes) + " byte"};
 }
 
 } // namespace
 
-std::optional<TXfrProgress> ProgressFor(TXfrEngineKind kind, bool receiving, int64_t packet,
+std::optional<TTransferProgress> ProgressFor(TTransferEngineKind kind, bool receiving, int64_t packet,
                                         int64_t bytes, int32_t fileSize)
 {
     if (!receiving)
         return OfSize(bytes, fileSize);
     switch (kind) {
-    case TXfrEngineKind::XModem:
+    case TTransferEngineKind::XModem:
         return Packets(packet, bytes);
-    case TXfrEngineKind::YModem:
+    case TTransferEngineKind::YModem:
         return fileSize != 0 ? OfSize(bytes, fileSize) : Packets(packet, bytes);
-    case TXfrEngineKind::ZModem:
+    case TTransferEngineKind::ZModem:
         return OfSize(bytes, fileSize);
     }
     return std::nullopt;
