@@ -79,8 +79,8 @@ int main(int argc, char** argv)
         form.FormShow();
         form.SelectPortNamed(com);
         form.SetSpeedText(QStringLiteral("1000000"));
-        form.SetTimeOutOffsetMenu(5);  // as the demo sets it
-        form.SetAutoUpdateDelayMenu(50);  // the default
+        form.SetTimeOutOffsetMenu(5);    // as the demo sets it
+        form.SetAutoUpdateDelayMenu(50); // the default
         form.PortOpen();
         if (!form.comactive()) {
             std::fprintf(stderr, "tarvik_charts_bench: port %s did not open\n", qPrintable(com));
@@ -126,13 +126,13 @@ int main(int argc, char** argv)
         }
         const double median = percentile(periods, 0.5);
         std::printf("jog passes: %zu (thread counted %llu) over %d s with the chart and monitoring running\n",
-            periods.size() + 1, static_cast<unsigned long long>(written), seconds);
+                    periods.size() + 1, static_cast<unsigned long long>(written), seconds);
         std::printf("pass period: median %.3f ms (%.1f %% off 5 ms), p10 %.3f ms, p90 %.3f ms, max %.3f ms\n", median,
-            (median - 5.0) / 5.0 * 100.0, percentile(periods, 0.1), percentile(periods, 0.9),
-            periods.empty() ? 0.0 : *std::max_element(periods.begin(), periods.end()));
+                    (median - 5.0) / 5.0 * 100.0, percentile(periods, 0.1), percentile(periods, 0.9),
+                    periods.empty() ? 0.0 : *std::max_element(periods.begin(), periods.end()));
 
         // 2. One chart update, measured on the main thread with full series.
-        form.ActionAutoUpdateStartExecute();  // ChartUpdate stops its thread without it
+        form.ActionAutoUpdateStartExecute(); // ChartUpdate stops its thread without it
         run(200);
         const int updates = 2000;
         for (int pass = 1; pass <= 200; ++pass)
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         std::printf("chart update, repaint every 5th (data only): %.4f ms = %.2f %% of 10 ms\n", plain, plain * 10);
         std::printf("chart update, repaint and paint every 5th:   %.4f ms = %.2f %% of 10 ms\n", withPaint, withPaint * 10);
         std::printf("chart update with repaint and paint each:    %.4f ms = %.2f %% of 10 ms\n", everyRepaint,
-            everyRepaint * 10);
+                    everyRepaint * 10);
         form.ActionAutoUpdateStopExecute();
         windows.MainWindowClosing();
         form.FormClose();

@@ -32,7 +32,7 @@ void Chunked(const std::string& s, Feed feed)
         feed(s.data() + off, std::min(kChunk, s.size() - off));
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -8,7 +8,8 @@ namespace bench {
 
 class Rng {
 public:
-    explicit Rng(uint64_t seed) : s_(seed) {}
+    explicit Rng(uint64_t seed)
+        : s_(seed) {}
     uint32_t next()
     {
         s_ ^= s_ << 13;
@@ -25,7 +26,7 @@ private:
 inline std::string MakeStream(std::size_t size, uint64_t seed = 0x5eed)
 {
     static const char* const kSgr[] = {"\033[0m", "\033[1;32m", "\033[31m", "\033[1;33;44m",
-                                       "\033[m",  "\033[36m",   "\033[7m",  "\033[1;37;41m"};
+                                       "\033[m", "\033[36m", "\033[7m", "\033[1;37;41m"};
     static const char* const kMoves[] = {"\033[5;10H", "\033[2A", "\033[K", "\033[3C", "\033[H", "\033[12;1f"};
     Rng rng(seed);
     std::string s;
@@ -48,4 +49,4 @@ inline std::string MakeStream(std::size_t size, uint64_t seed = 0x5eed)
     return s;
 }
 
-}  // namespace bench
+} // namespace bench

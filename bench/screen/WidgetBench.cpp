@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kStreamSize = 10u << 20;
 constexpr std::size_t kChunk = 4096;
 constexpr double kBitsPerSecond = 3e6;
-constexpr double kBitsPerByte = 10;  // 8N1: start, 8 data, stop
+constexpr double kBitsPerByte = 10; // 8N1: start, 8 data, stop
 
 double CpuSeconds()
 {
@@ -46,7 +46,7 @@ double Feed(const std::string& stream, bool immediate)
     return CpuSeconds() - t0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -56,7 +56,7 @@ struct PtyPair {
         int slave = -1;
         char name[256] = {};
         openpty(&master, &slave, name, nullptr, nullptr);
-        termios t {};
+        termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
@@ -83,7 +83,9 @@ struct Result {
 };
 
 // What the history holds when the clock starts.
-enum class Fill { None, SameChatter, ShorterRows };
+enum class Fill { None,
+                  SameChatter,
+                  ShorterRows };
 
 Result ReceivePath(const std::vector<char>& data, int historyRows, Fill fill, const QString& folder)
 {
@@ -131,7 +133,7 @@ size_t HeapInUse()
 {
     malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;  // small blocks and mapped ones
+    return m.uordblks + m.hblkhd; // small blocks and mapped ones
 }
 
 size_t ResidentBytes()
@@ -156,13 +158,13 @@ struct Memory {
 Memory HistoryMemory(const std::string& row)
 {
     brisel::ScreenBuffer screen;
-    screen.SetColumns(132);  // rows of 80 columns, none wrapping
+    screen.SetColumns(132); // rows of 80 columns, none wrapping
     screen.History().SetCapacity(kKeptRows);
     const size_t heap0 = HeapInUse();
     const size_t rss0 = ResidentBytes();
     for (int i = 0; i < kKeptRows + screen.Rows(); ++i)
         screen.WriteBuf(row);
-    Memory m {};
+    Memory m{};
     m.heapMiB = static_cast<double>(HeapInUse() - heap0) / 1048576.0;
     m.residentMiB = static_cast<double>(ResidentBytes() - rss0) / 1048576.0;
     m.kept = screen.History().Size();
@@ -179,7 +181,8 @@ int main(int argc, char* argv[])
         plainRow[static_cast<size_t>(c)] = static_cast<char>(' ' + c % 95);
     plainRow += "\r\n";
     const std::string colouredRow = "\x1b[32mok\x1b[0m sensor 17 = 1023, motor 2 at 512 \x1b[1;33mwarn\x1b[0m step 123456789"
-                                    "\x1b[41m" + std::string(25, ' ') + "\x1b[0m\r\n";
+                                    "\x1b[41m"
+        + std::string(25, ' ') + "\x1b[0m\r\n";
     const Memory plain = HistoryMemory(plainRow);
     const Memory coloured = HistoryMemory(colouredRow);
 
@@ -212,13 +215,13 @@ int main(int argc, char* argv[])
     const double offMedian = median(off);
     auto rate = [&](double s) { return static_cast<double>(data.size()) / 1048576.0 / s; };
     std::printf("| Receive path, screen, log on, %d MiB, median of %d | MiB/s | Over the history off (goal at least 0.90) | Rows kept | Logs complete |\n",
-        mib, runs);
+                mib, runs);
     std::printf("|---|---:|---:|---:|---|\n");
     std::printf("| history off | %.1f | 1 | 0 | %s |\n", rate(offMedian), complete ? "yes" : "NO");
     std::printf("| 100,000 rows kept, full of the same chatter | %.1f | %.3f | %zu | %s |\n", rate(median(on)),
-        offMedian / median(on), kept, complete ? "yes" : "NO");
+                offMedian / median(on), kept, complete ? "yes" : "NO");
     std::printf("| 100,000 rows kept, full of shorter rows | %.1f | %.3f | %zu | %s |\n\n", rate(median(onShorter)),
-        offMedian / median(onShorter), kept, complete ? "yes" : "NO");
+                offMedian / median(onShorter), kept, complete ? "yes" : "NO");
     std::printf("| 100,000 history rows of 80 used columns | Heap MiB (goal under 40) | Resident MiB | Rows kept |\n");
     std::printf("|---|---:|---:|---:|\n");
     std::printf("| one colour | %.1f | %.1f | %zu |\n", plain.heapMiB, plain.residentMiB, plain.kept);

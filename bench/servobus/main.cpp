@@ -143,7 +143,7 @@ void throughput(const Lib& lib)
         const uint64_t h = lib.OpenPort(bus.devicePath().c_str(), 1000000);
         lib.SetTimeOutOffset(h, 100);
         uint16_t value = 0;
-        lib.ReadWordData(h, 1, 0, &value, &err);  // the simulator notices the open line
+        lib.ReadWordData(h, 1, 0, &value, &err); // the simulator notices the open line
         word = perSecond(kRounds, [&] { lib.ReadWordData(h, 1, 0, &value, &err); });
         std::vector<uint8_t> all(length);
         table = perSecond(kRounds, [&] { lib.ReadBlockData(h, 1, 0, all.data(), length, &err); });

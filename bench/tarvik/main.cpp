@@ -146,9 +146,9 @@ int main(int argc, char** argv)
         const double pass = std::chrono::duration<double>(speedSteps[2] - speedSteps[1]).count();
         std::printf("scan, 254 silent IDs at 1000000 bps, offset 0\n");
         std::printf("  application %.1f us/ID, bare Ping + 2 ms %.1f us/ID, ratio %.3f (goal <= 1.10)\n",
-            pass / 254 * 1e6, bare / 254 * 1e6, pass / bare);
+                    pass / 254 * 1e6, bare / 254 * 1e6, pass / bare);
         std::printf("  bare Ping + 2 ms with the packet monitor shown %.1f us/ID (%zu rows), ratio %.3f to the bare loop\n",
-            tapped / 254 * 1e6, tappedRows, tapped / bare);
+                    tapped / 254 * 1e6, tappedRows, tapped / bare);
         f.FormClose();
     }
 
@@ -244,20 +244,20 @@ int main(int argc, char** argv)
         const double monitoredRate = monitoredCycles / monitoredTime;
         std::printf("monitoring, XM430-W350 (%d bytes) at 1 Mbps, delay 1 ms, grid shown, %d turns each\n", length, kRounds);
         std::printf("  application %.1f cycles/s, bare ReadBlockData + 1 ms %.1f cycles/s, ratio %.3f (goal >= 0.90)\n",
-            rate, bareRate, rate / bareRate);
+                    rate, bareRate, rate / bareRate);
         std::printf("  main-thread CPU %.3f ms per cycle = %.1f %% of the cycle time (goal < 10 %%); "
                     "%.1f cell writes per cycle\n",
-            cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / (appCycles + monitoredCycles));
+                    cpu / cycles * 1e3, cpu / cycles * rate * 100, static_cast<double>(cellWrites) / (appCycles + monitoredCycles));
         std::printf("  packet monitor shown: %.1f cycles/s, ratio %.3f to the bare loop (goal >= 0.85); "
                     "%.1f rows per cycle; main-thread CPU %.1f %% of the cycle time\n",
-            monitoredRate, monitoredRate / bareRate, static_cast<double>(rows) / std::max(1, monitoredCycles),
-            monitoredCpu / std::max(1, monitoredCycles) * monitoredRate * 100);
+                    monitoredRate, monitoredRate / bareRate, static_cast<double>(rows) / std::max(1, monitoredCycles),
+                    monitoredCpu / std::max(1, monitoredCycles) * monitoredRate * 100);
         f.FormClose();
     }
 
     if (only.isEmpty() || only == "quick") {
         Sim sim({"AX-12:1:1:1000000", "MX-28:1:3:57143", "AX-S1:1:100:57143", "XM430-W350:2:1:57600",
-            "XL-320:2:7:1000000", "Morvane:2:200:57600"});
+                 "XL-320:2:7:1000000", "Morvane:2:200:57600"});
         constexpr int kDemoOffsetMs = 3;
         constexpr size_t kDevicesPerProtocol = 3;
         std::printf("quick scan of the demo bus, offset %d ms, window shown\n", kDemoOffsetMs);
@@ -288,9 +288,8 @@ int main(int argc, char** argv)
             const double listed = allListed == Clock::time_point{} ? -1 : std::chrono::duration<double>(allListed - start).count();
             both += whole;
             std::printf("  protocol %d.0: %zu speeds up to %u bps, %zu devices listed (all after %.1f s), whole scan %.1f s\n",
-                protocol, std::count_if(QuickScanSpeeds(protocol).begin(), QuickScanSpeeds(protocol).end(),
-                    [&](uint32_t s) { return s <= f.SysMaxBaudrate(); }),
-                f.SysMaxBaudrate(), f.DeviceList().size(), listed, whole);
+                        protocol, std::count_if(QuickScanSpeeds(protocol).begin(), QuickScanSpeeds(protocol).end(), [&](uint32_t s) { return s <= f.SysMaxBaudrate(); }),
+                        f.SysMaxBaudrate(), f.DeviceList().size(), listed, whole);
             f.FormClose();
         }
         std::printf("  both protocols %.1f s (goal under 20 s)\n", both);

@@ -35,7 +35,7 @@ struct SilentDesktop : brisel::TDesktop {
 
 double ThreadCpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
@@ -59,7 +59,7 @@ struct PtyPair {
         int slave = -1;
         char name[256] = {};
         openpty(&master, &slave, name, nullptr, nullptr);
-        termios t {};
+        termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
@@ -161,10 +161,10 @@ int main(int argc, char* argv[])
     std::printf("| Path | MiB | Ours MiB/s | Plain read loop MiB/s | Ours / plain | Main thread CPU ms/MiB | Log complete |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---|\n");
     std::printf("| screen, log on | %d | %.1f | %.1f | %.3f | %.2f | %s |\n", mib, rate(screenData.size(), onScreen.seconds),
-        rate(screenData.size(), plain.seconds), plain.seconds / onScreen.seconds, onScreen.cpuMsPerMiB,
-        onScreen.complete ? "yes" : "NO");
+                rate(screenData.size(), plain.seconds), plain.seconds / onScreen.seconds, onScreen.cpuMsPerMiB,
+                onScreen.complete ? "yes" : "NO");
     std::printf("| hex view, log on | %d | %.1f | %.1f | %.3f | %.2f | %s |\n", std::max(1, mib / 8),
-        rate(hexData.size(), onHex.seconds), rate(hexData.size(), plainHex.seconds), plainHex.seconds / onHex.seconds,
-        onHex.cpuMsPerMiB, onHex.complete ? "yes" : "NO");
+                rate(hexData.size(), onHex.seconds), rate(hexData.size(), plainHex.seconds), plainHex.seconds / onHex.seconds,
+                onHex.cpuMsPerMiB, onHex.complete ? "yes" : "NO");
     return onScreen.complete && onHex.complete ? 0 : 1;
 }

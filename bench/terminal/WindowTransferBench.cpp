@@ -206,16 +206,13 @@ public:
         Pump(1000, [&] { return ScreenHas(QStringLiteral("NG ")); });
         const bool boardOk = !ScreenHas(QStringLiteral("NG "));
         if (!finished || !first) {
-            r.note = std::string(finished ? "ended " + std::to_string(endCode) : "no end") +
-                     (first ? "" : ", no progress") + ", message \"" + f.MessageField().toStdString() + "\", screen " +
-                     ScreenTail().toStdString();
+            r.note = std::string(finished ? "ended " + std::to_string(endCode) : "no end") + (first ? "" : ", no progress") + ", message \"" + f.MessageField().toStdString() + "\", screen " + ScreenTail().toStdString();
         } else {
             r.fromCommand = Seconds(command, *end);
             r.fromFirstBlock = Seconds(*first, *end);
             r.ok = endCode == 0 && boardOk && window_->ProgressBar()->value() == 100;
             if (!r.ok)
-                r.note = "end " + std::to_string(endCode) + (boardOk ? "" : ", board said NG") + ", message \"" +
-                         f.MessageField().toStdString() + "\"";
+                r.note = "end " + std::to_string(endCode) + (boardOk ? "" : ", board said NG") + ", message \"" + f.MessageField().toStdString() + "\"";
         }
         Disconnect();
         return r;

@@ -87,10 +87,8 @@ TOutcome RunLrzszPair(double rate, unsigned seed)
     relay.Stop();
     TOutcome o;
     o.seconds = Since(start);
-    o.ok = szEnded && rzEnded && sz.ExitStatus() == 0 && rz.ExitStatus() == 0 &&
-           ReadFile(dir.path() / "b" / "n.bin") == data;
-    o.note = "sz " + (szEnded ? std::to_string(sz.ExitStatus()) : std::string("hung")) + ", rz " +
-             (rzEnded ? std::to_string(rz.ExitStatus()) : std::string("hung"));
+    o.ok = szEnded && rzEnded && sz.ExitStatus() == 0 && rz.ExitStatus() == 0 && ReadFile(dir.path() / "b" / "n.bin") == data;
+    o.note = "sz " + (szEnded ? std::to_string(sz.ExitStatus()) : std::string("hung")) + ", rz " + (rzEnded ? std::to_string(rz.ExitStatus()) : std::string("hung"));
     return o;
 }
 

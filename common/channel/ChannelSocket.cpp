@@ -52,7 +52,7 @@ std::optional<FrameHeader> parseHeader(const char* bytes)
 
 int listenAt(const std::string& path, std::string* error)
 {
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     if (!makeAddress(path, addr)) {
         if (error)
             *error = "socket path too long: " + path;
@@ -77,7 +77,7 @@ int listenAt(const std::string& path, std::string* error)
 int connectTo(const std::string& path, ConnectResult& result)
 {
     result = ConnectResult::Failed;
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     if (!makeAddress(path, addr))
         return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -103,7 +103,7 @@ int connectTo(const std::string& path, ConnectResult& result)
 
 bool peerIsSameUser(int fd)
 {
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;

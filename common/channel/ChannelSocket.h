@@ -30,9 +30,9 @@ int listenAt(const std::string& path, std::string* error = nullptr);
 
 enum class ConnectResult {
     Connected,
-    Stale,      // a socket file nobody listens on any more
-    Busy,       // the listener's queue is full: it does not accept
-    Foreign,    // the listener belongs to another user
+    Stale,   // a socket file nobody listens on any more
+    Busy,    // the listener's queue is full: it does not accept
+    Foreign, // the listener belongs to another user
     Failed,
 };
 // A non-blocking connection to `path`; the fd is -1 unless the result is Connected.

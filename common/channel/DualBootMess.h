@@ -17,12 +17,12 @@ enum TTDualBootMess : uint8_t {
 
 struct TDualBootMess {
     TTDualBootMess mes = msIsThereSomeone;
-    uint32_t hwd = 0;          // the sending instance (see InstanceId)
+    uint32_t hwd = 0; // the sending instance (see InstanceId)
     int32_t portnumber = 0;
-    int32_t baudrate = -1;     // -1 = none requested
-    std::array<char, 100> profile {};
-    std::array<char, 4096> filenmae {};
-    std::array<char, 4096> scriptfillename {};
+    int32_t baudrate = -1; // -1 = none requested
+    std::array<char, 100> profile{};
+    std::array<char, 4096> filenmae{};
+    std::array<char, 4096> scriptfillename{};
 };
 
 namespace dualboot {

@@ -8,9 +8,9 @@
 namespace virelo {
 
 enum class THandOverStep {
-    None,        // the message is about another port, or asks nothing of ours
-    ClosePort,   // close ours without announcing it: the peer is waiting to open it
-    ReopenPort,  // the peer let go of the port it took from us: open ours again
+    None,       // the message is about another port, or asks nothing of ours
+    ClosePort,  // close ours without announcing it: the peer is waiting to open it
+    ReopenPort, // the peer let go of the port it took from us: open ours again
 };
 
 class TPortHandOver {

@@ -17,7 +17,7 @@ bool IsSamePortName(const QString& received, const QString& own)
 }
 
 bool SendPortMessage(TSendData& channel, int32_t kind, const QString& portName,
-    const std::function<void(int)>& wait)
+                     const std::function<void(int)>& wait)
 {
     auto handler = std::exchange(channel.OnMessage, nullptr);
     channel.DataKind = kind;

@@ -30,6 +30,6 @@ bool IsSamePortName(const QString& received, const QString& own);
 // its own message) and re-attached afterwards; after an open request it waits kPortOpenWaitMs
 // through `wait`. Returns what SendData returned.
 bool SendPortMessage(TSendData& channel, int32_t kind, const QString& portName,
-    const std::function<void(int)>& wait = SleepMs);
+                     const std::function<void(int)>& wait = SleepMs);
 
 } // namespace virelo

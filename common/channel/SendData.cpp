@@ -98,8 +98,8 @@ public:
     {
         receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
         incoming_.erase(std::remove_if(incoming_.begin(), incoming_.end(),
-                            [receiver](const auto& c) { return c->target == receiver; }),
-            incoming_.end());
+                                       [receiver](const auto& c) { return c->target == receiver; }),
+                        incoming_.end());
     }
 
     void acceptPending(TSendData* receiver)
@@ -120,7 +120,7 @@ public:
             conn->deadline = Clock::now() + std::chrono::milliseconds(guard->ReplyTimeoutMs);
             conn->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             QObject::connect(conn->notifier.get(), &QSocketNotifier::activated,
-                [this, fd] { readIncoming(fd); });
+                             [this, fd] { readIncoming(fd); });
             incoming_.push_back(std::move(conn));
             // The sender writes the whole message right after connecting.
             readIncoming(fd);
@@ -166,16 +166,16 @@ public:
             const auto now = Clock::now();
             if (now >= deadline)
                 return false;
-            std::vector<pollfd> fds { { fd, events, 0 } };
-            std::vector<bool> isListen { false };
+            std::vector<pollfd> fds{{fd, events, 0}};
+            std::vector<bool> isListen{false};
             for (TSendData* r : receivers_) {
                 if (r->listenFd_ >= 0) {
-                    fds.push_back({ r->listenFd_, POLLIN, 0 });
+                    fds.push_back({r->listenFd_, POLLIN, 0});
                     isListen.push_back(true);
                 }
             }
             for (const auto& c : incoming_) {
-                fds.push_back({ c->fd, POLLIN, 0 });
+                fds.push_back({c->fd, POLLIN, 0});
                 isListen.push_back(false);
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
@@ -229,8 +229,8 @@ private:
     {
         const auto now = Clock::now();
         incoming_.erase(std::remove_if(incoming_.begin(), incoming_.end(),
-                            [now](const auto& c) { return c->deadline < now; }),
-            incoming_.end());
+                                       [now](const auto& c) { return c->deadline < now; }),
+                        incoming_.end());
     }
 
     void deliver(std::unique_ptr<Incoming> conn, const FrameHeader& header)
@@ -274,7 +274,8 @@ TSendData::TSendData(QObject* parent)
 {
     // Like a component loaded from a form: the receiver appears once the owner has set its
     // properties, on the first event-loop turn.
-    QMetaObject::invokeMethod(this, [this] { CreateReceiver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CreateReceiver(); }, Qt::QueuedConnection);
 }
 
 TSendData::~TSendData()

@@ -77,7 +77,7 @@ bool StartSingleInstance(TSingleInstance& guard, const QString& program)
         return false;
     case TInstanceGuard::Unusable:
         std::fprintf(stderr, "%s: running without the single-instance guard: %s\n", qPrintable(program),
-            qPrintable(guard.LastError()));
+                     qPrintable(guard.LastError()));
         return true;
     }
     return true;

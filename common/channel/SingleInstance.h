@@ -13,9 +13,9 @@ namespace virelo {
 class TSendData;
 
 enum class TInstanceGuard {
-    First,        // this is the only instance; it answers later starts
-    AnotherRuns,  // that one has been asked to come to the front; this one should end
-    Unusable,     // the runtime folder cannot hold the guard; the program runs unguarded
+    First,       // this is the only instance; it answers later starts
+    AnotherRuns, // that one has been asked to come to the front; this one should end
+    Unusable,    // the runtime folder cannot hold the guard; the program runs unguarded
 };
 
 class TSingleInstance : public QObject {

@@ -43,7 +43,10 @@ struct TRules {
     };
 };
 
-enum class TParse { Run, Help, Version, Error };
+enum class TParse { Run,
+                    Help,
+                    Version,
+                    Error };
 
 // Walks the arguments in order: -h or --help stops at once with Help, --version with Version;
 // the first bad argument stops with Error and its message in `error`.

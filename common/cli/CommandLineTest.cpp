@@ -10,9 +10,19 @@ TEST(CommandLine, NumbersAreDecimalOrHexadecimalAndNothingElse)
         const char* text;
         std::optional<int64_t> value;
     } cases[] = {
-        {"0", 0}, {"57600", 57600}, {"0x1F", 31}, {"0XfF", 255}, {"010", 10},
-        {"", std::nullopt}, {"0x", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
-        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"12ab", std::nullopt}, {"0x-1", std::nullopt},
+        {"0", 0},
+        {"57600", 57600},
+        {"0x1F", 31},
+        {"0XfF", 255},
+        {"010", 10},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12ab", std::nullopt},
+        {"0x-1", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases)
@@ -36,11 +46,13 @@ struct Tool {
                 speed = n.value_or(0);
                 return n && *n > 0;
             }),
-            Value({"--ids"}, [](const std::string& v, std::string& error) {
-                if (v == "none")
-                    error = "no IDs in \"" + v + "\"";
-                return v != "none" && v != "bad";
-            }, "needs a list"),
+            Value(
+                {"--ids"}, [](const std::string& v, std::string& error) {
+                    if (v == "none")
+                        error = "no IDs in \"" + v + "\"";
+                    return v != "none" && v != "bad";
+                },
+                "needs a list"),
         };
         rules.positional = [this](const std::string& a, std::string& error) {
             if (files.size() == 1) {

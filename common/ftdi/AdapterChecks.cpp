@@ -15,7 +15,7 @@ QString LatencyMessage(int latencyMs)
 int RaisedTimeoutOffset(int offset, int latencyMs) { return offset < latencyMs ? latencyMs + 50 : offset; }
 
 int CheckLatencyOnOpen(const TFtdi& ftdi, const std::string& portName, int com, int timeoutOffset,
-    const std::function<void(const QString&)>& inform)
+                       const std::function<void(const QString&)>& inform)
 {
     const TLatencyLookup lookup = ftdi.LatencyLookup(portName);
     if (!lookup.found || lookup.latency <= 1)
@@ -29,7 +29,7 @@ int CheckLatencyOnOpen(const TFtdi& ftdi, const std::string& portName, int com, 
 TBoardDetection DetectBoard(const TFtdi& ftdi, int com)
 {
     TBoardDetection result;
-    for (const TIFType board : { dxcIF_Z310, dxcIF_Z420 }) {
+    for (const TIFType board : {dxcIF_Z310, dxcIF_Z420}) {
         if (const auto on = ftdi.ReadTerminator(com, board)) {
             result.IFType = board;
             result.terminatorOn = on;
@@ -67,7 +67,7 @@ TTerminatorClick ClickTerminatorItem(TTerminatorItem& item, TIFType IFType, bool
         return TTerminatorClick::Beep;
     item.checked = !item.checked;
     return ftdi.SwitchTerminator(item.checked, selectedCom, IFType) ? TTerminatorClick::Switched
-                                                                     : TTerminatorClick::Failed;
+                                                                    : TTerminatorClick::Failed;
 }
 
 } // namespace virelo

@@ -19,11 +19,11 @@ int RaisedTimeoutOffset(int offset, int latencyMs);
 // message, the timer is set to 1 ms, and the returned offset is raised as above. Otherwise the
 // offset comes back unchanged and nothing is shown.
 int CheckLatencyOnOpen(const TFtdi& ftdi, const std::string& portName, int com, int timeoutOffset,
-    const std::function<void(const QString&)>& inform);
+                       const std::function<void(const QString&)>& inform);
 
 struct TBoardDetection {
     TIFType IFType = dxIF_ETC;
-    std::optional<bool> terminatorOn;   // the state read from the board
+    std::optional<bool> terminatorOn; // the state read from the board
 };
 // A Z310 whose terminator can be read, else such a Z420, else any other adapter.
 TBoardDetection DetectBoard(const TFtdi& ftdi, int com);
@@ -41,9 +41,9 @@ struct TTerminatorItem {
 void UpdateTerminatorItem(TTerminatorItem& item, TIFType& IFType, bool portOpen, int selectedCom, const TFtdi& ftdi);
 
 enum class TTerminatorClick {
-    Beep,        // the port is open, here or in another program: nothing changes
+    Beep, // the port is open, here or in another program: nothing changes
     Switched,
-    Failed,      // the check mark moved but the board did not take it
+    Failed, // the check mark moved but the board did not take it
 };
 TTerminatorClick ClickTerminatorItem(TTerminatorItem& item, TIFType IFType, bool portOpen, int selectedCom, const TFtdi& ftdi);
 

@@ -74,8 +74,8 @@ void TFtdiBackend::ReportNoAccess(const TFtdiDevice& device)
         return;
     noAccessReported_ = true;
     std::fprintf(stderr,
-        "virelo: no access to the FTDI adapter %s, so its board name cannot be read; the udev rule %s grants it\n",
-        device.usbNode.c_str(), kFtdiUdevRule);
+                 "virelo: no access to the FTDI adapter %s, so its board name cannot be read; the udev rule %s grants it\n",
+                 device.usbNode.c_str(), kFtdiUdevRule);
 }
 
 const TBoardPins* BoardPins(TIFType board)
@@ -127,7 +127,8 @@ TLatencyLookup TFtdi::LatencyLookup(const std::string& portName) const
         result.latency = *latency;
         result.deviceKey = folder;
         return result;
-    }, TLatencyLookup {}, "latency lookup");
+    },
+                     TLatencyLookup{}, "latency lookup");
 }
 
 bool TFtdi::SetLatency1ms(int com) const
@@ -148,7 +149,8 @@ bool TFtdi::SetLatency1ms(int com) const
             return false;
         const auto latency = readInt(file);
         return !latency || *latency == 1;
-    }, false, "latency setting");
+    },
+                     false, "latency setting");
 }
 
 TFtdi::Found TFtdi::find(int com, const char* description) const
@@ -185,7 +187,7 @@ TFtdi::Found TFtdi::find(int com, const char* description) const
             backend_.ReportNoAccess(d);
         if (description && d.description != description)
             continue;
-        return { static_cast<int>(i), d };
+        return {static_cast<int>(i), d};
     }
     return {};
 }
@@ -221,7 +223,8 @@ std::optional<bool> TFtdi::ReadTerminator(int com, TIFType board) const
         if (!levels)
             return std::nullopt;
         return ((*levels >> pins->stateBit) & 1) != 0;
-    }, std::optional<bool> {}, "terminator read");
+    },
+                     std::optional<bool>{}, "terminator read");
 }
 
 bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
@@ -235,7 +238,8 @@ bool TFtdi::SwitchTerminator(bool on, int com, TIFType board) const
             return false;
         const auto handle = backend_.Open(found.device);
         return handle && handle->SetBitMode(on ? pins->onMask : pins->offMask, kCbusBitBangMode);
-    }, false, "terminator switch");
+    },
+                     false, "terminator switch");
 }
 
 } // namespace virelo

@@ -21,23 +21,23 @@ enum TIFType {
 
 struct TLatencyLookup {
     bool found = false;
-    int latency = 0;          // ms
-    std::string deviceKey;    // the port's device folder in sysfs
+    int latency = 0;       // ms
+    std::string deviceKey; // the port's device folder in sysfs
 };
 
 // The terminator pin of each board: the CBUS bit-bang masks (high nibble = output, low nibble
 // = level) and the pin's bit in the read-back levels.
 struct TBoardPins {
     TIFType type;
-    const char* name;         // the board's USB product string
+    const char* name; // the board's USB product string
     uint8_t onMask;
     uint8_t offMask;
     int stateBit;
 };
 constexpr uint8_t kCbusBitBangMode = 0x20;
 constexpr TBoardPins kBoardPins[] = {
-    { .type = dxcIF_Z310, .name = "Z310", .onMask = 0x88, .offMask = 0x80, .stateBit = 3 },  // CBUS3
-    { .type = dxcIF_Z420, .name = "Z420", .onMask = 0x22, .offMask = 0x20, .stateBit = 1 },  // CBUS1
+    {.type = dxcIF_Z310, .name = "Z310", .onMask = 0x88, .offMask = 0x80, .stateBit = 3}, // CBUS3
+    {.type = dxcIF_Z420, .name = "Z420", .onMask = 0x22, .offMask = 0x20, .stateBit = 1}, // CBUS1
 };
 const TBoardPins* BoardPins(TIFType board);
 
@@ -48,7 +48,7 @@ public:
 
     // `sysfsRoot` stands for /sys (tests give a fixture folder).
     explicit TFtdi(TFtdiBackend& backend = SystemFtdiBackend(), std::string sysfsRoot = "/sys",
-        LowLatencyRequest lowLatency = RequestLowLatency);
+                   LowLatencyRequest lowLatency = RequestLowLatency);
 
     // The latency timer of the FTDI port behind a COM name (trimmed, any letter case) or a
     // device path; found only for a port of the ftdi_sio driver.

@@ -14,11 +14,11 @@ constexpr uint16_t kFtdiVendorId = 0x0403;
 struct TFtdiDevice {
     int bus = 0;
     int address = 0;
-    std::string description;   // the USB product string ("Z310" on the maker's boards)
+    std::string description; // the USB product string ("Z310" on the maker's boards)
     uint16_t vendor = kFtdiVendorId;
     uint16_t product = 0x6001;
-    std::string usbNode;       // /dev/bus/usb/BBB/DDD
-    bool noAccess = false;     // the description could not be read: this user may not open usbNode
+    std::string usbNode;   // /dev/bus/usb/BBB/DDD
+    bool noAccess = false; // the description could not be read: this user may not open usbNode
 };
 
 // An open device; closed (kernel driver given back) when destroyed.

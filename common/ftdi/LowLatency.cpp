@@ -12,7 +12,7 @@ bool RequestLowLatency(const std::string& devicePath)
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    serial_struct info {};
+    serial_struct info{};
     bool set = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
     if (set && (info.flags & ASYNC_LOW_LATENCY) == 0) {
         info.flags |= ASYNC_LOW_LATENCY;

@@ -46,7 +46,8 @@ void TThreadWakeup::wake()
     woken_();
 }
 
-TPostedCalls::TPostedCalls() : wakeup_([this] { RunPending(); }) {}
+TPostedCalls::TPostedCalls()
+    : wakeup_([this] { RunPending(); }) {}
 
 void TPostedCalls::Post(std::function<void()> call)
 {

@@ -37,8 +37,8 @@ std::optional<int> toDecimal(const QString& text)
 
 int ComToken(const QString& name)
 {
-    QString piece;     // text since the last delimiter
-    QString closed;    // the last piece that a delimiter ended
+    QString piece;  // text since the last delimiter
+    QString closed; // the last piece that a delimiter ended
     bool anyClosed = false;
     for (const QChar ch : name) {
         if (ch == '(' || ch == ')') {
@@ -89,7 +89,7 @@ int GetComDeviceList(tcomdevicelist& list, TDeviceSource& source)
         const QString displayName = it == comOfDevice.end()
             ? device.description
             : device.description + " (" + QString::fromStdString(comName(it->second)) + ")";
-        list.push_back({ ComToken(displayName), device.description });
+        list.push_back({ComToken(displayName), device.description});
     }
 
     // Ports-folder entries whose target the source does not know (a pty of the simulator).
@@ -97,7 +97,7 @@ int GetComDeviceList(tcomdevicelist& list, TDeviceSource& source)
         if (known.count(port.device) || !port.fromPortsFolder)
             continue;
         const QString description = PortsFolderDescription(port.device);
-        list.push_back({ ComToken(description + " (" + QString::fromStdString(comName(port.number)) + ")"), description });
+        list.push_back({ComToken(description + " (" + QString::fromStdString(comName(port.number)) + ")"), description});
     }
     return static_cast<int>(list.size());
 }

@@ -13,15 +13,15 @@
 namespace virelo {
 
 struct ttcomdevice {
-    int32_t com = -1;      // -1 when no COM number could be determined
+    int32_t com = -1; // -1 when no COM number could be determined
     QString devicename;
 };
 using tcomdevicelist = std::vector<ttcomdevice>;
 
 // One serial device as the system knows it.
 struct TTtyDevice {
-    std::string devNode;   // /dev/ttyUSB0
-    QString description;   // product string or model name
+    std::string devNode; // /dev/ttyUSB0
+    QString description; // product string or model name
 };
 
 class TDeviceSource {

@@ -101,7 +101,7 @@ TDeviceWatcher::TDeviceWatcher(std::unique_ptr<TDeviceMonitor> monitor, const QS
     }
     QDir().mkpath(folder_);
     entries_ = folderEntries();
-    folderWatch_ = std::make_unique<QFileSystemWatcher>(QStringList { folder_ });
+    folderWatch_ = std::make_unique<QFileSystemWatcher>(QStringList{folder_});
     connect(folderWatch_.get(), &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
 }
 

@@ -57,7 +57,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QFileSystemWatcher> folderWatch_;
     QString folder_;
-    QMap<QString, QString> entries_;   // COM name -> link target
+    QMap<QString, QString> entries_; // COM name -> link target
 };
 
 } // namespace virelo

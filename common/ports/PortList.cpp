@@ -36,7 +36,7 @@ std::vector<QString> SystemPortNames()
 }
 
 TPortList BuildPortList(const std::optional<std::vector<QString>>& systemNames,
-    const std::function<tcomdevicelist()>& deviceWalk, TPortListStyle style)
+                        const std::function<tcomdevicelist()>& deviceWalk, TPortListStyle style)
 {
     TPortList list;
     std::vector<int> numbers;
@@ -49,34 +49,36 @@ TPortList BuildPortList(const std::optional<std::vector<QString>>& systemNames,
     list.FailToGetComList = numbers.empty();
 
     if (!numbers.empty()) {
-        const tcomdevicelist devices = deviceWalk ? deviceWalk() : tcomdevicelist {};
+        const tcomdevicelist devices = deviceWalk ? deviceWalk() : tcomdevicelist{};
         for (const int n : numbers) {
             const auto device = std::find_if(devices.begin(), devices.end(),
-                [n](const ttcomdevice& d) { return d.com == n; });
+                                             [n](const ttcomdevice& d) { return d.com == n; });
             if (device == devices.end())
                 continue; // a port no device backs is not offered
             QString description = device->devicename;
             if (style == TPortListStyle::Configurator)
                 description.replace('|', ' ');
-            list.rows.push_back({ QStringLiteral("COM%1").arg(n), description, n });
+            list.rows.push_back({QStringLiteral("COM%1").arg(n), description, n});
         }
     }
     if (style == TPortListStyle::Terminal)
-        list.rows.push_back({ QStringLiteral("TELNET"), QStringLiteral("Socket"), 0 });
+        list.rows.push_back({QStringLiteral("TELNET"), QStringLiteral("Socket"), 0});
     return list;
 }
 
 TPortList ReadPortList(TPortListStyle style, TDeviceSource& source)
 {
-    return BuildPortList(SystemPortNames(), [&source] {
-        tcomdevicelist devices;
-        GetComDeviceList(devices, source);
-        return devices;
-    }, style);
+    return BuildPortList(
+        SystemPortNames(), [&source] {
+            tcomdevicelist devices;
+            GetComDeviceList(devices, source);
+            return devices;
+        },
+        style);
 }
 
 TPortColumnWidths PortColumnWidths(const std::vector<TPortRow>& rows,
-    const std::function<int(const QString&)>& textWidth, double factor)
+                                   const std::function<int(const QString&)>& textWidth, double factor)
 {
     int widestName = 0;
     int widestDevice = 0;

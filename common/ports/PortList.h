@@ -12,19 +12,19 @@
 namespace virelo {
 
 struct TPortRow {
-    QString name;      // "COM3", or "TELNET"
-    QString device;    // description of the device behind the port, or "Socket"
-    int number = 0;    // 1..255; 0 for the TELNET row
+    QString name;   // "COM3", or "TELNET"
+    QString device; // description of the device behind the port, or "Socket"
+    int number = 0; // 1..255; 0 for the TELNET row
 };
 
 enum class TPortListStyle {
-    Configurator,  // "|" in descriptions becomes a blank
-    Terminal,      // descriptions unchanged, plus the TELNET / Socket row
+    Configurator, // "|" in descriptions becomes a blank
+    Terminal,     // descriptions unchanged, plus the TELNET / Socket row
 };
 
 struct TPortList {
     std::vector<TPortRow> rows;
-    bool FailToGetComList = false;  // no COM name could be taken from the system's list
+    bool FailToGetComList = false; // no COM name could be taken from the system's list
 };
 
 // The system's serial port names ("COM" + number of every port whose device exists).
@@ -35,7 +35,7 @@ std::vector<QString> SystemPortNames();
 // row by its first device of that number and rows without a device go. `systemNames` nullopt
 // means the names could not be read at all.
 TPortList BuildPortList(const std::optional<std::vector<QString>>& systemNames,
-    const std::function<tcomdevicelist()>& deviceWalk, TPortListStyle style);
+                        const std::function<tcomdevicelist()>& deviceWalk, TPortListStyle style);
 
 // The same from the system: its port names and the given device source.
 TPortList ReadPortList(TPortListStyle style, TDeviceSource& source);
@@ -52,7 +52,7 @@ constexpr double kTerminalColumnFactor = 1.1;
 // rounded half away from zero; the drop-down is as wide as both. `textWidth` is the caller's
 // font metrics.
 TPortColumnWidths PortColumnWidths(const std::vector<TPortRow>& rows,
-    const std::function<int(const QString&)>& textWidth, double factor);
+                                   const std::function<int(const QString&)>& textWidth, double factor);
 
 // Index of the row with this exact name (letter case included), or -1.
 int IndexOfPort(const TPortList& list, const QString& name);

@@ -46,8 +46,8 @@ QString decodeUdevString(const QString& encoded)
 QString describe(udev_device* tty)
 {
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
-    for (const QString& candidate : { attribute(usb, "product"), property(tty, "ID_MODEL_FROM_DATABASE"),
-             decodeUdevString(property(tty, "ID_MODEL_ENC")), property(tty, "ID_MODEL") }) {
+    for (const QString& candidate : {attribute(usb, "product"), property(tty, "ID_MODEL_FROM_DATABASE"),
+                                     decodeUdevString(property(tty, "ID_MODEL_ENC")), property(tty, "ID_MODEL")}) {
         if (!candidate.isEmpty())
             return candidate;
     }
@@ -86,7 +86,7 @@ public:
         {
             udev_device* tty = udev_device_new_from_syspath(ctx, udev_list_entry_get_name(entry));
             if (tty && isRealSerialDevice(tty))
-                devices.push_back({ udev_device_get_devnode(tty), describe(tty) });
+                devices.push_back({udev_device_get_devnode(tty), describe(tty)});
             if (tty)
                 udev_device_unref(tty);
         }

@@ -115,10 +115,10 @@ std::vector<TListedPort> listedComPorts()
         std::error_code ec;
         const bool link = fs::is_symlink(portsEntry(n), ec);
         const std::string device = canonicalOrSelf(comDevicePath(n)).string();
-        auto [it, fresh] = byDevice.try_emplace(device, TListedPort { n, device, link });
+        auto [it, fresh] = byDevice.try_emplace(device, TListedPort{n, device, link});
         // Numbers come ascending: a later one replaces only a convention name by a link.
         if (!fresh && link && !it->second.fromPortsFolder)
-            it->second = { n, device, true };
+            it->second = {n, device, true};
     }
     std::vector<TListedPort> ports;
     ports.reserve(byDevice.size());
@@ -130,7 +130,8 @@ std::vector<TListedPort> listedComPorts()
 
 bool sameDevice(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode))

@@ -33,8 +33,8 @@ std::vector<int> existingComPorts();
 
 struct TListedPort {
     int number;
-    std::string device;    // the real path behind the name
-    bool fromPortsFolder;  // a ports-folder entry names it
+    std::string device;   // the real path behind the name
+    bool fromPortsFolder; // a ports-folder entry names it
 };
 // Every existing device once, under the COM number of comNumberOfDevice, ascending by number.
 std::vector<TListedPort> listedComPorts();

@@ -15,9 +15,16 @@ TEST(PortMap, ComNamesParseOnlyInTheValidRange)
         const char* name;
         std::optional<int> number;
     } cases[] = {
-        {"COM1", 1},      {"com7", 7},        {"CoM255", 255},   {"COM256", std::nullopt},
-        {"COM0", std::nullopt}, {"COM", std::nullopt}, {"COM1a", std::nullopt},
-        {"COM-1", std::nullopt}, {"/dev/ttyUSB0", std::nullopt}, {"COM0012", std::nullopt},
+        {"COM1", 1},
+        {"com7", 7},
+        {"CoM255", 255},
+        {"COM256", std::nullopt},
+        {"COM0", std::nullopt},
+        {"COM", std::nullopt},
+        {"COM1a", std::nullopt},
+        {"COM-1", std::nullopt},
+        {"/dev/ttyUSB0", std::nullopt},
+        {"COM0012", std::nullopt},
         {"XCOM1", std::nullopt},
     };
     for (const auto& c : cases)
@@ -84,29 +91,29 @@ TEST_F(PortMapFolder, HandOverNamesMatchWhenTheyReachTheSameDevice)
     ASSERT_TRUE(registerComPort(151, alias.string()));
     ASSERT_TRUE(registerComPort(152, name2));
 
-    const std::string byId = alias.string();   // a link such as /dev/serial/by-id/...
+    const std::string byId = alias.string(); // a link such as /dev/serial/by-id/...
     struct Case {
         std::string a;
         std::string b;
         bool same;
     } cases[] = {
         {"COM150", "COM150", true},
-        {"COM150", "COM151", true},   // two entries, one pty
+        {"COM150", "COM151", true}, // two entries, one pty
         {"COM151", "COM150", true},
-        {"COM150", "COM152", false},  // another pty
-        {"com150", "COM151", false},  // not a port name as the programs write it
+        {"COM150", "COM152", false}, // another pty
+        {"com150", "COM151", false}, // not a port name as the programs write it
         {"COM150", "com150", false},
         {"COM15", "COM150", false},
         {"COM0150", "COM150", false},
-        {"COM3", "COM3", true},       // the same name, whatever is behind it
-        {"COM153", "COM154", false},  // nothing behind either
-        {"COM150", name, true},       // a COM name and the device node behind it
+        {"COM3", "COM3", true},      // the same name, whatever is behind it
+        {"COM153", "COM154", false}, // nothing behind either
+        {"COM150", name, true},      // a COM name and the device node behind it
         {name, "COM151", true},
-        {byId, name, true},           // a link and the node it points at
+        {byId, name, true}, // a link and the node it points at
         {byId, "COM150", true},
         {byId, "COM152", false},
         {name2, name, false},
-        {"alias", byId, false},       // a relative name is no device path
+        {"alias", byId, false}, // a relative name is no device path
         {"com150", name, false},
         {"/nonexistent/tty", "/nonexistent/tty0", false},
     };

@@ -32,8 +32,7 @@ std::string PortPermissionProblem(const std::string& devicePath)
     // A ports-folder link names the device behind it: that is what the group guards.
     std::error_code error;
     const std::filesystem::path device = std::filesystem::canonical(devicePath, error);
-    return "Permission denied on " + (error ? devicePath : device.string()) + ": add your user to the group " + group +
-        " (sudo usermod -aG " + group + " $USER), then log out and in again.";
+    return "Permission denied on " + (error ? devicePath : device.string()) + ": add your user to the group " + group + " (sudo usermod -aG " + group + " $USER), then log out and in again.";
 }
 
 } // namespace virelo

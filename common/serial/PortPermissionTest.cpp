@@ -74,7 +74,7 @@ TEST(PortPermission, ARefusedPortNamesTheDeviceAndTheGroupToJoin)
         {"another user's port, closed to its group", device, 0600, 0, "Permission denied on " + device + ": " + dialoutFix},
         {"a ports-folder link names the device behind it", link, 0600, 0, "Permission denied on " + device + ": " + dialoutFix},
         {"a group that may read and write is the one to join", device, 0660, ttyGid,
-            "Permission denied on " + device + ": add your user to the group tty (sudo usermod -aG tty $USER), then log out and in again."},
+         "Permission denied on " + device + ": add your user to the group tty (sudo usermod -aG tty $USER), then log out and in again."},
         {"a port open to everyone has no problem", device, 0666, 0, ""},
         {"a missing device is not a permission problem", "/dev/virelo-missing-port", 0600, 0, ""},
     };

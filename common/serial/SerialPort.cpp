@@ -344,11 +344,11 @@ std::optional<ModemLines> SerialPort::modemLines() const
     if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0)
         return std::nullopt;
     return ModemLines{.dtr = (bits & TIOCM_DTR) != 0,
-        .rts = (bits & TIOCM_RTS) != 0,
-        .cts = (bits & TIOCM_CTS) != 0,
-        .dsr = (bits & TIOCM_DSR) != 0,
-        .ring = (bits & TIOCM_RNG) != 0,
-        .dcd = (bits & TIOCM_CD) != 0};
+                      .rts = (bits & TIOCM_RTS) != 0,
+                      .cts = (bits & TIOCM_CTS) != 0,
+                      .dsr = (bits & TIOCM_DSR) != 0,
+                      .ring = (bits & TIOCM_RNG) != 0,
+                      .dcd = (bits & TIOCM_CD) != 0};
 }
 
 bool SerialPort::sendBreak()

@@ -12,13 +12,21 @@
 
 namespace virelo {
 
-enum class Parity { None, Odd, Even, Mark, Space };
-enum class FlowControl { None, RtsCts, XonXoff };
-enum class StopBits { One, OneAndHalf, Two };
+enum class Parity { None,
+                    Odd,
+                    Even,
+                    Mark,
+                    Space };
+enum class FlowControl { None,
+                         RtsCts,
+                         XonXoff };
+enum class StopBits { One,
+                      OneAndHalf,
+                      Two };
 
 struct LineSettings {
     uint32_t baudRate = 115200;
-    int dataBits = 8;          // 5..8; Linux has no 4-bit characters
+    int dataBits = 8; // 5..8; Linux has no 4-bit characters
     Parity parity = Parity::None;
     // 1.5 exists only with 5 data bits, 2 only with 6..8 (CSTOPB means either).
     StopBits stopBits = StopBits::One;
@@ -75,8 +83,8 @@ public:
     bool drain();
 
     void purge(bool input, bool output);
-    int inputQueued() const;   // bytes received and not read yet
-    int outputQueued() const;  // bytes written and not sent yet
+    int inputQueued() const;  // bytes received and not read yet
+    int outputQueued() const; // bytes written and not sent yet
 
     bool setDtr(bool on);
     bool setRts(bool on);
@@ -100,7 +108,7 @@ private:
 
     std::atomic<int> fd_ = -1;
     std::atomic<bool> closing_ = false;
-    int wakeFd_ = -1;          // eventfd: close() makes it readable to wake waiting threads
+    int wakeFd_ = -1; // eventfd: close() makes it readable to wake waiting threads
     std::string path_;
     void setError(std::string text);
 

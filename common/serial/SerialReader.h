@@ -51,7 +51,7 @@ private:
     ReadSink& sink_;
     std::vector<uint8_t> buffer_;
     std::atomic<bool> running_ = false;
-    std::mutex pendingMutex_;  // guards offset_ and length_
+    std::mutex pendingMutex_; // guards offset_ and length_
     size_t offset_ = 0;
     size_t length_ = 0;
     std::thread thread_;

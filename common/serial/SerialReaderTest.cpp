@@ -37,7 +37,7 @@ struct Pty {
         EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
         path = name;
         // Raw on both sides so every byte value passes unchanged.
-        termios t {};
+        termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
@@ -176,9 +176,9 @@ TEST(SerialReader, StopAndCloseReturnWhileTheReaderWaitsInTheHandover)
 
 TEST(SerialPortWrite, AHeldBackLineNeverFreezesTheWriter)
 {
-    const auto bytes = RandomBytes(4 * 1024 * 1024);  // far more than a pty holds
+    const auto bytes = RandomBytes(4 * 1024 * 1024); // far more than a pty holds
     {
-        Pty pty;  // nobody reads the master: the line fills up and holds writes back
+        Pty pty; // nobody reads the master: the line fills up and holds writes back
         SerialPort port;
         ASSERT_TRUE(port.open(pty.path)) << port.lastError();
         // A deadline: the write returns with what went out.
@@ -246,7 +246,7 @@ TEST(SerialPortOpen, RefusesFramesLinuxCannotMake)
         EXPECT_EQ(port.open(pty.path, s), c.accepted) << c.dataBits << " bits, stop " << int(c.stop);
         EXPECT_EQ(port.lastError().empty(), c.accepted) << port.lastError();
         if (c.accepted) {
-            termios t {};
+            termios t{};
             ASSERT_EQ(tcgetattr(port.fd(), &t), 0);
             EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop != StopBits::One);
         }

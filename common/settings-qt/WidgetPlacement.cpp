@@ -130,7 +130,7 @@ TIniGTFont toIniFont(const QFont& qfont, TColor color)
 {
     TIniGTFont font;
     font.name = qfont.family().toStdString();
-    if (qfont.pointSize() > 0)  // a font sized in pixels keeps the default size
+    if (qfont.pointSize() > 0) // a font sized in pixels keeps the default size
         font.size = qfont.pointSize();
     font.style = (qfont.bold() ? TIniGTFont::fsBold : 0) | (qfont.italic() ? TIniGTFont::fsItalic : 0)
         | (qfont.underline() ? TIniGTFont::fsUnderline : 0) | (qfont.strikeOut() ? TIniGTFont::fsStrikeOut : 0);

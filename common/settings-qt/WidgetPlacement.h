@@ -16,7 +16,8 @@ namespace virelo {
 // take them. X11 and Wayland have no maximised position: it reads as -1, -1 and is ignored.
 class WidgetPlacement : public WindowPlacementTarget {
 public:
-    explicit WidgetPlacement(QWidget& widget) : widget_(widget) {}
+    explicit WidgetPlacement(QWidget& widget)
+        : widget_(widget) {}
 
     TWindowPlacement placement() const override;
     // Sets the normal geometry first, then the state, so a maximised window restores to it.

@@ -21,7 +21,7 @@ protected:
         static char name[] = "virelo_settings_qt_test";
         static char* argv[] = {name, nullptr};
         if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);  // lives until the process ends
+            new QApplication(argc, argv); // lives until the process ends
     }
     void SetUp() override
     {

@@ -31,17 +31,22 @@ public:
     bool eraseSection(std::string_view section);
 
 private:
-    enum class Kind { Blank, Comment, Section, Key, Other };
+    enum class Kind { Blank,
+                      Comment,
+                      Section,
+                      Key,
+                      Other };
     struct Line {
-        std::string text;   // without its line end
-        std::string eol;    // "\n", "\r\n", or "" on an unterminated last line
+        std::string text; // without its line end
+        std::string eol;  // "\n", "\r\n", or "" on an unterminated last line
         Kind kind = Kind::Other;
-        std::string name;   // section or key name, blanks trimmed
-        size_t valuePos = 0;  // key lines: where the value starts
+        std::string name;    // section or key name, blanks trimmed
+        size_t valuePos = 0; // key lines: where the value starts
     };
     static Line makeLine(std::string text, std::string eol);
     // Calls visit(index) for each line inside blocks of the section (headers excluded).
-    template <typename Visit> void forEachInSection(std::string_view section, Visit visit) const;
+    template <typename Visit>
+    void forEachInSection(std::string_view section, Visit visit) const;
     size_t findKey(std::string_view section, std::string_view key) const;
     void terminateLastLine();
 

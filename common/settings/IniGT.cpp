@@ -56,7 +56,8 @@ std::string TIniGT::stripFence(TIniGTFence fence, std::string text)
     return text;
 }
 
-TIniGT::TIniGT() : decimalSeparator_(userDecimalSeparator())
+TIniGT::TIniGT()
+    : decimalSeparator_(userDecimalSeparator())
 {
 }
 

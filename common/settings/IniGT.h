@@ -16,12 +16,15 @@ namespace virelo {
 class IniDocument;
 
 enum class TIniGTDefaultDir {
-    ddApplication,  // the directory of the program file
-    ddWindows,      // the system configuration directory, /etc
-    ddNone,         // the name unchanged, i.e. relative to the current directory
+    ddApplication, // the directory of the program file
+    ddWindows,     // the system configuration directory, /etc
+    ddNone,        // the name unchanged, i.e. relative to the current directory
 };
 
-enum class TIniGTFence { fnDoubleQuote, fnParenthesis, fnVer11Mode, fnNone };
+enum class TIniGTFence { fnDoubleQuote,
+                         fnParenthesis,
+                         fnVer11Mode,
+                         fnNone };
 
 // Days since 1899-12-30, the fraction being the time of day.
 using TDateTime = double;
@@ -44,8 +47,8 @@ struct TIniGTFont {
     static constexpr int fsStrikeOut = 8;
 
     std::string name;
-    int size = 10;    // points
-    int style = 0;    // the fs* bits
+    int size = 10; // points
+    int style = 0; // the fs* bits
     TColor color = 0;
 
     bool operator==(const TIniGTFont&) const = default;
@@ -77,7 +80,7 @@ public:
     // The program file's name with the extension replaced by ".INI", in lower case, then with
     // its first character upper-cased if it is a letter a-z: ".../Brisel.exe" -> "Brisel.ini".
     static std::string DefaultFileNameFor(std::string_view programPath);
-    static std::string ProgramPath();  // from /proc/self/exe
+    static std::string ProgramPath(); // from /proc/self/exe
     static std::string ProgramDir();
 
     // Floats are written with this decimal separator; by default the user's locale's.

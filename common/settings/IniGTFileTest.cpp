@@ -56,7 +56,7 @@ TEST_F(IniGTFile, OddFilesStillReadAndKeepTheirFormWhenRewritten)
     struct Case {
         const char* name;
         std::string before;
-        std::string after;  // once Port is changed and Baud added
+        std::string after; // once Port is changed and Baud added
         std::string port = "COM3";
     };
     const Case cases[] = {
@@ -162,7 +162,7 @@ TEST_F(IniGTFile, WritesThatCannotReachTheFileThrowAndChangeNothing)
     EXPECT_THROW(TIniGT(missingDir).WriteStr("SYS", "Port", "COM1"), EIniGTWriteError);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/Virelo")) << "a missing directory is not created";
 
-    std::filesystem::create_directory(path_);  // a directory where the file should be
+    std::filesystem::create_directory(path_); // a directory where the file should be
     EXPECT_EQ(TIniGT(path_).ReadInt("S", "K", 5), 5);
     EXPECT_THROW(TIniGT(path_).WriteInt("S", "K", 1), EIniGTWriteError);
     EXPECT_THROW(TIniGT(path_).EraseSection("S"), EIniGTWriteError);
@@ -270,8 +270,12 @@ TEST_F(IniGTFile, DefaultNameComesFromTheProgramFile)
         std::string expected;
     };
     const Case cases[] = {
-        {"C:/Tools/Brisel.exe", "Brisel.ini"}, {"/usr/bin/tarvik", "Tarvik.ini"}, {"/opt/TARVIK", "Tarvik.ini"},
-        {"/opt/9lives.bin", "9lives.ini"},     {"my.prog.v2", "My.prog.ini"},     {"/home/u/.hidden", ".ini"},
+        {"C:/Tools/Brisel.exe", "Brisel.ini"},
+        {"/usr/bin/tarvik", "Tarvik.ini"},
+        {"/opt/TARVIK", "Tarvik.ini"},
+        {"/opt/9lives.bin", "9lives.ini"},
+        {"my.prog.v2", "My.prog.ini"},
+        {"/home/u/.hidden", ".ini"},
         {"/x.y/run", "Run.ini"},
     };
     for (const Case& c : cases)

@@ -11,8 +11,8 @@ namespace {
 using test::IniTestDir;
 using F = TIniGTFence;
 
-constexpr const char* kOpen = "\xEF\xBD\xA2";   // U+FF62
-constexpr const char* kClose = "\xEF\xBD\xA3";  // U+FF63
+constexpr const char* kOpen = "\xEF\xBD\xA2";  // U+FF62
+constexpr const char* kClose = "\xEF\xBD\xA3"; // U+FF63
 
 std::string bracket(const std::string& text)
 {
@@ -25,7 +25,7 @@ TEST_F(IniGTValues, StoredTextReadsByThePrivateProfileRules)
 {
     struct Case {
         const char* name;
-        std::string line;  // the key's line in [SYS]
+        std::string line; // the key's line in [SYS]
         std::string expected;
     };
     const Case cases[] = {
@@ -51,7 +51,7 @@ TEST_F(IniGTValues, FencesWrapOnWritingAndReadBackTheBlanks)
 {
     struct Case {
         F fence;
-        std::string stored;    // the line written for " x y "
+        std::string stored; // the line written for " x y "
         std::string readBack;
     };
     const Case cases[] = {
@@ -89,10 +89,10 @@ TEST_F(IniGTValues, FencesStripOnlyWhatTheirTableSays)
         {F::fnDoubleQuote, bracket("abc"), bracket("abc")},
         {F::fnParenthesis, bracket("abc"), "abc"},
         {F::fnNone, bracket("abc"), bracket("abc")},
-        {F::fnNone, "\"abc\"", "abc"},  // the private-profile rule, not a fence
+        {F::fnNone, "\"abc\"", "abc"}, // the private-profile rule, not a fence
         {F::fnVer11Mode, "\"", "\""},
         {F::fnDoubleQuote, "\"", "\""},
-        {F::fnDoubleQuote, "\"\"\"", "\""},  // profile pair gone, one quote left, not a fence
+        {F::fnDoubleQuote, "\"\"\"", "\""}, // profile pair gone, one quote left, not a fence
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -120,10 +120,27 @@ TEST_F(IniGTValues, IntegersReadDecimalAndHexAndFallBackOnAnythingElse)
     };
     constexpr std::int32_t d = -99;
     const Case cases[] = {
-        {"42", 42}, {"-7", -7}, {"+7", 7}, {"0x1F", 31}, {"0X1f", 31}, {"$1f", 31},
-        {"0xFFFFFFFF", -1}, {"-$10", -16}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", d}, {"$100000000", d}, {"12abc", d}, {"1.5", d}, {"", d}, {"0x", d}, {"$", d},
-        {"- 1", d}, {"--1", d}, {"+-1", d}, {"'17'", 17},
+        {"42", 42},
+        {"-7", -7},
+        {"+7", 7},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$1f", 31},
+        {"0xFFFFFFFF", -1},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", d},
+        {"$100000000", d},
+        {"12abc", d},
+        {"1.5", d},
+        {"", d},
+        {"0x", d},
+        {"$", d},
+        {"- 1", d},
+        {"--1", d},
+        {"+-1", d},
+        {"'17'", 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -146,8 +163,14 @@ TEST_F(IniGTValues, BooleansAreOneAndZeroAndAnyOtherIntegerIsTrue)
         bool expected;
     };
     const Case cases[] = {
-        {"1", false, true}, {"0", true, false}, {"2", false, true}, {"-1", false, true},
-        {"0x0", true, false}, {"yes", true, true}, {"yes", false, false}, {"", true, true},
+        {"1", false, true},
+        {"0", true, false},
+        {"2", false, true},
+        {"-1", false, true},
+        {"0x0", true, false},
+        {"yes", true, true},
+        {"yes", false, false},
+        {"", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -176,7 +199,10 @@ TEST_F(IniGTValues, HexReadsTheEightCharactersAfterTheFirstTwo)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"0x0000ABCD", 43981}, {"0x12", 0x12}, {"0x0000ABCDEF", 43981}, {"XX0000abcd", 43981},
+        {"0x0000ABCD", 43981},
+        {"0x12", 0x12},
+        {"0x0000ABCDEF", 43981},
+        {"XX0000abcd", 43981},
         {"0x80000000", -2147483647 - 1},
     };
     for (const Case& c : cases) {

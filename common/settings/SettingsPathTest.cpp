@@ -12,7 +12,8 @@ namespace {
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    ScopedEnv(const char* name, const std::optional<std::string>& value)
+        : name_(name)
     {
         if (const char* old = std::getenv(name))
             old_ = old;

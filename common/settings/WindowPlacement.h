@@ -20,7 +20,7 @@ constexpr int wpfRestoreToMaximized = 2;
 struct TWindowPlacement {
     int flags = 0;
     int showCmd = swShowNormal;
-    int maxX = -1;  // maximised position; -1 when the platform has none
+    int maxX = -1; // maximised position; -1 when the platform has none
     int maxY = -1;
     // Normal (restored) position; right and bottom are coordinates, not sizes.
     int left = 0;

@@ -6,7 +6,8 @@
 
 namespace virelo {
 
-QtEnvironment::QtEnvironment(std::string programName) : name(std::move(programName))
+QtEnvironment::QtEnvironment(std::string programName)
+    : name(std::move(programName))
 {
     argv[0] = name.data();
 }

@@ -23,7 +23,8 @@ namespace {
 double nowSeconds(int64_t pcount_)
 {
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
     return static_cast<double>(ticks) / static_cast<double>(pcount_);
 }
 
@@ -32,13 +33,14 @@ void staleAfterAutoUpdate(TForm1& form, bool failures)
 {
     const QString why = failures ? QStringLiteral("21 failed reads") : QStringLiteral("port lost");
     form.ValuesStale("Auto Update: " + why,
-        QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
-                       "Read All or Auto Update reads them again.")
-            .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
+                     QStringLiteral("Auto Update stopped after %1. The values shown are those of the last good read; "
+                                    "Read All or Auto Update reads them again.")
+                         .arg(failures ? QStringLiteral("21 failed reads in a row") : QStringLiteral("the port was lost")));
 }
 } // namespace
 
-TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& form)
+    : TWorkerThread(form.Steps), form_(form) {}
 
 void TMMThreadAutoUpdate::refresh()
 {
@@ -97,7 +99,7 @@ void TMMThreadAutoUpdate::Execute()
                     form_.DoEdit = true;
                     form_.valuesCurrent();
                     form_.AcceptReceived(static_cast<uint8_t>(TargetID.load()), values.data(), 0,
-                        static_cast<int>(values.size()), status, true, true, false);
+                                         static_cast<int>(values.size()), status, true, true, false);
                 }
                 form_.diftt_ = cycle;
                 form_.statusPanel_[1] = QString::asprintf("%.1f", cycle * 1000) + "ms";
@@ -207,13 +209,14 @@ void TForm1::SaveToFile()
 void TForm1::saveGrid()
 {
     const QString desktop = desktopFolder_.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : desktopFolder_;
+        ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+        : desktopFolder_;
     const QString folder = desktop + "/tarviklog";
     std::error_code made;
     std::filesystem::create_directories(folder.toStdString(), made);
     if (made || !QFileInfo(folder).isDir()) {
         ShowError("Cannot make the folder " + folder + ": "
-            + QString::fromStdString(made ? made.message() : std::string("a file of that name is in the way")));
+                  + QString::fromStdString(made ? made.message() : std::string("a file of that name is in the way")));
         return;
     }
     const QString path = folder + "/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss.zzz")) + ".csv";
@@ -231,12 +234,13 @@ void TForm1::saveGrid()
     for (int r = 0; r < grid_.RowCount(); ++r) {
         const bool following = r > 0 && grid_.MergeLeader(r) != r;
         out += (field(grid_.Cell(0, r)) + ',' + field(grid_.Cell(1, r)) + ',' + (following ? QString() : field(grid_.Cell(2, r))))
-                   .toUtf8() + "\r\n";
+                   .toUtf8()
+            + "\r\n";
     }
     if (file.write(out) != out.size() || !file.flush()) {
         ShowError("Cannot write the file " + path + ": " + file.errorString());
         file.close();
-        file.remove();   // a part of the table would pass for all of it
+        file.remove(); // a part of the table would pass for all of it
     }
 }
 

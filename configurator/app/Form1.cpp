@@ -29,7 +29,8 @@ QStringList speeds(std::initializer_list<uint32_t> list)
 
 QString ProgramVersion() { return QStringLiteral(TARVIK_VERSION); }
 
-TForm1::TForm1(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts))
+TForm1::TForm1(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts))
 {
     deviceTimer_.setSingleShot(true);
     deviceTimer_.setInterval(300);
@@ -71,7 +72,7 @@ bool TForm1::FormCreate()
 {
     devid = 0;
     ifType_ = virelo::dxIF_ETC;
-    pcount_ = 1000000000;  // steady clock in nanoseconds
+    pcount_ = 1000000000; // steady clock in nanoseconds
     NORVAN_VER = -1;
     const QString file = parts_.settingsFile.isEmpty() ? QString::fromStdString(virelo::SettingsFilePath("Virelo/Tarvik", "TARVIK.INI")) : parts_.settingsFile;
     ini_.SetFileName(file.toStdString());
@@ -237,12 +238,12 @@ bool TForm1::SelectProtocol(int version)
         if (v2) {
             statusPanel_[0] = QStringLiteral("PROTOCOL2");
             speedList_ = over3M_ ? speeds({10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600})
-                               : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
+                                 : speeds({3000000, 2000000, 1000000, 115200, 57600, 9600});
         } else {
             statusPanel_[0].clear();
             speedList_ = speeds({4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1500000, 1000000, 500000,
-                400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
-                38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
+                                 400000, 250000, 200000, 125000, 117647, 115200, 100000, 80000, 62500, 57600, 57143, 50000, 40000,
+                                 38462, 38400, 25000, 20000, 12500, 10000, 9600, 8000, 7843});
             if (!over3M_)
                 speedList_ = speedList_.mid(2);
         }
@@ -285,7 +286,7 @@ void TForm1::SetCommLed(const QString& text, QColor colour)
 
 namespace {
 const char* const kP2ErrorTexts[] = {"-", "Result Fail", "Instruction Eror", "CRC Error", "Data Range Error",
-    "Data Length Error", "Data Limit Error", "Accrss Error"};
+                                     "Data Length Error", "Data Limit Error", "Accrss Error"};
 bool p2ErrorNumber(uint16_t status) { return (status & 0x7F) >= 1 && (status & 0x7F) <= 7; }
 } // namespace
 
@@ -314,7 +315,7 @@ void TForm1::showAlarms()
 void TForm1::holdRefusal(int address, uint16_t status)
 {
     heldStatus_ = status;
-    const bool lost = status >= 256;   // the exchange failed: the device may not have heard it
+    const bool lost = status >= 256; // the exchange failed: the device may not have heard it
     QString why;
     if (lost)
         why = QStringLiteral("no answer");

@@ -48,7 +48,7 @@ inline const QColor Maroon{128, 0, 0};
 } // namespace colours
 
 struct TPortEntry {
-    QString name;          // "COM3"
+    QString name; // "COM3"
     QString description;
     int number = 0;
 };
@@ -60,7 +60,7 @@ struct TDeviceListRow {
 
 // The left panel's buttons as the window shows them.
 struct TLeftPanel {
-    bool enabled = true;   // the whole panel: a port is open
+    bool enabled = true; // the whole panel: a port is open
     QString scanCaption = QStringLiteral("Scan Start");
     bool scanDown = false, autoUpdateDown = false;
     bool readAllEnabled = true, autoUpdateEnabled = true, resetEnabled = true, rebootEnabled = true;
@@ -69,7 +69,9 @@ struct TLeftPanel {
 };
 
 // How a line speed change ended: a port whose line has gone is not a refused speed.
-enum class TSpeedChange { Applied, Refused, PortGone };
+enum class TSpeedChange { Applied,
+                          Refused,
+                          PortGone };
 
 struct TIndicator {
     QColor colour = colours::Maroon;
@@ -83,8 +85,8 @@ struct TCellEditor {
     int32_t min = 0, max = 0;
     int maxLength = 0;
     QStringList entries;
-    QString text;          // the starting text
-    bool hexPrefix = false;   // shows "0x" before the digits
+    QString text;           // the starting text
+    bool hexPrefix = false; // shows "0x" before the digits
 };
 
 class TForm1 : public QObject {
@@ -94,7 +96,7 @@ public:
         TPlatform& platform;
         TPortSource& ports;
         virelo::TFtdi& ftdi;
-        virelo::TFtdiBackend& ftdiBackend;   // the same backend the TFtdi uses
+        virelo::TFtdiBackend& ftdiBackend; // the same backend the TFtdi uses
         // Empty: the user's TARVIK.INI under $XDG_CONFIG_HOME/Virelo/Tarvik.
         QString settingsFile;
     };
@@ -102,16 +104,16 @@ public:
     ~TForm1() override;
 
     // ---- session
-    bool FormCreate();          // false: the process must end (no library)
+    bool FormCreate(); // false: the process must end (no library)
     void FormShow();
-    void FormCloseQuery();      // window asked to close: before it hides
-    void FormClose();           // the one shutdown road
+    void FormCloseQuery(); // window asked to close: before it hides
+    void FormClose();      // the one shutdown road
     bool Closed() const { return closed_; }
 
     // ---- operations other parts call
     bool comactive() const;
     bool changecombaud(uint32_t speed);
-    TSpeedChange ChangeSpeed(uint32_t speed);   // changecombaud, telling a refusal from a lost line
+    TSpeedChange ChangeSpeed(uint32_t speed); // changecombaud, telling a refusal from a lost line
     void SetCommLed(const QString& text, QColor colour);
     void ShowDeviceStatus(uint16_t status);
     void ShowInformation(const QString& text);
@@ -119,14 +121,14 @@ public:
     void ShowWarning(const QString& text);
     TMsgResult AskWarning(const QString& text);
     void ShowError(const QString& text);
-    void SettingsNotSaved(const virelo::EIniGTWriteError& error);   // said once a session
+    void SettingsNotSaved(const virelo::EIniGTWriteError& error); // said once a session
     bool SelectProtocol(int version);
     uint16_t WhoAreYou() const { return CurrentDevice.DeviceInfo.modelno; }
     bool AssignedMMThreadAutUpdate() const;
 
     // ---- port management (the top bar; PortChanged tells the view)
     const std::vector<TPortEntry>& PortEntries() const { return portEntries_; }
-    int PortIndex() const { return portIndex_; }   // selected port entry, -1 = none
+    int PortIndex() const { return portIndex_; } // selected port entry, -1 = none
     int SelectedPortNumber() const { return selectedPortNumber_; }
     bool PortBoxEnabled() const { return portBoxEnabled_; }
     const QString& SpeedText() const { return speedText_; }
@@ -135,7 +137,7 @@ public:
     const QString& PortButtonCaption() const { return portButtonCaption_; }
     bool PortButtonDown() const { return portButtonDown_; }
     const QString& StatusText() const { return statusText_; }
-    void SelectPort(int index);             // the user chose a port entry
+    void SelectPort(int index); // the user chose a port entry
     bool SelectPortNamed(const QString& name);
     void SetSpeedText(const QString& text); // the speed box's text as typed; applied on leaving it
     // Lays out the port entries, keeping the selected name selected where it is still offered.
@@ -145,12 +147,16 @@ public:
     void UpdatePopupZ310Term();
     void PortOpen();
     void PortClose();
-    void PortToggleClicked();               // the top bar's open/close button
-    void SpeedBoxExit();                    // focus left the speed box
-    void SetTimeOutOffsetMenu(int ms);      // pop-up spin item
+    void PortToggleClicked();          // the top bar's open/close button
+    void SpeedBoxExit();               // focus left the speed box
+    void SetTimeOutOffsetMenu(int ms); // pop-up spin item
     void SetAutoUpdateDelayMenu(int ms);
     void TerminatorClicked();
-    void FixBaudrateClicked() { fixBaudrate_ = !fixBaudrate_; emit MenusChanged(); }
+    void FixBaudrateClicked()
+    {
+        fixBaudrate_ = !fixBaudrate_;
+        emit MenusChanged();
+    }
 
     // ---- menus and caption (MenusChanged tells the view)
     int TimeOutOffset() const { return timeOutOffset_; }
@@ -161,11 +167,11 @@ public:
     bool TerminatorAvailable() const { return terminatorAvailable_; }
     const QString& TerminatorCaption() const { return terminatorCaption_; }
     bool FixBaudrate() const { return fixBaudrate_; }
-    const QStringList& ModelMenu() const { return modelMenu_; }   // each name once; ModelMenuGroups() groups them
+    const QStringList& ModelMenu() const { return modelMenu_; } // each name once; ModelMenuGroups() groups them
     const QString& Caption() const { return caption_; }
-    void ProtocolMenuClicked(int version);  // "V1" / "V2"
-    void DeviceChangeNotification();        // arrived, removed or nodes changed
-    void PortDeviceTimer();                 // the 300 ms one-shot timer's step
+    void ProtocolMenuClicked(int version); // "V1" / "V2"
+    void DeviceChangeNotification();       // arrived, removed or nodes changed
+    void PortDeviceTimer();                // the 300 ms one-shot timer's step
     void PortMessage(int kind, const QString& name);
 
     // ---- scan
@@ -175,7 +181,7 @@ public:
     int CheckDeviceByHeader(const uint8_t* header, THeaderIdentity& out);
     void DeviceListColumnAdd(const TDXAXRXMemoryMap& header);
     void DevicelistColumnClear();
-    void DeviceListSelect(int row);          // the user selected a row: that device is read (ReadingAll)
+    void DeviceListSelect(int row); // the user selected a row: that device is read (ReadingAll)
     void QuickScanClicked(bool on);
     // "Measure" beside the timeout offset: times pings of a device that answered and offers
     // an offset for what was seen.
@@ -188,7 +194,7 @@ public:
     void ClearCurrentDevice();
     bool SelectCurrentDevice(uint16_t modelno);
     void AcceptReceived(uint8_t id, const uint8_t* bytes, int start, int count, uint16_t status,
-        bool visibleOnly, bool noList, bool force);
+                        bool visibleOnly, bool noList, bool force);
     void ShowRange(const uint8_t* bytes, int start, int count, bool visibleOnly, bool force);
     // Read All off the main thread; the lamp, the grid and the device list follow as it goes.
     void ReadAll();
@@ -211,9 +217,9 @@ public:
     std::optional<TCellEditor> BeginEdit(int row);    // choosing the editor (takes the bus lock)
     void EndEdit(const std::optional<QString>& text); // committed text, or nullopt when cancelled
     bool EditorOpen() const { return editorHoldsLock_; }
-    void ReleaseEditorLock();                         // ends an open editor without a commit
-    int GridRowAtClick(int row) const;                // the row a mouse press selects
-    void TargetIdChanged(int id);                     // spin box changed by hand
+    void ReleaseEditorLock();          // ends an open editor without a commit
+    int GridRowAtClick(int row) const; // the row a mouse press selects
+    void TargetIdChanged(int id);      // spin box changed by hand
     void ModelMenuChosen(const QString& name);
     void SetGridWindow(int topRow, int visibleRows);
 
@@ -223,9 +229,9 @@ public:
     const std::array<TIndicator, 8>& Alarm() const { return alarm_; }
     const QString& P2ErrorText() const { return p2ErrorText_; }
     bool P2ErrorVisible() const { return p2ErrorVisible_; }
-    const std::array<QString, 2>& StatusPanel() const { return statusPanel_; }   // protocol, cycle time
-    const QString& StatusMessage() const { return statusMessage_; }   // stale values, a refused write
-    const QString& StatusMessageHint() const { return statusMessageHint_; }   // its full explanation
+    const std::array<QString, 2>& StatusPanel() const { return statusPanel_; } // protocol, cycle time
+    const QString& StatusMessage() const { return statusMessage_; }            // stale values, a refused write
+    const QString& StatusMessageHint() const { return statusMessageHint_; }    // its full explanation
     int Progress() const { return progress_; }
 
     // ---- monitoring
@@ -247,18 +253,18 @@ public:
     void ShowTargetId(int id);
     bool AdvPing() const { return advPing_; }
     void SetAdvPing(bool on);
-    bool QuickScan() const { return quickScan_; }   // only the speeds the catalogue's models can be set to
+    bool QuickScan() const { return quickScan_; } // only the speeds the catalogue's models can be set to
 
     // ---- "Detected Devices" (DeviceListChanged tells the view)
     const std::vector<TDeviceListRow>& DeviceList() const { return deviceList_; }
-    int DeviceListIndex() const { return deviceListIndex_; }   // -1 = none
+    int DeviceListIndex() const { return deviceListIndex_; } // -1 = none
     void ShowDeviceList(std::vector<TDeviceListRow> rows);   // none selected
     void DeviceListDeleteKey(int row);
 
     // ---- grid (its model tells the view)
     TGridModel& Grid() { return grid_; }
     const TGridModel& Grid() const { return grid_; }
-    int TargetAdr() const { return targetAdr_; }   // the item an open editor writes, -1 = none
+    int TargetAdr() const { return targetAdr_; } // the item an open editor writes, -1 = none
 
     // ---- port and monitoring state the view and the tests read
     uint32_t COMUserBaudrate() const { return comUserBaudrate_; }
@@ -266,8 +272,8 @@ public:
     bool OVER3M() const { return over3M_; }
     int32_t OldPortNum() const { return oldPortNum_; }
     virelo::TIFType IFType() const { return ifType_; }
-    double MonitoringCycle() const { return diftt_; }   // seconds, the last cycle's
-    void SetDesktopFolder(const QString& folder) { desktopFolder_ = folder; }   // empty = the desktop
+    double MonitoringCycle() const { return diftt_; }                         // seconds, the last cycle's
+    void SetDesktopFolder(const QString& folder) { desktopFolder_ = folder; } // empty = the desktop
 
     // ---- state shared with the worker threads and the tool windows
     int32_t NORVAN_VER = -1;
@@ -287,17 +293,17 @@ public:
     // TARVIK.INI's section for the settings this program has beyond the classic [SYS] keys.
     static constexpr const char* kOwnSection = "VIRELO";
     static constexpr int kRefusalHoldMs = 3000;
-    static constexpr int kReadBackDelayMs = 100;   // after a refused write
+    static constexpr int kReadBackDelayMs = 100; // after a refused write
 
 signals:
-    void PortChanged();              // the top bar: port entries, speed, port button, status text
-    void StatusChanged();            // the lamps, the protocol error, the status bar and progress
-    void MenusChanged();             // the panel's and the grid's menus, and the window's caption
-    void Changed();                  // the left panel, the current device and what follows from them
+    void PortChanged();   // the top bar: port entries, speed, port button, status text
+    void StatusChanged(); // the lamps, the protocol error, the status bar and progress
+    void MenusChanged();  // the panel's and the grid's menus, and the window's caption
+    void Changed();       // the left panel, the current device and what follows from them
     void DeviceListChanged();
-    void EditorEndRequested();       // close an open cell editor without commit
+    void EditorEndRequested(); // close an open cell editor without commit
     void FocusGrid();
-    void ProcessEnd();               // the process must end at once
+    void ProcessEnd(); // the process must end at once
 
 private:
     TLeftPanel leftPanel_;
@@ -320,7 +326,7 @@ private:
     // Counts the user's writes to the device (under BusLock): a monitoring read that began
     // before one is not shown, so that it cannot undo the written value on the screen.
     uint64_t tableWrites_ = 0;
-    QString desktopFolder_;     // where "tarviklog" goes; empty = the desktop
+    QString desktopFolder_; // where "tarviklog" goes; empty = the desktop
     // Monitoring state shared with its thread (main-thread copies refreshed by its steps).
     double diftt_ = 0;
 
@@ -364,7 +370,7 @@ private:
     friend class TMMThreadReadAll;
     TReadAllStage readAllStep(TReadAllStage stage, bool ok, uint16_t status, const std::vector<uint8_t>& bytes);
     void readAllEnded();
-    int readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const;   // the table's bytes; the length to read
+    int readAllTable(std::vector<uint8_t>& bytes, TReadAllStage stage) const; // the table's bytes; the length to read
     void startReadAll(TReadAllStage first);
     bool readAllBlock(uint64_t handle, uint8_t id, std::vector<uint8_t>& bytes, int length, uint16_t& status);
     // The waiting foreground sequence ends: a running read or exchange after its current
@@ -411,7 +417,7 @@ private:
     QTimer pause_;
     bool lastExchangeOk_ = false;
     uint16_t lastExchangeStatus_ = 0;
-    std::function<void()> next_;      // the waiting sequence's next step
+    std::function<void()> next_; // the waiting sequence's next step
     uint64_t sequenceNumber_ = 0;
     bool monitoringStarting_ = false; // that step starts the monitoring
     bool closed_ = false;

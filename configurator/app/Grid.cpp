@@ -160,7 +160,7 @@ void TForm1::ShowRange(const uint8_t* bytes, int start, int count, bool visibleO
 }
 
 void TForm1::AcceptReceived(uint8_t /*id*/, const uint8_t* bytes, int start, int count, uint16_t status,
-    bool visibleOnly, bool noList, bool force)
+                            bool visibleOnly, bool noList, bool force)
 {
     SetCommLed(QStringLiteral("OK"), colours::Lime);
     ShowDeviceStatus(status);
@@ -199,7 +199,7 @@ void TForm1::finishReadAll(uint16_t status)
     DoEdit = true;
     valuesCurrent();
     AcceptReceived(static_cast<uint8_t>(targetId_), CurrentDevice.CtrlTable.Byte.data(), 0,
-        CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
+                   CurrentDevice.DeviceInfo.MemMapInfoLength, status, false, false, false);
     DeviceListColumnAdd(CurrentDevice.CtrlTable);
 }
 
@@ -341,12 +341,13 @@ void TForm1::readAllFailed(uint16_t status)
     if (status >= 256) {
         const QString what = (status & VBUS_ERR_TIMEOUT) ? QStringLiteral("no answer") : QStringLiteral("no valid answer");
         ValuesStale(where + ": " + what + " at " + speed,
-            "Read All got " + what + " from " + where + " at " + speed
-                + ". Check the target ID, the speed and the cable, or scan the bus.");
+                    "Read All got " + what + " from " + where + " at " + speed
+                        + ". Check the target ID, the speed and the cable, or scan the bus.");
     } else {
         ValuesStale(where + ": read refused at " + speed,
-            QStringLiteral("%1 answered Read All with error 0x%2; the values shown are not its table.")
-                .arg(where).arg(status, 2, 16, QLatin1Char('0')));
+                    QStringLiteral("%1 answered Read All with error 0x%2; the values shown are not its table.")
+                        .arg(where)
+                        .arg(status, 2, 16, QLatin1Char('0')));
     }
 }
 

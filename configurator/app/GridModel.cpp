@@ -51,7 +51,7 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == 2)
-        f |= Qt::ItemIsEditable;   // the edit gate decides
+        f |= Qt::ItemIsEditable; // the edit gate decides
     return f;
 }
 

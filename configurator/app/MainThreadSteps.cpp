@@ -7,7 +7,8 @@
 
 namespace tarvik {
 
-TMainThreadSteps::TMainThreadSteps(QObject* parent) : QObject(parent), wakeup_([this] { RunPending(); }) {}
+TMainThreadSteps::TMainThreadSteps(QObject* parent)
+    : QObject(parent), wakeup_([this] { RunPending(); }) {}
 
 TMainThreadSteps::~TMainThreadSteps() = default;
 

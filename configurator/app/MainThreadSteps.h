@@ -61,7 +61,8 @@ private:
 // main thread waits for it with WaitFor, and it is freed by its owner.
 class TWorkerThread {
 public:
-    explicit TWorkerThread(TMainThreadSteps& steps) : steps_(steps) {}
+    explicit TWorkerThread(TMainThreadSteps& steps)
+        : steps_(steps) {}
     virtual ~TWorkerThread();
     TWorkerThread(const TWorkerThread&) = delete;
     TWorkerThread& operator=(const TWorkerThread&) = delete;

@@ -17,7 +17,8 @@ constexpr uint8_t kSystemWriteInstruction = 0x0D;
 constexpr uint8_t kRefusedBits1 = 0x58;
 } // namespace
 
-TMaintenance::TMaintenance(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+TMaintenance::TMaintenance(TForm1& form, QObject* parent)
+    : QObject(parent), form_(form) {}
 
 bool TMaintenance::Busy() const
 {
@@ -108,10 +109,10 @@ void TMaintenance::wait(TMaintenanceStage stage)
         const uint64_t devid = form_.devid;
         const uint8_t id = target_;
         form_.ExchangeThen([&bus, devid, id](uint16_t& status) { return bus.Reset(devid, id, &status) != 0; },
-            [self](bool ok, uint16_t status) {
-                if (self)
-                    self->advance(ok, status);
-            });
+                           [self](bool ok, uint16_t status) {
+                               if (self)
+                                   self->advance(ok, status);
+                           });
         break;
     }
     case TMaintenanceStage::ResetRestart:
@@ -127,7 +128,7 @@ void TMaintenance::wait(TMaintenanceStage stage)
     }
     }
     if (stage_ != stage)
-        return;   // the wait was over at once (Read All beside an open editor)
+        return; // the wait was over at once (Read All beside an open editor)
     sequence_ = form_.SequenceNumber();
     // The port went meanwhile (a box was up): the command ends here.
     if (!form_.SequencePending())
@@ -247,7 +248,7 @@ void TMaintenance::ActionDXResetExecute()
         return;
     workingSpeed_ = form_.COMUserBaudrate();
     form_.ActionAutoUpdateStopExecute();
-    form_.ReleaseEditorLock();   // the exchanges take the bus lock on their own thread
+    form_.ReleaseEditorLock(); // the exchanges take the bus lock on their own thread
     wait(TMaintenanceStage::ResetRead);
 }
 
@@ -257,7 +258,7 @@ void TMaintenance::ActionDXRebootExecute()
         return;
     form_.ActionAutoUpdateStopExecute();
     form_.ReleaseEditorLock();
-    stage_ = TMaintenanceStage::Idle;   // a command still waiting ends with the box's answer
+    stage_ = TMaintenanceStage::Idle; // a command still waiting ends with the box's answer
     if (form_.AskWarning(QStringLiteral("Press a device for reboot.\n\n** Are you sure?")) != TMsgResult::Ok)
         return;
     target_ = static_cast<uint8_t>(form_.TargetID());

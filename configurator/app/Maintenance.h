@@ -14,17 +14,17 @@ class TForm1;
 // Where a command waits; each stage names what has just ended when the step runs.
 enum class TMaintenanceStage {
     Idle,
-    ResetRead,            // Read All: the device's row gives its factory ID and speed
-    ResetFactoryPing,     // a ping of the factory ID at the factory speed
+    ResetRead,        // Read All: the device's row gives its factory ID and speed
+    ResetFactoryPing, // a ping of the factory ID at the factory speed
     ResetFactoryPingAgain,
-    ResetSettle,          // back at the working speed
+    ResetSettle, // back at the working speed
     ResetPing,
     ResetPause,
     ResetCommand,
-    ResetRestart,         // the device restarts at its factory address
+    ResetRestart, // the device restarts at its factory address
     ResetReadBack,
     RebootPing,
-    RebootExchange,       // the reboot packet and its status reply
+    RebootExchange, // the reboot packet and its status reply
     SysWriteRead,
     SysWritePing,
     SysWriteExchange,
@@ -35,15 +35,15 @@ class TMaintenance : public QObject {
 public:
     explicit TMaintenance(TForm1& form, QObject* parent = nullptr);
 
-    void ActionDXResetExecute();   // "Reset"
-    void ActionDXRebootExecute();  // "Reboot" (protocol 2)
-    void SysWriteButtonClick();    // "SysWrite"
+    void ActionDXResetExecute();  // "Reset"
+    void ActionDXRebootExecute(); // "Reboot" (protocol 2)
+    void SysWriteButtonClick();   // "SysWrite"
 
     // A command waits on the bus, a Read All or a device's restart.
     bool Busy() const;
     TMaintenanceStage Waiting() const { return Busy() ? stage_ : TMaintenanceStage::Idle; }
 
-    static constexpr int kSettleMs = 200;    // after the speed is set back
+    static constexpr int kSettleMs = 200; // after the speed is set back
     static constexpr int kPingToResetMs = 100;
     static constexpr int kRestartMs = 1000;
 
@@ -61,7 +61,7 @@ private:
 
     TForm1& form_;
     TMaintenanceStage stage_ = TMaintenanceStage::Idle;
-    uint64_t sequence_ = 0;   // the form's sequence this command waits in
+    uint64_t sequence_ = 0; // the form's sequence this command waits in
     // the command's facts, taken as it goes
     uint32_t workingSpeed_ = 0;
     uint8_t target_ = 0;

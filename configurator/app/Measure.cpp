@@ -25,7 +25,8 @@ void TForm1::ActionMeasureOffsetExecute()
     uint32_t speed = comUserBaudrate_;
     if (!deviceList_.empty()) {
         const size_t row = deviceListIndex_ >= 0 && deviceListIndex_ < static_cast<int>(deviceList_.size())
-            ? static_cast<size_t>(deviceListIndex_) : 0;
+            ? static_cast<size_t>(deviceListIndex_)
+            : 0;
         id = static_cast<uint8_t>(deviceList_[row].id.toInt());
         speed = deviceList_[row].speed.toUInt();
     }

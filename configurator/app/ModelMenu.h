@@ -9,8 +9,8 @@
 namespace tarvik {
 
 struct TModelMenuGroup {
-    QString family;      // empty: the entries stand in the menu itself ("Unknown")
-    QStringList names;   // in model-table order
+    QString family;    // empty: the entries stand in the menu itself ("Unknown")
+    QStringList names; // in model-table order
 };
 
 // The names of the protocol's model-table rows, each name once, in table order.

@@ -12,9 +12,18 @@
 
 namespace tarvik {
 
-enum class TMsgKind { Information, Warning, Error };
-enum class TMsgButtons { Ok, YesNoCancel, OkCancel, YesNo };
-enum class TMsgResult { None, Ok, Cancel, Yes, No };
+enum class TMsgKind { Information,
+                      Warning,
+                      Error };
+enum class TMsgButtons { Ok,
+                         YesNoCancel,
+                         OkCancel,
+                         YesNo };
+enum class TMsgResult { None,
+                        Ok,
+                        Cancel,
+                        Yes,
+                        No };
 using virelo::TSound;
 
 class TPlatform {

@@ -14,7 +14,8 @@
 
 namespace tarvik {
 
-TSystemPortSource::TSystemPortSource() : devices_(virelo::MakeSystemDeviceSource()) {}
+TSystemPortSource::TSystemPortSource()
+    : devices_(virelo::MakeSystemDeviceSource()) {}
 
 std::optional<std::vector<QString>> TSystemPortSource::SystemPortNames() { return virelo::SystemPortNames(); }
 
@@ -22,11 +23,13 @@ void TForm1::RefreshPortList()
 {
     // the port list reports an unusable source as an empty list; it throws nothing
     std::vector<TPortEntry> entries;
-    const virelo::TPortList list = virelo::BuildPortList(parts_.ports.SystemPortNames(), [this] {
-        virelo::tcomdevicelist devices;
-        virelo::GetComDeviceList(devices, parts_.ports.Devices());
-        return devices;
-    }, virelo::TPortListStyle::Configurator);
+    const virelo::TPortList list = virelo::BuildPortList(
+        parts_.ports.SystemPortNames(), [this] {
+            virelo::tcomdevicelist devices;
+            virelo::GetComDeviceList(devices, parts_.ports.Devices());
+            return devices;
+        },
+        virelo::TPortListStyle::Configurator);
     for (const virelo::TPortRow& row : list.rows)
         entries.push_back({row.name, row.device, row.number});
     ShowPorts(std::move(entries));
@@ -118,8 +121,8 @@ void TForm1::PortOpen()
         comUserBaudrate_ = speed;
         virelo::SendPortMessage(*channel_, virelo::kPortOpenRequest, entry.name);
         timeOutOffset_ = virelo::CheckLatencyOnOpen(parts_.ftdi, entry.name.toStdString(), entry.number, timeOutOffset_,
-            [this](const QString& message) { ShowInformation(message); });
-        emit MenusChanged();   // the offset may have been raised
+                                                    [this](const QString& message) { ShowInformation(message); });
+        emit MenusChanged(); // the offset may have been raised
         // The port map gives the device path behind the COM name.
         devid = Bus.OpenPort(virelo::comDevicePath(entry.number).c_str(), speed);
     }
@@ -236,7 +239,7 @@ void TForm1::SpeedBoxExit()
         ShowWarning("Cannot change baudrate to " + QString::number(speed) + "[bps].");
         break;
     case TSpeedChange::PortGone:
-        break;   // the device-change step closes the port and says so
+        break; // the device-change step closes the port and says so
     }
 }
 

@@ -28,7 +28,7 @@ void TMMThreadReadAll::Execute()
         Queue([&form = form_] { form.SetCommLed(QStringLiteral("Sending"), colours::Yellow); });
         const bool ok = form_.readAllBlock(devid, id_, bytes, length, status);
         const TReadAllStage answered = stage;
-        stage = TReadAllStage::Done;   // a step that fails ends the read
+        stage = TReadAllStage::Done; // a step that fails ends the read
         Synchronize([&] {
             if (Terminated())
                 return;

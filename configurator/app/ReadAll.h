@@ -13,10 +13,10 @@ class TForm1;
 
 // Which read of Read All a result answers.
 enum class TReadAllStage {
-    Header,        // a listed device's first bytes: its model number
-    Identify,      // the table as the current model has it
-    AfterReset,    // after a range error, with the grid cleared to the unknown model's
-    Final,         // the model is known: this read fills the grid
+    Header,     // a listed device's first bytes: its model number
+    Identify,   // the table as the current model has it
+    AfterReset, // after a range error, with the grid cleared to the unknown model's
+    Final,      // the model is known: this read fills the grid
     Done,
 };
 
@@ -48,7 +48,7 @@ protected:
 private:
     TForm1& form_;
     const std::function<bool(uint16_t&)> exchange_;
-    bool ok_ = false;          // written by the thread, read after it has ended
+    bool ok_ = false; // written by the thread, read after it has ended
     uint16_t status_ = 0;
 };
 

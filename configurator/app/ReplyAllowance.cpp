@@ -22,7 +22,7 @@ int OfferedTimeOutOffset(double worstBeyondMs, int latencyMs)
 }
 
 TReplyMeasurement MeasureReplyDelay(const TBusLibrary& bus, uint64_t h, uint8_t id, int protocol,
-    uint32_t speed, int restoreOffsetMs, int latencyMs)
+                                    uint32_t speed, int restoreOffsetMs, int latencyMs)
 {
     using Clock = std::chrono::steady_clock;
     TReplyMeasurement m;

@@ -20,9 +20,9 @@ constexpr int kMeasureListenMs = 500;
 double PingAllowanceMs(int protocol, uint32_t speed);
 
 struct TReplyMeasurement {
-    int answers = 0;              // of kMeasurePings
-    double worstBeyondMs = 0;     // the latest answer beyond PingAllowanceMs (negative: within it)
-    int latencyMs = -1;           // the adapter's FTDI latency timer, -1 when unknown
+    int answers = 0;          // of kMeasurePings
+    double worstBeyondMs = 0; // the latest answer beyond PingAllowanceMs (negative: within it)
+    int latencyMs = -1;       // the adapter's FTDI latency timer, -1 when unknown
     int offeredOffsetMs = 0;
 };
 
@@ -32,6 +32,6 @@ int OfferedTimeOutOffset(double worstBeyondMs, int latencyMs);
 // Pings `id` kMeasurePings times at the line's current speed, then sets `restoreOffsetMs`
 // again. The caller holds the bus for the duration.
 TReplyMeasurement MeasureReplyDelay(const TBusLibrary& bus, uint64_t h, uint8_t id, int protocol,
-    uint32_t speed, int restoreOffsetMs, int latencyMs);
+                                    uint32_t speed, int restoreOffsetMs, int latencyMs);
 
 } // namespace tarvik

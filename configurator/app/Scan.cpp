@@ -38,7 +38,8 @@ int NearestSpeedIndex(const std::vector<uint32_t>& table, uint32_t speed)
     return best;
 }
 
-TMMThreadScan::TMMThreadScan(TForm1& form) : TWorkerThread(form.Steps), form_(form) {}
+TMMThreadScan::TMMThreadScan(TForm1& form)
+    : TWorkerThread(form.Steps), form_(form) {}
 
 void TMMThreadScan::refreshComact(bool sending)
 {
@@ -318,7 +319,7 @@ void TForm1::DeviceListSelect(int row)
     ActionScanStopExecute();
     const bool monitoring = AssignedMMThreadAutUpdate() || resume;
     ActionAutoUpdateStopExecute();
-    ReleaseEditorLock();   // the reads take the bus lock on their own thread
+    ReleaseEditorLock(); // the reads take the bus lock on their own thread
     const TDeviceListRow selected = deviceList_[static_cast<size_t>(row)];
     targetId_ = selected.id.toInt();
     changecombaud(selected.speed.toUInt());

@@ -40,8 +40,8 @@ private:
     bool cntinu = false;
     std::atomic<bool> comact{false};
     bool AdvPing = false;
-    bool quick = false;   // the quick scan's speeds, without the pause between IDs
-    std::vector<uint32_t> quickSpeeds;   // those the line can be set to
+    bool quick = false;                // the quick scan's speeds, without the pause between IDs
+    std::vector<uint32_t> quickSpeeds; // those the line can be set to
     uint64_t devid = 0;
     int32_t i = 0;
     std::array<uint8_t, 256 * 3> alarm{};

@@ -17,14 +17,22 @@ using virelo::bus::sim::PtyBus;
 bool allRequiredBound(const TBusLibrary& lib)
 {
     const void* ops[] = {
-        reinterpret_cast<const void*>(lib.OpenPort), reinterpret_cast<const void*>(lib.ClosePort),
-        reinterpret_cast<const void*>(lib.SetBaudrate), reinterpret_cast<const void*>(lib.SetTimeOutOffset),
-        reinterpret_cast<const void*>(lib.Active), reinterpret_cast<const void*>(lib.TxPacket),
-        reinterpret_cast<const void*>(lib.RxPacket), reinterpret_cast<const void*>(lib.ReadByteData),
-        reinterpret_cast<const void*>(lib.WriteByteData), reinterpret_cast<const void*>(lib.ReadWordData),
-        reinterpret_cast<const void*>(lib.WriteWordData), reinterpret_cast<const void*>(lib.ReadBlockData),
-        reinterpret_cast<const void*>(lib.WriteBlockData), reinterpret_cast<const void*>(lib.WriteSyncData),
-        reinterpret_cast<const void*>(lib.Ping), reinterpret_cast<const void*>(lib.Ping2),
+        reinterpret_cast<const void*>(lib.OpenPort),
+        reinterpret_cast<const void*>(lib.ClosePort),
+        reinterpret_cast<const void*>(lib.SetBaudrate),
+        reinterpret_cast<const void*>(lib.SetTimeOutOffset),
+        reinterpret_cast<const void*>(lib.Active),
+        reinterpret_cast<const void*>(lib.TxPacket),
+        reinterpret_cast<const void*>(lib.RxPacket),
+        reinterpret_cast<const void*>(lib.ReadByteData),
+        reinterpret_cast<const void*>(lib.WriteByteData),
+        reinterpret_cast<const void*>(lib.ReadWordData),
+        reinterpret_cast<const void*>(lib.WriteWordData),
+        reinterpret_cast<const void*>(lib.ReadBlockData),
+        reinterpret_cast<const void*>(lib.WriteBlockData),
+        reinterpret_cast<const void*>(lib.WriteSyncData),
+        reinterpret_cast<const void*>(lib.Ping),
+        reinterpret_cast<const void*>(lib.Ping2),
     };
     return std::all_of(std::begin(ops), std::end(ops), [](const void* p) { return p != nullptr; });
 }
@@ -119,7 +127,7 @@ TEST(BusLibrary, AScanFindsIdentifiesAndReadsEveryDeviceOfAMixedBus)
     PtyBus bus;
     ASSERT_TRUE(bus.open());
     for (const char* option : {"AX-12:1:7:1000000", "AX-12:1:5:1000000", "MX-28:1:2:57143", "XM430-W350:2:1:57600",
-                             "XL430-W250-T:2:3:1000000", "XM430-W350:2:9:1000000:silent"}) {
+                               "XL430-W250-T:2:3:1000000", "XM430-W350:2:9:1000000:silent"}) {
         auto device = virelo::bus::sim::makeDevice(*virelo::bus::sim::parseDeviceOption(option));
         ASSERT_TRUE(device) << option;
         bus.withSim([&](auto& sim) { sim.add(std::move(*device)); });

@@ -28,7 +28,7 @@ const char* baudTypeName(TDXBaudrateType t)
 const char* modeTypeName(TDXCtrlModeType t)
 {
     static const char* const kNames[] = {"cmdTypeNONE", "cmdTypeDX", "cmdTypeRX", "cmdTypeEX", "cmdTypeAX",
-        "cmdTypeMX28", "cmdTypeMX64", "cmdTypeMX106", "cmdTypeXL320", "cmdTypeX", "cmdTypePRO"};
+                                         "cmdTypeMX28", "cmdTypeMX64", "cmdTypeMX106", "cmdTypeXL320", "cmdTypeX", "cmdTypePRO"};
     return kNames[t];
 }
 
@@ -143,22 +143,20 @@ std::string JsonString(std::string_view text)
 
 void PrintModels(std::ostream& out, TPrintFormat format)
 {
-    Table table(out, format, {"row", "modelno", "name", "protocol", "reset_id", "reset_baudrate", "address_id",
-        "address_baudrate", "baudrate_type", "ctrl_mode_type", "map", "map_length", "goal_position_min",
-        "goal_position_max", "goal_position_gain", "goal_position_ex1_min", "goal_position_ex1_max"});
+    Table table(out, format, {"row", "modelno", "name", "protocol", "reset_id", "reset_baudrate", "address_id", "address_baudrate", "baudrate_type", "ctrl_mode_type", "map", "map_length", "goal_position_min", "goal_position_max", "goal_position_gain", "goal_position_ex1_min", "goal_position_ex1_max"});
     const auto& rows = DXDeviceInfoTable();
     for (int i = 0; i < kDXDeviceInfoCount; ++i) {
         const TDXDeviceInfo& r = rows[static_cast<size_t>(i)];
         const auto& fd = r.FactoryDefault;
         table.row({std::to_string(i), std::to_string(r.modelno), r.name, std::to_string(r.protocol),
-                      std::to_string(fd.ID), std::to_string(fd.Baudrate), std::to_string(r.address_id),
-                      std::to_string(r.address_baudrate), baudTypeName(r.DXBaudrateType),
-                      modeTypeName(r.CtrlModeType), std::string(MemMapNameText(DeviceInfoMapName(i))),
-                      std::to_string(r.MemMapInfoLength), std::to_string(fd.GoalPosition.min),
-                      std::to_string(fd.GoalPosition.max), number(fd.GoalPosition.EUConvGain),
-                      std::to_string(fd.GoalPositionEx1.min), std::to_string(fd.GoalPositionEx1.max)},
-            {false, false, true, false, false, false, false, false, true, true, true, false, false, false, false,
-                false, false});
+                   std::to_string(fd.ID), std::to_string(fd.Baudrate), std::to_string(r.address_id),
+                   std::to_string(r.address_baudrate), baudTypeName(r.DXBaudrateType),
+                   modeTypeName(r.CtrlModeType), std::string(MemMapNameText(DeviceInfoMapName(i))),
+                   std::to_string(r.MemMapInfoLength), std::to_string(fd.GoalPosition.min),
+                   std::to_string(fd.GoalPosition.max), number(fd.GoalPosition.EUConvGain),
+                   std::to_string(fd.GoalPositionEx1.min), std::to_string(fd.GoalPositionEx1.max)},
+                  {false, false, true, false, false, false, false, false, true, true, true, false, false, false, false,
+                   false, false});
     }
 }
 
@@ -172,14 +170,13 @@ void PrintMapIndex(std::ostream& out, TPrintFormat format)
             if (DeviceInfoMapName(i) == map)
                 rows += (rows.empty() ? "" : ",") + std::to_string(i);
         table.row({std::string(MemMapNameText(map)), std::to_string(CatalogueMap(map).size()), rows},
-            {true, false, true});
+                  {true, false, true});
     }
 }
 
 void PrintMap(std::ostream& out, TMemMapName map, TPrintFormat format)
 {
-    Table table(out, format, {"address", "caption", "bytes", "area", "edit", "min", "max", "values", "allowed",
-        "offset", "gain", "format", "nonsense"});
+    Table table(out, format, {"address", "caption", "bytes", "area", "edit", "min", "max", "values", "allowed", "offset", "gain", "format", "nonsense"});
     const auto& entries = CatalogueMap(map);
     int follower = 0;
     for (size_t a = 0; a < entries.size(); ++a) {
@@ -189,14 +186,14 @@ void PrintMap(std::ostream& out, TMemMapName map, TPrintFormat format)
         follower = leads ? e.MargeNext : follower - 1;
         if (e.nonsense || !leads) {
             table.row({std::to_string(a), e.Caption, bytes, "", "", "", "", "", "", "", "", "",
-                          e.nonsense ? "true" : "false"},
-                {false, true, false, true, true, false, false, true, true, false, false, true, false});
+                       e.nonsense ? "true" : "false"},
+                      {false, true, false, true, true, false, false, true, true, false, false, true, false});
             continue;
         }
         table.row({std::to_string(a), e.Caption, bytes, areaName(e.ItemsDest), editName(e.EditType),
-                      std::to_string(e.MinValue), std::to_string(e.MaxValue), listName(e), setText(e.SetConcrete),
-                      std::to_string(e.EUConvOffset), number(e.EUConvGain), e.EUDispFormat, "false"},
-            {false, true, false, true, true, false, false, true, true, false, false, true, false});
+                   std::to_string(e.MinValue), std::to_string(e.MaxValue), listName(e), setText(e.SetConcrete),
+                   std::to_string(e.EUConvOffset), number(e.EUConvGain), e.EUDispFormat, "false"},
+                  {false, true, false, true, true, false, false, true, true, false, false, true, false});
     }
 }
 
@@ -212,7 +209,7 @@ std::optional<TMemMapName> MapByName(std::string_view name)
 }
 
 std::vector<TDecodedRow> DecodeControlTable(const std::vector<TMemMapInfo>& items, const std::vector<uint8_t>& bytes,
-    int startAddress)
+                                            int startAddress)
 {
     std::vector<TDecodedRow> rows;
     TDXAXRXMemoryMap image;
@@ -224,7 +221,7 @@ std::vector<TDecodedRow> DecodeControlTable(const std::vector<TMemMapInfo>& item
         const int width = e.nonsense ? 1 : ItemByteCount(e);
         if (!e.nonsense && a >= startAddress && a + width <= end) {
             rows.push_back({a, e.Caption, width, ItemRawValue(e, &image.Byte[static_cast<size_t>(a)]),
-                ItemValueText(e, image, a)});
+                            ItemValueText(e, image, a)});
         }
         a += width;
     }
@@ -241,7 +238,7 @@ void PrintDecoded(std::ostream& out, const std::vector<TDecodedRow>& rows, TPrin
     Table table(out, format, {"address", "caption", "bytes", "raw", "value"});
     for (const auto& r : rows)
         table.row({std::to_string(r.address), r.caption, std::to_string(r.bytes), std::to_string(r.raw), r.text},
-            {false, true, false, false, true});
+                  {false, true, false, false, true});
 }
 
 } // namespace tarvik

@@ -11,7 +11,8 @@
 
 namespace tarvik {
 
-enum class TPrintFormat { Tsv, Json };
+enum class TPrintFormat { Tsv,
+                          Json };
 
 void PrintModels(std::ostream& out, TPrintFormat format);
 void PrintMapIndex(std::ostream& out, TPrintFormat format);
@@ -31,7 +32,7 @@ struct TDecodedRow {
 std::vector<TDecodedRow> DecodeControlTable(int row, const std::vector<uint8_t>& bytes, int startAddress);
 // The same with a device's own items (Items of a selected TCurrentDevice: its mode's limits).
 std::vector<TDecodedRow> DecodeControlTable(const std::vector<TMemMapInfo>& items, const std::vector<uint8_t>& bytes,
-    int startAddress);
+                                            int startAddress);
 void PrintDecoded(std::ostream& out, const std::vector<TDecodedRow>& rows, TPrintFormat format);
 
 std::string JsonString(std::string_view text);

@@ -59,7 +59,7 @@ TEST(CataloguePrint, FindsMapsByName)
 TEST(CataloguePrint, DecodesAControlTableIntoValueTexts)
 {
     const int row = FindDeviceInfoRowByModel("AX-12", 1);
-    std::vector<uint8_t> bytes = {0x00, 0x02};  // goal position at 30
+    std::vector<uint8_t> bytes = {0x00, 0x02}; // goal position at 30
     const auto rows = DecodeControlTable(row, bytes, 30);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].address, 30);

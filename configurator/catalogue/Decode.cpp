@@ -52,12 +52,18 @@ TDXCtrlMode DeriveCtrlMode(TDXCtrlModeType type, const TDXAXRXMemoryMap& image)
     switch (type) {
     case cmdTypeNONE:
         return mdnone;
-    case cmdTypeDX: case cmdTypeRX: case cmdTypeEX: case cmdTypeAX: case cmdTypeMX28:
+    case cmdTypeDX:
+    case cmdTypeRX:
+    case cmdTypeEX:
+    case cmdTypeAX:
+    case cmdTypeMX28:
         return byLimits();
-    case cmdTypeMX64: case cmdTypeMX106:
+    case cmdTypeMX64:
+    case cmdTypeMX106:
         return tm != 0 ? mdTorque : byLimits();
     case cmdTypeXL320:
-        return op == 1 ? mdWheel : op == 2 ? mdJoint : mdnone;
+        return op == 1 ? mdWheel : op == 2 ? mdJoint
+                                           : mdnone;
     case cmdTypeX:
     case cmdTypePRO:
         switch (op) {
@@ -119,7 +125,9 @@ TDecodedValue DecodeItem(const TMemMapInfo& item, uint64_t raw)
         v.real = f;
         break;
     }
-    case edUint: case edHex: case edList:
+    case edUint:
+    case edHex:
+    case edList:
         break;
     }
     return v;
@@ -154,15 +162,18 @@ static std::string numberText(const TMemMapInfo& item, const TDecodedValue& v)
     switch (item.EditType) {
     case edHex: {
         const int bytes = ItemByteCount(item);
-        const int digits = bytes == 1 ? 2 : bytes == 2 ? 4 : 8;
+        const int digits = bytes == 1 ? 2 : bytes == 2 ? 4
+                                                       : 8;
         std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v.unsignedValue));
         return buf;
     }
     case edFloat32:
         return float32Text(v.real);
-    case edSint: case edSInt11:
+    case edSint:
+    case edSInt11:
         return std::to_string(v.integer);
-    case edUint: case edList:
+    case edUint:
+    case edList:
         return std::to_string(v.unsignedValue);
     }
     return {};
@@ -296,7 +307,9 @@ TEditorSetup EditorFor(const TMemMapInfo& item)
     if (!ItemEditable(item))
         return editor;
     switch (item.EditType) {
-    case edUint: case edSint: case edSInt11:
+    case edUint:
+    case edSint:
+    case edSInt11:
         editor.kind = TEditorKind::Spin;
         editor.min = static_cast<int32_t>(static_cast<uint32_t>(item.MinValue));
         editor.max = static_cast<int32_t>(static_cast<uint32_t>(item.MaxValue));

@@ -26,7 +26,7 @@ int ItemByteCount(const TMemMapInfo& item);
 // A value decoded by EditType: integers keep their sign, edFloat32 is a float.
 struct TDecodedValue {
     bool isFloat = false;
-    int64_t integer = 0;   // edSint, edSInt11 (signed); edUint, edHex, edList (fits 63 bits)
+    int64_t integer = 0; // edSint, edSInt11 (signed); edUint, edHex, edList (fits 63 bits)
     uint64_t unsignedValue = 0;
     double real = 0;
     double asDouble() const;
@@ -50,23 +50,28 @@ bool ItemEditable(const TMemMapInfo& item);
 struct TConstrainedValue {
     int64_t value = 0;
     double real = 0;
-    int beeps = 0;  // default beeps the caller sounds
+    int beeps = 0; // default beeps the caller sounds
 };
 TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, int64_t value);
-TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, double value);  // edFloat32
+TConstrainedValue ConstrainEditValue(const TMemMapInfo& item, double value); // edFloat32
 
-enum class TEditorKind { Spin, Text, DropDown, None };
+enum class TEditorKind { Spin,
+                         Text,
+                         DropDown,
+                         None };
 struct TEditorSetup {
     TEditorKind kind = TEditorKind::None;
     int32_t min = 0;
     int32_t max = 0;
     int maxLength = 0;
-    std::vector<std::string> entries;  // drop-down lines "n (name)"
+    std::vector<std::string> entries; // drop-down lines "n (name)"
 };
 TEditorSetup EditorFor(const TMemMapInfo& item);
 
 // Cell colour by area: a system colour role or a fixed 0xBBGGRR colour.
-enum class TCellColourRole { ThreeDLight, Fixed, Window };
+enum class TCellColourRole { ThreeDLight,
+                             Fixed,
+                             Window };
 struct TCellColour {
     TCellColourRole role;
     uint32_t bgr = 0;

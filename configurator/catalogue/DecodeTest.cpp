@@ -11,13 +11,26 @@ TEST(BaudIndToRealbaudrate, MapsEachIndexByItsRowType)
         int index;
         uint32_t bps;
     } cases[] = {
-        {bdTypeDX, 0, 2000000},  {bdTypeDX, 1, 1000000},  {bdTypeDX, 2, 666667},
-        {bdTypeDX, 34, 57143},   {bdTypeDX, 254, 7843},   {bdTypeDX, 255, 7813},
-        {bdTypeMX, 34, 57143},   {bdTypeMX, 249, 8000},   {bdTypeMX, 250, 2250000},
-        {bdTypeMX, 252, 3000000}, {bdTypeMX, 254, 4000000}, {bdTypeMX, 255, 0},
-        {bdTypeX, 0, 9600},      {bdTypeX, 1, 57600},     {bdTypeX, 7, 4500000},
-        {bdTypeX, 8, 0},         {bdTypeX, 255, 0},       {bdTypePRO, 8, 10500000},
-        {bdTypePRO, 9, 0},       {bdTypePRO, 3, 1000000},
+        {bdTypeDX, 0, 2000000},
+        {bdTypeDX, 1, 1000000},
+        {bdTypeDX, 2, 666667},
+        {bdTypeDX, 34, 57143},
+        {bdTypeDX, 254, 7843},
+        {bdTypeDX, 255, 7813},
+        {bdTypeMX, 34, 57143},
+        {bdTypeMX, 249, 8000},
+        {bdTypeMX, 250, 2250000},
+        {bdTypeMX, 252, 3000000},
+        {bdTypeMX, 254, 4000000},
+        {bdTypeMX, 255, 0},
+        {bdTypeX, 0, 9600},
+        {bdTypeX, 1, 57600},
+        {bdTypeX, 7, 4500000},
+        {bdTypeX, 8, 0},
+        {bdTypeX, 255, 0},
+        {bdTypePRO, 8, 10500000},
+        {bdTypePRO, 9, 0},
+        {bdTypePRO, 3, 1000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BaudIndToRealbaudrate(c.type, static_cast<uint8_t>(c.index)), c.bps)

@@ -53,9 +53,23 @@ TEST(FindDeviceInfoRow, MatchesModelNumberAndProtocol)
         int protocol;
         int row;
     } cases[] = {
-        {30, 1, 18}, {30, 2, 19}, {29, 2, -1}, {29, 1, 17}, {0, 1, 0}, {0, 2, 1},
-        {1180, 1, 52}, {1180, 2, -1}, {1170, 2, 53}, {1170, 1, -1}, {350, 2, 6}, {350, 1, -1},
-        {54024, 2, 54}, {43289, 2, 76}, {16437, 1, 89}, {16437, 2, 90}, {999, 1, -1},
+        {30, 1, 18},
+        {30, 2, 19},
+        {29, 2, -1},
+        {29, 1, 17},
+        {0, 1, 0},
+        {0, 2, 1},
+        {1180, 1, 52},
+        {1180, 2, -1},
+        {1170, 2, 53},
+        {1170, 1, -1},
+        {350, 2, 6},
+        {350, 1, -1},
+        {54024, 2, 54},
+        {43289, 2, 76},
+        {16437, 1, 89},
+        {16437, 2, 90},
+        {999, 1, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindDeviceInfoRow(c.model, c.protocol), c.row) << c.model << "/" << c.protocol;
@@ -68,8 +82,16 @@ TEST(FindDeviceInfoRowByModel, TakesANameInAnyCaseOrAModelNumber)
         int protocol;
         int row;
     } cases[] = {
-        {"ax-12", 1, 2}, {"AX-12", 0, 2}, {"30", 2, 19}, {"30", 0, 18}, {"XL430-W250-T", 2, 27},
-        {"XW540-T140", 2, -1}, {"nothing", 0, -1}, {"", 0, -1}, {"70000", 0, -1}, {"12x", 1, -1},
+        {"ax-12", 1, 2},
+        {"AX-12", 0, 2},
+        {"30", 2, 19},
+        {"30", 0, 18},
+        {"XL430-W250-T", 2, 27},
+        {"XW540-T140", 2, -1},
+        {"nothing", 0, -1},
+        {"", 0, -1},
+        {"70000", 0, -1},
+        {"12x", 1, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindDeviceInfoRowByModel(c.model, c.protocol), c.row) << c.model << "/" << c.protocol;

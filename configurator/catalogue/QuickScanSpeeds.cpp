@@ -24,7 +24,8 @@ bool listed(TDXBaudrateType type, int index)
     switch (type) {
     case bdTypeDX: return in(kListedDividedIndices);
     case bdTypeMX: return in(kListedDividedIndices) || in(kListedMXIndices);
-    case bdTypeX: case bdTypePRO: return true;
+    case bdTypeX:
+    case bdTypePRO: return true;
     }
     return false;
 }

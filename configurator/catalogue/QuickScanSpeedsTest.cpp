@@ -12,8 +12,7 @@ namespace {
 
 TEST(QuickScanSpeeds, TheSettableSpeedsOfEachProtocolFastestFirst)
 {
-    EXPECT_EQ(QuickScanSpeeds(1), (std::vector<uint32_t>{4500000, 4000000, 3000000, 2000000, 1000000, 500000, 400000,
-        250000, 200000, 117647, 115200, 57600, 57143, 19231, 9615}));
+    EXPECT_EQ(QuickScanSpeeds(1), (std::vector<uint32_t>{4500000, 4000000, 3000000, 2000000, 1000000, 500000, 400000, 250000, 200000, 117647, 115200, 57600, 57143, 19231, 9615}));
     EXPECT_EQ(QuickScanSpeeds(2), (std::vector<uint32_t>{10500000, 4500000, 4000000, 3000000, 2000000, 1000000, 115200, 57600, 9600}));
 }
 

@@ -9,18 +9,44 @@
 
 namespace tarvik {
 
-enum TDXCtrlMode : uint8_t { mdnone, mdJoint, mdWheel, mdMultiTurn, mdTorque, mJointEx, mJointEx2, mdPWM };
+enum TDXCtrlMode : uint8_t { mdnone,
+                             mdJoint,
+                             mdWheel,
+                             mdMultiTurn,
+                             mdTorque,
+                             mJointEx,
+                             mJointEx2,
+                             mdPWM };
 
 enum TDXCtrlModeType : uint8_t {
-    cmdTypeNONE, cmdTypeDX, cmdTypeRX, cmdTypeEX, cmdTypeAX, cmdTypeMX28, cmdTypeMX64,
-    cmdTypeMX106, cmdTypeXL320, cmdTypeX, cmdTypePRO
+    cmdTypeNONE,
+    cmdTypeDX,
+    cmdTypeRX,
+    cmdTypeEX,
+    cmdTypeAX,
+    cmdTypeMX28,
+    cmdTypeMX64,
+    cmdTypeMX106,
+    cmdTypeXL320,
+    cmdTypeX,
+    cmdTypePRO
 };
 
-enum TDXBaudrateType : uint8_t { bdTypeDX, bdTypeMX, bdTypeX, bdTypePRO };
+enum TDXBaudrateType : uint8_t { bdTypeDX,
+                                 bdTypeMX,
+                                 bdTypeX,
+                                 bdTypePRO };
 
-enum TEditStype : uint8_t { edUint, edSint, edHex, edFloat32, edSInt11, edList };
+enum TEditStype : uint8_t { edUint,
+                            edSint,
+                            edHex,
+                            edFloat32,
+                            edSInt11,
+                            edList };
 
-enum TItemsDest : uint8_t { dsROM, dsEEP, dsRAM };
+enum TItemsDest : uint8_t { dsROM,
+                            dsEEP,
+                            dsRAM };
 
 using TSomeBytes = uint8_t;
 using TSetConcrete = std::bitset<256>;
@@ -60,7 +86,7 @@ struct TMemMapInfo {
     int64_t MaxValue = 0;
     TSetConcrete SetConcrete;
     TEditStype EditType = edUint;
-    const std::string* DataList = nullptr;  // LF-separated value names, edList only
+    const std::string* DataList = nullptr; // LF-separated value names, edList only
     int32_t EUConvOffset = 0;
     double EUConvGain = 0;
     std::string EUDispFormat;

@@ -29,7 +29,8 @@ public:
     }
 
 protected:
-    TChartForm(TForm1& form, QWidget* parent) : QWidget(parent, Qt::Tool), Logic(form) {}
+    TChartForm(TForm1& form, QWidget* parent)
+        : QWidget(parent, Qt::Tool), Logic(form) {}
 
     // The threads end while the widgets they report to still stand.
     ~TChartForm() override

@@ -22,15 +22,15 @@ namespace tarvik {
 namespace {
 // Ten colours told apart at a glance, on white and from each other.
 const std::array<QColor, 10> kSeriesColours = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-    QColor(214, 39, 40), QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-    QColor(188, 189, 34), QColor(23, 190, 207)};
+                                               QColor(214, 39, 40), QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+                                               QColor(188, 189, 34), QColor(23, 190, 207)};
 } // namespace
 
 TChartPanel::TChartPanel(int seriesCount, double yMin, double yMax, QWidget* parent)
     : QWidget(parent), chart_(new QChart), axisX_(new QValueAxis), axisY_(new QValueAxis)
 {
     chart_->setTitle(QStringLiteral("Trend Graph"));
-    chart_->legend()->hide();  // the check boxes below are the legend
+    chart_->legend()->hide(); // the check boxes below are the legend
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->setMargins(QMargins(2, 2, 2, 2));
     axisY_->setRange(yMin, yMax);

@@ -41,7 +41,8 @@ private:
 // inside the virtual screen.
 class TWindowDrag : public QObject {
 public:
-    explicit TWindowDrag(QWidget* window) : QObject(window), window_(window) {}
+    explicit TWindowDrag(QWidget* window)
+        : QObject(window), window_(window) {}
     void Watch(QWidget* w);
     // Where a window of this frame may go: its rectangle kept 10 pixels inside `screen`.
     static QPoint Keep(QRect frame, QRect screen);

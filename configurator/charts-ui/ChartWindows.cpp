@@ -10,9 +10,7 @@
 namespace tarvik {
 
 TChartWindows::TChartWindows(TForm1& form, QWidget* mainWindow)
-    : QObject(mainWindow), form_(form), main_(mainWindow), jog_(new TJogForm(form, mainWindow)),
-      trend_(new TTrendForm(form, mainWindow)), jogAction_(new QAction(QStringLiteral("Servo Jog..."), this)),
-      trendAction_(new QAction(QStringLiteral("AX-S1 Trend..."), this))
+    : QObject(mainWindow), form_(form), main_(mainWindow), jog_(new TJogForm(form, mainWindow)), trend_(new TTrendForm(form, mainWindow)), jogAction_(new QAction(QStringLiteral("Servo Jog..."), this)), trendAction_(new QAction(QStringLiteral("AX-S1 Trend..."), this))
 {
     jogAction_->setObjectName(QStringLiteral("ActionShowJog"));
     trendAction_->setObjectName(QStringLiteral("ActionShowTrend"));

@@ -14,7 +14,8 @@
 
 namespace tarvik {
 
-TJogWheel::TJogWheel(QWidget* parent) : QSlider(Qt::Vertical, parent)
+TJogWheel::TJogWheel(QWidget* parent)
+    : QSlider(Qt::Vertical, parent)
 {
     setRange(-100, 100);
     setValue(0);
@@ -33,8 +34,7 @@ void TJogWheel::wheelEvent(QWheelEvent* event)
 }
 
 TJogForm::TJogForm(TForm1& form, QWidget* parent)
-    : TChartForm(form, parent), chart_(new TChartPanel(5, -100, 100, this)),
-      wheel_(new TJogWheel(this)), label_(new QLabel(this)), button_(new QPushButton(this))
+    : TChartForm(form, parent), chart_(new TChartPanel(5, -100, 100, this)), wheel_(new TJogWheel(this)), label_(new QLabel(this)), button_(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Servo"));
     setMinimumSize(350, 340);

@@ -12,9 +12,7 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 } // namespace
 
 TThreadJog::TThreadJog(TForm1& form, int32_t nowpos, int32_t nowsp, int32_t nowtrq, PassStep pass)
-    : TWorkerThread(form.Steps), form_(form), devid_(form.devid), pass_(std::move(pass)),
-      position_{static_cast<double>(nowpos), nowpos}, speed_{static_cast<double>(nowsp), nowsp},
-      torque_{static_cast<double>(nowtrq), nowtrq}, sentPosition_(nowpos), sentSpeed_(nowsp), sentTorque_(nowtrq)
+    : TWorkerThread(form.Steps), form_(form), devid_(form.devid), pass_(std::move(pass)), position_{static_cast<double>(nowpos), nowpos}, speed_{static_cast<double>(nowsp), nowsp}, torque_{static_cast<double>(nowtrq), nowtrq}, sentPosition_(nowpos), sentSpeed_(nowsp), sentTorque_(nowtrq)
 {
 }
 
@@ -30,7 +28,7 @@ void TThreadJog::write(const TJogInputs& in, int32_t goal)
 
 void TThreadJog::Execute()
 {
-    double previous = 100000;  // so that the first pass counts as a change
+    double previous = 100000; // so that the first pass counts as a change
     TJogInputs in;
     // One pass every 5 ms: the time a pass spends on the main thread and on the bus is taken
     // out of its pause, unless it fell a whole period behind.
@@ -54,9 +52,21 @@ void TThreadJog::Execute()
         int32_t seed = 0;
         switch (in.mode) {
         case jmPosition:
-        case jmMultiTurn: axis = &position_; sent = &sentPosition_; seed = in.nowpos; break;
-        case jmSpeed: axis = &speed_; sent = &sentSpeed_; seed = in.nowsp; break;
-        case jmTorque: axis = &torque_; sent = &sentTorque_; seed = in.nowtrq; break;
+        case jmMultiTurn:
+            axis = &position_;
+            sent = &sentPosition_;
+            seed = in.nowpos;
+            break;
+        case jmSpeed:
+            axis = &speed_;
+            sent = &sentSpeed_;
+            seed = in.nowsp;
+            break;
+        case jmTorque:
+            axis = &torque_;
+            sent = &sentTorque_;
+            seed = in.nowtrq;
+            break;
         case jmNone:
         case jmExtended: break;
         }

@@ -54,8 +54,8 @@ private:
 class TThreadTrend : public TWorkerThread {
 public:
     struct Steps {
-        std::function<void(uint64_t pass)> update;  // queued to the main thread each pass
-        std::function<void()> end;                  // queued once after the thread was stopped
+        std::function<void(uint64_t pass)> update; // queued to the main thread each pass
+        std::function<void()> end;                 // queued once after the thread was stopped
     };
     // sleepFirst: sleep, then queue (the jog window); else queue, then sleep (the trend window).
     TThreadTrend(TMainThreadSteps& steps, Steps work, bool sleepFirst, int endPauseMs);

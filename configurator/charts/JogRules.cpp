@@ -50,7 +50,8 @@ TJogMode JogMode(int protocol, uint16_t modelno, const TDXAXRXMemoryMap& image)
     case TJogGroup::Board:
         return jmPosition;
     case TJogGroup::XL320:
-        return op == 1 ? jmSpeed : op == 2 ? jmPosition : jmNone;
+        return op == 1 ? jmSpeed : op == 2 ? jmPosition
+                                           : jmNone;
     case TJogGroup::Pro:
         switch (op) {
         case 0: return jmTorque;
@@ -171,7 +172,7 @@ bool JogStep(TJogMode mode, double jogvalue, const TJogRanges& ranges, TJogAxis&
         axis.accumulator = range.min;
         axis.goal = range.min;
     } else {
-        axis.goal = static_cast<int32_t>(std::round(axis.accumulator));  // half away from zero
+        axis.goal = static_cast<int32_t>(std::round(axis.accumulator)); // half away from zero
     }
     return true;
 }

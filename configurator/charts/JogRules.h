@@ -11,18 +11,29 @@
 namespace tarvik {
 
 // 0 no jog, 1 position, 2 speed, 3 multi-turn position, 4 torque, 5 extended position.
-enum TJogMode : int { jmNone = 0, jmPosition = 1, jmSpeed = 2, jmMultiTurn = 3, jmTorque = 4, jmExtended = 5 };
+enum TJogMode : int { jmNone = 0,
+                      jmPosition = 1,
+                      jmSpeed = 2,
+                      jmMultiTurn = 3,
+                      jmTorque = 4,
+                      jmExtended = 5 };
 
-enum class TJogGroup { None, Classic, XL320, Board, Pro };
+enum class TJogGroup { None,
+                       Classic,
+                       XL320,
+                       Board,
+                       Pro };
 TJogGroup JogGroup(int protocol, uint16_t modelno);
 
 TJogMode JogMode(int protocol, uint16_t modelno, const TDXAXRXMemoryMap& image);
 
 // How a goal is kept in the table.
-enum class TGoalCoding { Unsigned, SignMagnitude, TwosComplement };
+enum class TGoalCoding { Unsigned,
+                         SignMagnitude,
+                         TwosComplement };
 struct TJogItem {
     uint16_t address = 0;
-    int width = 2;  // 2 or 4 bytes
+    int width = 2; // 2 or 4 bytes
     TGoalCoding coding = TGoalCoding::Unsigned;
 };
 // The goal item a mode reads and writes for this model; nullopt where the model has none.
@@ -47,7 +58,7 @@ TJogRanges JogRangesOf(const TDXDeviceInfo& row);
 
 // Multi-turn goals run within a fixed range, whatever the row says.
 constexpr int32_t kMultiTurnLimit = 28672;
-constexpr double kMultiTurnDivisor = 100000.0 / kMultiTurnLimit;  // 3.4877232142857144
+constexpr double kMultiTurnDivisor = 100000.0 / kMultiTurnLimit; // 3.4877232142857144
 
 // One axis of the jog thread: the accumulator follows the square of the scaled wheel value.
 struct TJogAxis {
@@ -70,7 +81,7 @@ struct TJogSample {
     double position = 0, speed = 0, load = 0, current = 0;
 };
 TJogSample JogSample(int protocol, uint16_t modelno, TJogMode mode, const TDXAXRXMemoryMap& image,
-    const TJogRanges& ranges);
+                     const TJogRanges& ranges);
 
 // The AX-S1's seven sensor bytes (infrared left, centre, right; light left, centre, right;
 // sound) and their percentages of the byte range.

@@ -29,7 +29,8 @@ QString GoalSeriesTitle(TJogMode mode)
     }
 }
 
-TJogWindow::TJogWindow(TForm1& form, QObject* parent) : QObject(parent), form_(form)
+TJogWindow::TJogWindow(TForm1& form, QObject* parent)
+    : QObject(parent), form_(form)
 {
     const char* titles[] = {"Goal Position", "Present Position", "Present Speed", "Present Load", "Present Current"};
     for (size_t i = 0; i < Series.size(); ++i)
@@ -100,7 +101,8 @@ void TJogWindow::WheelChange(double value)
         emit Changed();
         return;
     }
-    (mode == jmSpeed ? nowsp : mode == jmTorque ? nowtrq : nowpos) = goal;
+    (mode == jmSpeed ? nowsp : mode == jmTorque ? nowtrq
+                                                : nowpos) = goal;
     JogLabel = JogLabelPrefix(mode) + QString::number(goal);
     jogvalue = value;
     if (ThreadJog && ThreadJog->Finished()) {
@@ -110,7 +112,7 @@ void TJogWindow::WheelChange(double value)
     }
     if (!ThreadJog) {
         ThreadJog = new TThreadJog(form_, nowpos, nowsp, nowtrq,
-            [this](int32_t p, int32_t s, int32_t t) { return passInputs(p, s, t); });
+                                   [this](int32_t p, int32_t s, int32_t t) { return passInputs(p, s, t); });
         ThreadJog->OnPass = OnJogPass;
         ThreadJog->Start();
     }
@@ -132,7 +134,8 @@ TJogInputs TJogWindow::passInputs(int32_t positionGoal, int32_t speedGoal, int32
     in.wmd = wmd;
     in.editAllowed = form_.DoEdit;
     if (in.item) {
-        const int32_t goal = in.mode == jmSpeed ? speedGoal : in.mode == jmTorque ? torqueGoal : positionGoal;
+        const int32_t goal = in.mode == jmSpeed ? speedGoal : in.mode == jmTorque ? torqueGoal
+                                                                                  : positionGoal;
         const QString text = JogLabelPrefix(in.mode) + QString::number(goal);
         if (text != JogLabel) {
             JogLabel = text;
@@ -206,7 +209,7 @@ void TJogWindow::TrendButtonClick()
 void TJogWindow::ChartUpdate(uint64_t generation, uint64_t pass)
 {
     if (generation != trendGeneration_)
-        return;  // queued by a thread that has been stopped since
+        return; // queued by a thread that has been stopped since
     if (!ChartsCurrentDevice()) {
         // another device was chosen meanwhile: its bytes are none of these values
         StopTrend();

@@ -27,7 +27,7 @@ public:
     TJogRanges Ranges() const;
     // The current device can be jogged: the port is open and it has a jog mode with a goal item.
     bool CanJog() const;
-    bool ChartsCurrentDevice() const;   // a servo or board whose values the chart knows
+    bool ChartsCurrentDevice() const; // a servo or board whose values the chart knows
 
     // ---- the wheel (main thread)
     void WheelMouseDown();
@@ -41,13 +41,13 @@ public:
     uint64_t Generation() const { return trendGeneration_; }
 
     // ---- showing and hiding
-    void Hide();   // the window was hidden, or the main window asks it to hide
-    void Close();  // the window was closed
+    void Hide();  // the window was hidden, or the main window asks it to hide
+    void Close(); // the window was closed
     void StopJog();
     void StopTrend();
 
     // ---- state (main thread)
-    int32_t nowpos = 0;   // the goals last read by the wheel, decoded (negative where signed)
+    int32_t nowpos = 0; // the goals last read by the wheel, decoded (negative where signed)
     int32_t nowsp = 0;
     int32_t nowtrq = 0;
     double jogvalue = 0;
@@ -66,9 +66,9 @@ public:
     std::function<void()> OnJogPass;
 
 signals:
-    void Changed();      // label, button caption or series titles
-    void Repaint();      // the chart's points changed; draw them
-    void WheelToZero();  // the wheel springs back to its rest
+    void Changed();     // label, button caption or series titles
+    void Repaint();     // the chart's points changed; draw them
+    void WheelToZero(); // the wheel springs back to its rest
 
 private:
     TJogInputs passInputs(int32_t positionGoal, int32_t speedGoal, int32_t torqueGoal);

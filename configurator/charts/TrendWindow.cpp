@@ -12,10 +12,11 @@ namespace {
 constexpr uint16_t kAxS1Model = 13;
 }
 
-TTrendWindow::TTrendWindow(TForm1& form, QObject* parent) : QObject(parent), form_(form)
+TTrendWindow::TTrendWindow(TForm1& form, QObject* parent)
+    : QObject(parent), form_(form)
 {
     const char* titles[] = {"IR Left Fire Data", "IR Center Fire Data", "IR Right Fire Data", "Light Left Data",
-        "Light Center Data", "Light Right Data", "Sound Data"};
+                            "Light Center Data", "Light Right Data", "Sound Data"};
     for (size_t i = 0; i < Series.size(); ++i)
         Series[i].title = QString::fromLatin1(titles[i]);
 }
@@ -78,7 +79,7 @@ void TTrendWindow::StartButtonClick()
 void TTrendWindow::ChartUpdate(uint64_t generation)
 {
     if (generation != generation_)
-        return;  // queued by a thread that has been stopped since
+        return; // queued by a thread that has been stopped since
     if (!CurrentIsSensor()) {
         // another device was chosen meanwhile
         StopThread();

@@ -23,7 +23,7 @@ private:
 
     TPacketMonitor& monitor_;
     int shown_ = 0;
-    int gone_ = 0;   // store rows already dropped while the view is told about it
+    int gone_ = 0; // store rows already dropped while the view is told about it
 };
 
 } // namespace tarvik

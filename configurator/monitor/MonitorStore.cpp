@@ -23,7 +23,7 @@ TMonitorStore::TChange TMonitorStore::Append(std::vector<TMonitorRow> rows)
             if (!visible_.empty() && visible_.front() == first_) {
                 visible_.pop_front();
                 if (first_ >= firstNew)
-                    --change.addedVisible;   // added in this call and gone again
+                    --change.addedVisible; // added in this call and gone again
                 else
                     ++change.removedVisible;
             }

@@ -10,7 +10,18 @@
 namespace tarvik {
 
 enum class TMonitorColumn : int {
-    Time, Direction, Protocol, Id, Instruction, Error, Address, Length, Params, Checksum, Reply, Count
+    Time,
+    Direction,
+    Protocol,
+    Id,
+    Instruction,
+    Error,
+    Address,
+    Length,
+    Params,
+    Checksum,
+    Reply,
+    Count
 };
 
 std::string ColumnTitle(TMonitorColumn column);

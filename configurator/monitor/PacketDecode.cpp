@@ -16,23 +16,44 @@ struct TNamed {
 };
 
 constexpr std::array kInstructions = {
-    TNamed{0x01, "Ping"},        TNamed{0x02, "Read"},        TNamed{0x03, "Write"},
-    TNamed{0x04, "Reg Write"},   TNamed{0x05, "Action"},      TNamed{0x06, "Factory Reset"},
-    TNamed{0x08, "Reboot"},      TNamed{0x0D, "System Write"}, TNamed{0x10, "Clear"},
-    TNamed{0x55, "Status"},      TNamed{0x82, "Sync Read"},   TNamed{0x83, "Sync Write"},
-    TNamed{0x8A, "Fast Sync Read"}, TNamed{0x92, "Bulk Read"}, TNamed{0x93, "Bulk Write"},
+    TNamed{0x01, "Ping"},
+    TNamed{0x02, "Read"},
+    TNamed{0x03, "Write"},
+    TNamed{0x04, "Reg Write"},
+    TNamed{0x05, "Action"},
+    TNamed{0x06, "Factory Reset"},
+    TNamed{0x08, "Reboot"},
+    TNamed{0x0D, "System Write"},
+    TNamed{0x10, "Clear"},
+    TNamed{0x55, "Status"},
+    TNamed{0x82, "Sync Read"},
+    TNamed{0x83, "Sync Write"},
+    TNamed{0x8A, "Fast Sync Read"},
+    TNamed{0x92, "Bulk Read"},
+    TNamed{0x93, "Bulk Write"},
     TNamed{0x9A, "Fast Bulk Read"},
 };
 
 constexpr std::array kAlarms1 = {
-    TNamed{0x01, "Input Voltage"}, TNamed{0x02, "Angle Limit"}, TNamed{0x04, "Overheating"},
-    TNamed{0x08, "Range"},         TNamed{0x10, "Checksum"},    TNamed{0x20, "Overload"},
-    TNamed{0x40, "Instruction"},   TNamed{0x80, "Bit 7"},
+    TNamed{0x01, "Input Voltage"},
+    TNamed{0x02, "Angle Limit"},
+    TNamed{0x04, "Overheating"},
+    TNamed{0x08, "Range"},
+    TNamed{0x10, "Checksum"},
+    TNamed{0x20, "Overload"},
+    TNamed{0x40, "Instruction"},
+    TNamed{0x80, "Bit 7"},
 };
 
 constexpr std::array kErrors2 = {
-    "", "Result Fail", "Instruction Error", "CRC Error", "Data Range Error", "Data Length Error",
-    "Data Limit Error", "Access Error",
+    "",
+    "Result Fail",
+    "Instruction Error",
+    "CRC Error",
+    "Data Range Error",
+    "Data Length Error",
+    "Data Limit Error",
+    "Access Error",
 };
 
 uint16_t crc16(const std::vector<uint8_t>& bytes, size_t count)
@@ -50,8 +71,8 @@ uint16_t crc16(const std::vector<uint8_t>& bytes, size_t count)
 struct TFrame {
     bool complete = false;
     uint8_t id = 0;
-    uint8_t code = 0;       // instruction, or protocol 1.0's error byte
-    uint8_t error = 0;      // protocol 2.0 status packets
+    uint8_t code = 0;  // instruction, or protocol 1.0's error byte
+    uint8_t error = 0; // protocol 2.0 status packets
     bool status2 = false;
     std::vector<uint8_t> params;
     bool checksumGood = false;

@@ -15,16 +15,19 @@ namespace tarvik {
 struct TTapRecord {
     uint64_t handle = 0;
     uint64_t timeUs = 0;
-    uint8_t kind = 0;       // VBUS_TAP_*
+    uint8_t kind = 0; // VBUS_TAP_*
     uint8_t protocol = 1;
     std::vector<uint8_t> bytes;
 };
 
-enum class TPacketDirection : uint8_t { Sent, Received };
-enum class TChecksumState : uint8_t { None, Good, Bad };
+enum class TPacketDirection : uint8_t { Sent,
+                                        Received };
+enum class TChecksumState : uint8_t { None,
+                                      Good,
+                                      Bad };
 
 struct TMonitorRow {
-    double timeMs = 0;                  // since the port was opened
+    double timeMs = 0; // since the port was opened
     TPacketDirection direction = TPacketDirection::Sent;
     uint8_t protocol = 1;
     int id = -1;                        // -1: none could be read
@@ -32,9 +35,9 @@ struct TMonitorRow {
     std::string error;                  // status rows: the error bits by name; or what went wrong
     int address = -1;
     int length = -1;
-    std::vector<uint8_t> params;        // unstuffed; noise and malformed rows: the bytes seen
+    std::vector<uint8_t> params; // unstuffed; noise and malformed rows: the bytes seen
     TChecksumState checksum = TChecksumState::None;
-    std::optional<double> replyMs;      // status and time-out rows: since the request went out
+    std::optional<double> replyMs; // status and time-out rows: since the request went out
 };
 
 // "Read", "Sync Write", ... or "0x42" for an instruction without a name.

@@ -13,7 +13,8 @@ namespace tarvik {
 
 class TPacketFeed {
 public:
-    explicit TPacketFeed(size_t capacity = 100000) : capacity_(capacity) {}
+    explicit TPacketFeed(size_t capacity = 100000)
+        : capacity_(capacity) {}
 
     // The tap the library calls; context is the feed.
     static void Tap(void* context, const VBUS_TapRecord* record);

@@ -121,51 +121,61 @@ int main(int argc, char** argv)
     using virelo::cli::Value;
     virelo::cli::TRules rules;
     rules.options = {
-        Value({"--port"}, [&](const std::string& v, std::string&) {
-            port = v;
-            return true;
-        }, "needs a port"),
-        Value({"--protocol"}, [&](const std::string& v, std::string&) {
-            const auto n = ParseNumber(v);
-            protocol = static_cast<int>(n.value_or(0));
-            return protocol == 1 || protocol == 2;
-        }, "must be 1 or 2"),
-        Value({"--speeds"}, [&](const std::string& v, std::string& error) {
-            std::stringstream list(v);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                const auto n = ParseNumber(item);
-                if (!n || *n <= 0 || *n > 20000000) {
-                    error = "bad speed \"" + item + "\"";
-                    return false;
+        Value(
+            {"--port"}, [&](const std::string& v, std::string&) {
+                port = v;
+                return true;
+            },
+            "needs a port"),
+        Value(
+            {"--protocol"}, [&](const std::string& v, std::string&) {
+                const auto n = ParseNumber(v);
+                protocol = static_cast<int>(n.value_or(0));
+                return protocol == 1 || protocol == 2;
+            },
+            "must be 1 or 2"),
+        Value(
+            {"--speeds"}, [&](const std::string& v, std::string& error) {
+                std::stringstream list(v);
+                std::string item;
+                while (std::getline(list, item, ',')) {
+                    const auto n = ParseNumber(item);
+                    if (!n || *n <= 0 || *n > 20000000) {
+                        error = "bad speed \"" + item + "\"";
+                        return false;
+                    }
+                    speeds.push_back(static_cast<uint32_t>(*n));
                 }
-                speeds.push_back(static_cast<uint32_t>(*n));
-            }
-            return true;
-        }, "needs a list"),
-        Value({"--ids"}, [&](const std::string& v, std::string&) { return parseIds(v, pingIds); },
-              "needs IDs from 0 to 253, e.g. 0-9,100"),
+                return true;
+            },
+            "needs a list"),
+        Value(
+            {"--ids"}, [&](const std::string& v, std::string&) { return parseIds(v, pingIds); }, "needs IDs from 0 to 253, e.g. 0-9,100"),
         Flag({"--all-speeds"}, [&] { allSpeeds = true; }),
         Flag({"--quick"}, [&] { quick = true; }),
         Flag({"--broadcast"}, [&] { broadcast = true; }),
         Flag({"--json"}, [&] { json = true; }),
         Flag({"--monitor"}, [&] { monitor = true; }),
-        Value({"--offset"}, [&](const std::string& v, std::string&) {
-            offset = ParseNumber(v).value_or(-1);
-            return offset >= 0 && offset <= 10000;
-        }, "must be 0 to 10000"),
-        Value({"--table"}, [&](const std::string& v, std::string&) {
-            const size_t at = v.find('@');
-            if (at == std::string::npos)
-                return false;
-            const auto id = ParseNumber(v.substr(0, at));
-            const auto speed = ParseNumber(v.substr(at + 1));
-            if (!id || *id > 253 || !speed || *speed <= 0)
-                return false;
-            tableId = static_cast<int>(*id);
-            tableSpeed = static_cast<uint32_t>(*speed);
-            return true;
-        }, "needs ID@SPEED, e.g. 1@57600"),
+        Value(
+            {"--offset"}, [&](const std::string& v, std::string&) {
+                offset = ParseNumber(v).value_or(-1);
+                return offset >= 0 && offset <= 10000;
+            },
+            "must be 0 to 10000"),
+        Value(
+            {"--table"}, [&](const std::string& v, std::string&) {
+                const size_t at = v.find('@');
+                if (at == std::string::npos)
+                    return false;
+                const auto id = ParseNumber(v.substr(0, at));
+                const auto speed = ParseNumber(v.substr(at + 1));
+                if (!id || *id > 253 || !speed || *speed <= 0)
+                    return false;
+                tableId = static_cast<int>(*id);
+                tableSpeed = static_cast<uint32_t>(*speed);
+                return true;
+            },
+            "needs ID@SPEED, e.g. 1@57600"),
     };
     rules.unknown = [](const std::string& a) { return "unknown argument " + a; };
     const std::string afterError = std::string("\n") + kUsage;

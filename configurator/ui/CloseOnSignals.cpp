@@ -22,7 +22,8 @@ void onSignal(int)
 }
 } // namespace
 
-TCloseOnSignals::TCloseOnSignals(QWidget& window) : window_(window)
+TCloseOnSignals::TCloseOnSignals(QWidget& window)
+    : window_(window)
 {
     if (gSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
         return;

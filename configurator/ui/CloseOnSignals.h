@@ -14,7 +14,7 @@ class TCloseOnSignals : public QObject {
     Q_OBJECT
 public:
     explicit TCloseOnSignals(QWidget& window);
-    ~TCloseOnSignals() override;   // the signals get their former handlers back
+    ~TCloseOnSignals() override; // the signals get their former handlers back
 
 private:
     void closeAll();

@@ -7,7 +7,8 @@
 
 namespace tarvik {
 
-TElidedTips::TElidedTips(QAbstractItemView* view) : QObject(view), view_(view) {}
+TElidedTips::TElidedTips(QAbstractItemView* view)
+    : QObject(view), view_(view) {}
 
 void TElidedTips::Install(QAbstractItemView* view)
 {
@@ -40,7 +41,7 @@ bool TElidedTips::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (index.isValid() && index.data(Qt::ToolTipRole).isValid())
-        return QObject::eventFilter(watched, event);   // the item's own hint
+        return QObject::eventFilter(watched, event); // the item's own hint
     QToolTip::hideText();
     event->ignore();
     return true;

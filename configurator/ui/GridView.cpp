@@ -20,7 +20,8 @@ namespace {
 // a bound (1100 typed into 0..1023 would write 110).
 class TValueSpinBox : public QSpinBox {
 public:
-    explicit TValueSpinBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setMaxLength(20); }
+    explicit TValueSpinBox(QWidget* parent)
+        : QSpinBox(parent) { lineEdit()->setMaxLength(20); }
 
 protected:
     QValidator::State validate(QString& text, int&) const override
@@ -60,7 +61,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     QWidget* editor = nullptr;
     // a 4-byte range whose low 32 bits do not make an interval gets a plain text editor
     const bool spinFits = setup->kind == TEditorKind::Spin && setup->min <= setup->max;
-    switch (spinFits ? setup->kind : setup->kind == TEditorKind::Spin ? TEditorKind::Text : setup->kind) {
+    switch (spinFits ? setup->kind : setup->kind == TEditorKind::Spin ? TEditorKind::Text
+                                                                      : setup->kind) {
     case TEditorKind::Spin: {
         auto* spin = new TValueSpinBox(parent);
         spin->setRange(setup->min, setup->max);
@@ -132,7 +134,8 @@ void TGridDelegate::EditorClosed(QWidget* editor)
     committed_ = false;
 }
 
-TGridView::TGridView(TForm1& form, QWidget* parent) : QTableView(parent), form_(form)
+TGridView::TGridView(TForm1& form, QWidget* parent)
+    : QTableView(parent), form_(form)
 {
     setModel(&form.Grid());
     delegate_ = new TGridDelegate(form, this);

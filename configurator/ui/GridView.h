@@ -12,7 +12,8 @@ class TForm1;
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    TGridDelegate(TForm1& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+    TGridDelegate(TForm1& form, QObject* parent)
+        : QStyledItemDelegate(parent), form_(form) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

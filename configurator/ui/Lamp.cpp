@@ -4,10 +4,11 @@
 
 namespace tarvik {
 
-TLamp::TLamp(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+TLamp::TLamp(const QString& caption, QWidget* parent)
+    : QLabel(caption, parent)
 {
     setAlignment(Qt::AlignCenter);
-    setAttribute(Qt::WA_OpaquePaintEvent);   // it covers its whole rectangle: nothing below repaints
+    setAttribute(Qt::WA_OpaquePaintEvent); // it covers its whole rectangle: nothing below repaints
 }
 
 void TLamp::SetColour(const QColor& colour)

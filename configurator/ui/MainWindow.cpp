@@ -48,7 +48,8 @@ namespace {
 // button beside the spin box before the next entry.
 class TMenuEntryKeys : public QObject {
 public:
-    explicit TMenuEntryKeys(QMenu* menu) : QObject(menu), menu_(menu) {}
+    explicit TMenuEntryKeys(QMenu* menu)
+        : QObject(menu), menu_(menu) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -113,7 +114,8 @@ QRect keepOnScreen(QRect r, const QRect& screen, int m)
 // position no screen shows comes back inside the nearest edge rather than in a corner.
 class KeptOnScreen : public virelo::WidgetPlacement {
 public:
-    KeptOnScreen(QWidget& widget, const QRect& screen) : WidgetPlacement(widget), screen_(screen) {}
+    KeptOnScreen(QWidget& widget, const QRect& screen)
+        : WidgetPlacement(widget), screen_(screen) {}
     void setPlacement(const virelo::TWindowPlacement& p) override
     {
         const QRect r = keepOnScreen(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), screen_, 5);
@@ -130,7 +132,8 @@ private:
 };
 } // namespace
 
-TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), form_(form)
+TMainWindow::TMainWindow(TForm1& form, QWidget* parent)
+    : QMainWindow(parent), form_(form)
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedWidth(560);
@@ -162,7 +165,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     panel0_->setFixedSize(200, panel0_->sizeHint().height());
     panel1_ = new QLabel(this);
     panel1_->setFixedSize(80, panel1_->sizeHint().height());
-    panel1_->setAutoFillBackground(true);   // opaque: its repaint stops at its own rectangle
+    panel1_->setAutoFillBackground(true); // opaque: its repaint stops at its own rectangle
     panel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     progress_ = new QProgressBar(this);
     progress_->setFixedWidth(50);
@@ -179,7 +182,7 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent) : QMainWindow(parent), f
     alert.setColor(QPalette::WindowText, QColor(160, 0, 0));
     statusMessage_->setPalette(alert);
     statusBar()->addWidget(statusMessage_, 1);
-    statusMessage_->installEventFilter(this);   // elided to its width: a new width elides anew
+    statusMessage_->installEventFilter(this); // elided to its width: a new width elides anew
 
     buildMenus();
 
@@ -478,7 +481,7 @@ void TMainWindow::showLeftPanel()
 // The panel's and the grid's menus, and the caption.
 void TMainWindow::showMenus()
 {
-    refreshing_ = true;   // the spin boxes' handlers stay detached
+    refreshing_ = true; // the spin boxes' handlers stay detached
     setWindowTitle(form_.Caption());
     if (offsetSpin_->value() != form_.TimeOutOffset())
         offsetSpin_->setValue(form_.TimeOutOffset());
@@ -576,7 +579,7 @@ void TMainWindow::showStatus()
 
 void TMainWindow::refreshDeviceList()
 {
-    refreshing_ = true;   // the selection handler stays detached while the rows change
+    refreshing_ = true; // the selection handler stays detached while the rows change
     pressedSelected_ = nullptr;
     deviceList_->clear();
     for (const TDeviceListRow& row : form_.DeviceList())
@@ -631,16 +634,16 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
             form_.SpeedBoxExit();
         }
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         form_.DeviceListDeleteKey(deviceList_->currentIndex().row());
         return true;
     } else if (watched == deviceList_ && event->type() == QEvent::KeyPress
-        && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+               && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
         if (deviceList_->currentIndex().isValid())
             form_.DeviceListSelect(deviceList_->currentIndex().row());
         return true;
     } else if (watched == deviceList_->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         QTreeWidgetItem* item = deviceList_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         // a press beside the rows would take the highlight off the current device
         if (!item)

@@ -40,7 +40,7 @@ public:
 
     void RestorePlacement();
 
-    static constexpr int kHintDisplayTime = 10000;   // ms
+    static constexpr int kHintDisplayTime = 10000; // ms
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,7 +97,7 @@ private:
     QAction* fixBaudrate_ = nullptr;
     QAction* saveToFile_ = nullptr;
     QStringList shownModels_;
-    QTreeWidgetItem* pressedSelected_ = nullptr;   // the selected row a press on the list hit
+    QTreeWidgetItem* pressedSelected_ = nullptr; // the selected row a press on the list hit
     bool refreshing_ = false;
     QTimer leftPanelShown_;
     QTimer portShown_;

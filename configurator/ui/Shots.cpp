@@ -62,8 +62,7 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     QProcess sim;
-    sim.start(QString::fromLocal8Bit(argv[1]), {"--device", "AX-12:1:1:57143", "--device", "MX-28:1:3:57143",
-        "--device", "AX-S1:1:100:57143", "--device", "XM430-W350:2:1:57600", "--device", "AX-12:1:7:1000000"});
+    sim.start(QString::fromLocal8Bit(argv[1]), {"--device", "AX-12:1:1:57143", "--device", "MX-28:1:3:57143", "--device", "AX-S1:1:100:57143", "--device", "XM430-W350:2:1:57600", "--device", "AX-12:1:7:1000000"});
     if (!sim.waitForReadyRead(10000)) {
         std::fprintf(stderr, "tarvik-shots: servo-sim did not start\n");
         return 1;
@@ -97,7 +96,7 @@ int main(int argc, char** argv)
     waitFor([&] { return false; }, 300);
     grab("tarvik-scan.png");
     form.ScanToggleClicked(false);
-    form.DeviceListSelect(1);   // the MX-28
+    form.DeviceListSelect(1); // the MX-28
     waitFor([&] { return !form.ReadingAll(); }, 10000);
     grab("tarvik-table.png");
     form.SetAutoUpdateDelayMenu(20);

@@ -12,9 +12,9 @@ TMsgResult TWidgetPlatform::MessageBox(const QString& text, const QString& title
     QMessageBox box(owner_);
     box.setWindowTitle(title);
     box.setText(text);
-    box.setIcon(kind == TMsgKind::Error ? QMessageBox::Critical
-        : kind == TMsgKind::Warning    ? QMessageBox::Warning
-                                       : QMessageBox::Information);
+    box.setIcon(kind == TMsgKind::Error         ? QMessageBox::Critical
+                    : kind == TMsgKind::Warning ? QMessageBox::Warning
+                                                : QMessageBox::Information);
     switch (buttons) {
     case TMsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case TMsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;

@@ -92,7 +92,7 @@ typedef int32_t VBUS_Reset_fn(uint64_t handle, uint8_t id, uint16_t* err);
 #define VBUS_TAP_BAD_CHECKSUM 3 /* a status packet with a bad checksum or CRC */
 #define VBUS_TAP_MALFORMED 4    /* a header followed by bytes of no status packet's shape */
 #define VBUS_TAP_NOISE 5        /* received bytes outside any packet */
-#define VBUS_TAP_TIMEOUT 6      /* the wait for a reply ended at its deadline without it; bytes
+#define VBUS_TAP_TIMEOUT 6      /* the wait for a reply ended at its deadline without it; bytes \
                                    are an incomplete packet, if one was open */
 
 typedef struct VBUS_TapRecord {
@@ -100,8 +100,8 @@ typedef struct VBUS_TapRecord {
     uint64_t time_us;     /* since the port was opened */
     const uint8_t* bytes; /* valid during the call only */
     int32_t length;
-    uint8_t kind;         /* VBUS_TAP_* */
-    uint8_t protocol;     /* 1 or 2 */
+    uint8_t kind;     /* VBUS_TAP_* */
+    uint8_t protocol; /* 1 or 2 */
 } VBUS_TapRecord;
 
 typedef void VBUS_PacketTap_fn(void* context, const VBUS_TapRecord* record);
@@ -115,24 +115,24 @@ typedef int32_t VBUS_SetPacketTap_fn(VBUS_PacketTap_fn* tap, void* context);
 #endif
 
 /* Declares the operations of one library under its prefix. */
-#define VBUS_DECLARE_OPERATIONS(P)                       \
-    VBUS_EXPORT VBUS_OpenPort_fn P##OpenPort;            \
-    VBUS_EXPORT VBUS_ClosePort_fn P##ClosePort;          \
-    VBUS_EXPORT VBUS_SetBaudrate_fn P##SetBaudrate;      \
+#define VBUS_DECLARE_OPERATIONS(P) \
+    VBUS_EXPORT VBUS_OpenPort_fn P##OpenPort; \
+    VBUS_EXPORT VBUS_ClosePort_fn P##ClosePort; \
+    VBUS_EXPORT VBUS_SetBaudrate_fn P##SetBaudrate; \
     VBUS_EXPORT VBUS_SetTimeOutOffset_fn P##SetTimeOutOffset; \
-    VBUS_EXPORT VBUS_Active_fn P##Active;                \
-    VBUS_EXPORT VBUS_TxPacket_fn P##TxPacket;            \
-    VBUS_EXPORT VBUS_RxPacket_fn P##RxPacket;            \
-    VBUS_EXPORT VBUS_ReadByteData_fn P##ReadByteData;    \
-    VBUS_EXPORT VBUS_WriteByteData_fn P##WriteByteData;  \
-    VBUS_EXPORT VBUS_ReadWordData_fn P##ReadWordData;    \
-    VBUS_EXPORT VBUS_WriteWordData_fn P##WriteWordData;  \
-    VBUS_EXPORT VBUS_ReadBlockData_fn P##ReadBlockData;  \
+    VBUS_EXPORT VBUS_Active_fn P##Active; \
+    VBUS_EXPORT VBUS_TxPacket_fn P##TxPacket; \
+    VBUS_EXPORT VBUS_RxPacket_fn P##RxPacket; \
+    VBUS_EXPORT VBUS_ReadByteData_fn P##ReadByteData; \
+    VBUS_EXPORT VBUS_WriteByteData_fn P##WriteByteData; \
+    VBUS_EXPORT VBUS_ReadWordData_fn P##ReadWordData; \
+    VBUS_EXPORT VBUS_WriteWordData_fn P##WriteWordData; \
+    VBUS_EXPORT VBUS_ReadBlockData_fn P##ReadBlockData; \
     VBUS_EXPORT VBUS_WriteBlockData_fn P##WriteBlockData; \
-    VBUS_EXPORT VBUS_WriteSyncData_fn P##WriteSyncData;  \
-    VBUS_EXPORT VBUS_Ping_fn P##Ping;                    \
-    VBUS_EXPORT VBUS_Ping2_fn P##Ping2;                  \
-    VBUS_EXPORT VBUS_Reset_fn P##Reset;                  \
+    VBUS_EXPORT VBUS_WriteSyncData_fn P##WriteSyncData; \
+    VBUS_EXPORT VBUS_Ping_fn P##Ping; \
+    VBUS_EXPORT VBUS_Ping2_fn P##Ping2; \
+    VBUS_EXPORT VBUS_Reset_fn P##Reset; \
     VBUS_EXPORT VBUS_SetPacketTap_fn P##SetPacketTap;
 
 #ifdef __cplusplus

@@ -22,8 +22,7 @@ microseconds wireTime(size_t bytes, uint32_t baudrate)
 }
 
 BusPort::BusPort(Protocol protocol)
-    : protocol_(protocol),
-      parser_(PacketParser::Kind::Status, protocol == Protocol::V1, protocol == Protocol::V2)
+    : protocol_(protocol), parser_(PacketParser::Kind::Status, protocol == Protocol::V1, protocol == Protocol::V2)
 {
 }
 
@@ -116,10 +115,10 @@ void BusPort::tap(uint8_t kind, std::span<const uint8_t> bytes) const
 // Bytes looked at again sit at the front of the input; the watch mirrors the parser's open
 // packet to tell which bytes the parser dropped.
 struct BusPort::TapWatch {
-    size_t seenAhead = 0;                   // bytes at the input's front reported before
-    std::vector<std::pair<uint8_t, bool>> open;  // the parser's open packet, byte and whether new
+    size_t seenAhead = 0;                       // bytes at the input's front reported before
+    std::vector<std::pair<uint8_t, bool>> open; // the parser's open packet, byte and whether new
     std::vector<uint8_t> noise;
-    std::vector<uint8_t> incomplete;        // the first packet still open at the deadline
+    std::vector<uint8_t> incomplete; // the first packet still open at the deadline
 
     bool take() { return seenAhead > 0 ? (--seenAhead, false) : true; }
     void dropOpen()
@@ -138,7 +137,7 @@ struct BusPort::TapWatch {
         } else if (pending == open.size() + 1) {
             open.emplace_back(byte, fresh);
         } else if (fresh) {
-            noise.push_back(byte);   // a longer preamble: one 0xFF more than the header
+            noise.push_back(byte); // a longer preamble: one 0xFF more than the header
         }
     }
     bool anyFreshOpen() const
@@ -186,7 +185,7 @@ ErrorWord BusPort::receive(Packet& reply, int id, Clock::time_point deadline)
                 watch->open.clear();
                 flushNoise();
                 if (report)
-                    tap(r == PacketParser::Result::Packet ? VBUS_TAP_STATUS
+                    tap(r == PacketParser::Result::Packet            ? VBUS_TAP_STATUS
                             : r == PacketParser::Result::BadChecksum ? VBUS_TAP_BAD_CHECKSUM
                                                                      : VBUS_TAP_MALFORMED,
                         packet.raw);

@@ -70,7 +70,7 @@ private:
     SerialPort port_;
     std::chrono::milliseconds offset_{0};
     PacketParser parser_;
-    std::deque<uint8_t> input_;  // received bytes not parsed yet
+    std::deque<uint8_t> input_; // received bytes not parsed yet
     std::mutex mutex_;
     uint64_t handle_ = 0;
     Clock::time_point openedAt_ = Clock::now();

@@ -37,7 +37,8 @@ public:
             pollfd pfd{master_, POLLIN, 0};
             uint8_t request[64];
             if (poll(&pfd, 1, 2000) > 0 && read(master_, request, sizeof request) > 0)
-                [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
+                [[maybe_unused]]
+                ssize_t n = write(master_, bytes.data(), bytes.size());
         });
     }
 

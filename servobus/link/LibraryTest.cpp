@@ -43,12 +43,12 @@ struct Library {
     VBUS_Reset_fn* Reset;
 };
 
-#define VBUS_LIBRARY(P, NAME, PROTOCOL)                                                                         \
-    Library                                                                                                     \
-    {                                                                                                           \
+#define VBUS_LIBRARY(P, NAME, PROTOCOL) \
+    Library \
+    { \
         NAME, PROTOCOL, P##OpenPort, P##ClosePort, P##SetBaudrate, P##SetTimeOutOffset, P##Active, P##TxPacket, \
             P##RxPacket, P##ReadByteData, P##WriteByteData, P##ReadWordData, P##WriteWordData, P##ReadBlockData, \
-            P##WriteBlockData, P##WriteSyncData, P##Ping, P##Ping2, P##Reset                                    \
+            P##WriteBlockData, P##WriteSyncData, P##Ping, P##Ping2, P##Reset \
     }
 const Library kNorvan = VBUS_LIBRARY(NRV_, "norvan", Protocol::V1);
 const Library kTelvar = VBUS_LIBRARY(TLV_, "telvar", Protocol::V2);
@@ -73,7 +73,8 @@ constexpr int kRelaxedOffsetMs = 250;
 
 class Bus {
 public:
-    explicit Bus(BusOptions options = {.returnDelay = true}) : pty(options)
+    explicit Bus(BusOptions options = {.returnDelay = true})
+        : pty(options)
     {
         std::string error;
         EXPECT_TRUE(pty.open(&error)) << error;
@@ -213,7 +214,7 @@ TEST_P(EachLibrary, SilentDevicesAndOtherSpeedsTimeOut)
 struct CorruptionRow {
     const char* fault;
     bool succeeds;
-    uint16_t error;  // exchange bits expected
+    uint16_t error; // exchange bits expected
 };
 
 TEST_P(EachLibrary, SpoiltAnswersAreReportedAndTheNextOneWorks)
@@ -438,10 +439,10 @@ TEST_P(EachLibrary, ActiveAnswersWhileAnotherThreadWaitsForAReply)
     std::atomic<bool> pinged{false};
     std::thread exchange([&] {
         uint16_t err = 0;
-        bus.lib->Ping(bus.handle, 9, &err);   // nobody answers: waits out the 3 s allowance
+        bus.lib->Ping(bus.handle, 9, &err); // nobody answers: waits out the 3 s allowance
         pinged = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // let it take the port
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it take the port
     EXPECT_TRUE(bus.lib->Active(bus.handle));
     EXPECT_FALSE(pinged) << "Active waited for the exchange";
     exchange.join();

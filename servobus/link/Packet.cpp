@@ -173,7 +173,7 @@ PacketParser::Result PacketParser::step(uint8_t byte)
         state_ = State::Header3;
         return Result::NeedMore;
     case State::Header3:
-        if (byte == 0xFF)  // a longer preamble: the last two FFs are the header
+        if (byte == 0xFF) // a longer preamble: the last two FFs are the header
             return Result::NeedMore;
         packet_.raw.push_back(byte);
         if (acceptV2_ && byte == 0xFD) {

@@ -8,7 +8,8 @@
 
 namespace virelo::bus {
 
-enum class Protocol : uint8_t { V1 = 1, V2 = 2 };
+enum class Protocol : uint8_t { V1 = 1,
+                                V2 = 2 };
 
 constexpr uint8_t kBroadcastId = 0xFE;
 constexpr uint8_t kMaxDeviceId = 253;
@@ -22,7 +23,7 @@ constexpr uint8_t Action = 0x05;
 constexpr uint8_t FactoryReset = 0x06;
 constexpr uint8_t Reboot = 0x08;
 constexpr uint8_t SystemWrite = 0x0D;
-constexpr uint8_t Status = 0x55;  // protocol 2.0 status packets
+constexpr uint8_t Status = 0x55; // protocol 2.0 status packets
 constexpr uint8_t SyncWrite = 0x83;
 } // namespace instruction
 
@@ -60,8 +61,8 @@ std::vector<uint8_t> stuff(std::span<const uint8_t> field);
 
 // Bytes on the wire: headers of both protocols, packet overhead and the longest parameter
 // field a protocol 1.0 packet can carry (its length byte counts parameters + 2).
-constexpr size_t kOverhead1 = 6;      // FF FF id len inst/err ... sum
-constexpr size_t kOverhead2 = 10;     // FF FF FD 00 id lenL lenH inst ... crcL crcH
+constexpr size_t kOverhead1 = 6;  // FF FF id len inst/err ... sum
+constexpr size_t kOverhead2 = 10; // FF FF FD 00 id lenL lenH inst ... crcL crcH
 constexpr size_t kMaxParams1 = 253;
 
 // An instruction packet (first byte `instruction`) or a status packet (error byte `error`).
@@ -76,17 +77,21 @@ struct Packet {
     // Instruction packets: the instruction; protocol 2.0 status packets: 0x55; protocol 1.0
     // status packets: the error byte (1.0 cannot tell the two kinds apart on the wire).
     uint8_t instruction = 0;
-    uint8_t error = 0;  // status packets only
+    uint8_t error = 0; // status packets only
     std::vector<uint8_t> params;
-    std::vector<uint8_t> raw;  // the packet as received, header included
+    std::vector<uint8_t> raw; // the packet as received, header included
 };
 
 // Finds packets in a byte stream: skips bytes until a header, then collects one packet and
 // checks it. Protocols it accepts are chosen at construction (the simulator takes both).
 class PacketParser {
 public:
-    enum class Kind : uint8_t { Instruction, Status };
-    enum class Result : uint8_t { NeedMore, Packet, BadChecksum, Malformed };
+    enum class Kind : uint8_t { Instruction,
+                                Status };
+    enum class Result : uint8_t { NeedMore,
+                                  Packet,
+                                  BadChecksum,
+                                  Malformed };
 
     PacketParser(Kind kind, bool acceptV1, bool acceptV2, size_t maxLength = 65535);
 
@@ -98,7 +103,15 @@ public:
     void reset();
 
 private:
-    enum class State : uint8_t { Header1, Header2, Header3, Reserved, Id2, LengthLow2, LengthHigh2, Length1, Body };
+    enum class State : uint8_t { Header1,
+                                 Header2,
+                                 Header3,
+                                 Reserved,
+                                 Id2,
+                                 LengthLow2,
+                                 LengthHigh2,
+                                 Length1,
+                                 Body };
 
     Result length1(uint8_t byte);
     Result finish();

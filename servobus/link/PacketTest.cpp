@@ -30,15 +30,11 @@ TEST(Packet, BuildsThePacketsOfThePublicExamples)
     const uint8_t pingReply[] = {0x06, 0x04, 0x26};
     const GoldenPacket rows[] = {
         {"1.0 ping", buildInstruction(Protocol::V1, 1, instruction::Ping, {}), {0xFF, 0xFF, 0x01, 0x02, 0x01, 0xFB}},
-        {"1.0 read", buildInstruction(Protocol::V1, 1, instruction::Read, readTemperature),
-         {0xFF, 0xFF, 0x01, 0x04, 0x02, 0x2B, 0x01, 0xCC}},
+        {"1.0 read", buildInstruction(Protocol::V1, 1, instruction::Read, readTemperature), {0xFF, 0xFF, 0x01, 0x04, 0x02, 0x2B, 0x01, 0xCC}},
         {"1.0 status", buildStatus(Protocol::V1, 1, 0, {}), {0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFC}},
-        {"2.0 ping", buildInstruction(Protocol::V2, 1, instruction::Ping, {}),
-         {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x03, 0x00, 0x01, 0x19, 0x4E}},
-        {"2.0 write", buildInstruction(Protocol::V2, 1, instruction::Write, goal512),
-         {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x09, 0x00, 0x03, 0x74, 0x00, 0x00, 0x02, 0x00, 0x00, 0xCA, 0x89}},
-        {"2.0 ping status", buildStatus(Protocol::V2, 1, 0, pingReply),
-         {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x07, 0x00, 0x55, 0x00, 0x06, 0x04, 0x26, 0x65, 0x5D}},
+        {"2.0 ping", buildInstruction(Protocol::V2, 1, instruction::Ping, {}), {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x03, 0x00, 0x01, 0x19, 0x4E}},
+        {"2.0 write", buildInstruction(Protocol::V2, 1, instruction::Write, goal512), {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x09, 0x00, 0x03, 0x74, 0x00, 0x00, 0x02, 0x00, 0x00, 0xCA, 0x89}},
+        {"2.0 ping status", buildStatus(Protocol::V2, 1, 0, pingReply), {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x07, 0x00, 0x55, 0x00, 0x06, 0x04, 0x26, 0x65, 0x5D}},
     };
     for (const GoldenPacket& row : rows)
         EXPECT_EQ(row.built, row.expected) << row.name;
@@ -61,8 +57,8 @@ struct ParseRow {
     bool v2;
     PacketParser::Kind kind;
     Bytes stream;
-    PacketParser::Result last;  // result at the last byte
-    Bytes params;               // of a parsed packet
+    PacketParser::Result last; // result at the last byte
+    Bytes params;              // of a parsed packet
     uint8_t id = 0;
 };
 
@@ -84,19 +80,15 @@ TEST(PacketParser, FindsPacketsAndRejectsDamagedOnes)
     Bytes badCrc = buildStatus(Protocol::V2, 4, 0, Bytes{1, 2});
     badCrc[badCrc.size() - 2] ^= 0x80;
     const ParseRow rows[] = {
-        {"garbage before 1.0", true, false, K::Status,
-         concat({{0x00, 0xFF, 0x13, 0xFF}, buildStatus(Protocol::V1, 7, 0, Bytes{9, 8})}), R::Packet, {9, 8}, 7},
-        {"long preamble", true, true, K::Instruction,
-         concat({{0xFF}, buildInstruction(Protocol::V1, 2, instruction::Ping, {})}), R::Packet, {}, 2},
+        {"garbage before 1.0", true, false, K::Status, concat({{0x00, 0xFF, 0x13, 0xFF}, buildStatus(Protocol::V1, 7, 0, Bytes{9, 8})}), R::Packet, {9, 8}, 7},
+        {"long preamble", true, true, K::Instruction, concat({{0xFF}, buildInstruction(Protocol::V1, 2, instruction::Ping, {})}), R::Packet, {}, 2},
         {"2.0 with stuffing", false, true, K::Status, buildStatus(Protocol::V2, 9, 0, stuffedParams), R::Packet,
          stuffedParams, 9},
-        {"1.0 to ID 253 beside 2.0", true, true, K::Instruction,
-         buildInstruction(Protocol::V1, 0xFD, instruction::Ping, {}), R::Packet, {}, 0xFD},
+        {"1.0 to ID 253 beside 2.0", true, true, K::Instruction, buildInstruction(Protocol::V1, 0xFD, instruction::Ping, {}), R::Packet, {}, 0xFD},
         {"bad checksum", true, false, K::Status, badSum, R::BadChecksum, {}},
         {"bad crc", false, true, K::Status, badCrc, R::BadChecksum, {}},
         {"1.0 length too short", true, false, K::Status, {0xFF, 0xFF, 0x01, 0x01}, R::Malformed, {}},
-        {"2.0 status where an instruction is due", false, true, K::Instruction,
-         buildStatus(Protocol::V2, 1, 0, {}), R::Malformed, {}},
+        {"2.0 status where an instruction is due", false, true, K::Instruction, buildStatus(Protocol::V2, 1, 0, {}), R::Malformed, {}},
         {"2.0 length too long", false, true, K::Status, {0xFF, 0xFF, 0xFD, 0x00, 0x01, 0xFF, 0xFF}, R::Malformed, {}},
     };
     for (const ParseRow& row : rows) {

@@ -56,7 +56,8 @@ bool lineSpeedMatches(uint32_t board, uint32_t line)
     return diff * 50 <= board;
 }
 
-Board::Board(BoardOptions options, Outbox& out) : options_(std::move(options)), out_(out) {}
+Board::Board(BoardOptions options, Outbox& out)
+    : options_(std::move(options)), out_(out) {}
 
 Board::~Board() = default;
 
@@ -87,7 +88,7 @@ size_t Board::feed(std::span<const uint8_t> bytes, BoardClock::time_point now)
             if (auto result = upload_->poll(now))
                 finishUpload(*result, now);
             else if (n == 0)
-                break;  // the upload's queue is full
+                break; // the upload's queue is full
             continue;
         }
         step(bytes[used++], now);
@@ -118,7 +119,7 @@ void Board::step(uint8_t byte, BoardClock::time_point now)
         lineByte(byte, now);
         return;
     case BoardState::Upload:
-        return;  // feed() hands these to the upload
+        return; // feed() hands these to the upload
     }
 }
 

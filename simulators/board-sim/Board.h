@@ -17,20 +17,20 @@ namespace virelo::sim {
 using BoardClock = std::chrono::steady_clock;
 
 struct BoardOptions {
-    bool boot = false;  // every reset opens the boot window
+    bool boot = false; // every reset opens the boot window
     uint8_t bootChar = '*';
-    std::optional<uint64_t> rawSize;  // expected size of a raw upload; else it ends on silence
+    std::optional<uint64_t> rawSize; // expected size of a raw upload; else it ends on silence
     std::chrono::milliseconds bootWindow{3000};
-    std::chrono::milliseconds rawStartWait{30000};  // for the first byte of a raw upload
+    std::chrono::milliseconds rawStartWait{30000}; // for the first byte of a raw upload
     std::chrono::milliseconds rawSilence{1000};
-    std::string uploadFolder;  // where protocol uploads are received (and deleted again)
+    std::string uploadFolder; // where protocol uploads are received (and deleted again)
 };
 
 enum class BoardState {
-    Monitor,     // "> " prompt: echo and monitor commands
-    BootWindow,  // after a reset in boot mode: waiting for the boot character
-    BootPrompt,  // "BOOT> " prompt: boot loader commands
-    Upload,      // receiving one upload
+    Monitor,    // "> " prompt: echo and monitor commands
+    BootWindow, // after a reset in boot mode: waiting for the boot character
+    BootPrompt, // "BOOT> " prompt: boot loader commands
+    Upload,     // receiving one upload
 };
 
 inline constexpr std::string_view kBanner = "Virelo board simulator";
@@ -75,7 +75,7 @@ private:
     Outbox& out_;
     BoardState state_ = BoardState::Monitor;
     bool echo_ = true;
-    bool afterCr_ = false;  // a LF right after a CR ends no second line
+    bool afterCr_ = false; // a LF right after a CR ends no second line
     std::string line_;
     BoardClock::time_point windowEnd_{};
     std::unique_ptr<Upload> upload_;

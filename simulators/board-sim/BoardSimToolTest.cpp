@@ -33,7 +33,8 @@ class PortReader {
 public:
     using Sink = std::function<void(const uint8_t*, size_t)>;
 
-    explicit PortReader(virelo::SerialPort& port, std::string start) : port_(port), transcript_(std::move(start))
+    explicit PortReader(virelo::SerialPort& port, std::string start)
+        : port_(port), transcript_(std::move(start))
     {
         thread_ = std::thread([this] { run(); });
     }
@@ -117,14 +118,15 @@ private:
 // One of our engines sending through the port.
 class EngineSender : public brisel::TXfLink {
 public:
-    EngineSender(virelo::SerialPort& port, const std::string& protocol, const std::string& file) : port_(port)
+    EngineSender(virelo::SerialPort& port, const std::string& protocol, const std::string& file)
+        : port_(port)
     {
         if (protocol.starts_with("x")) {
             auto x = std::make_unique<brisel::TXfXModem>();
             x->FileName = file;
             x->Protocol = protocol == "x1k" ? brisel::TXfXProtocol::XModem1K
-                          : protocol == "xg" ? brisel::TXfXProtocol::XModemG
-                                             : brisel::TXfXProtocol::XModem;
+                : protocol == "xg"          ? brisel::TXfXProtocol::XModemG
+                                            : brisel::TXfXProtocol::XModem;
             engine_ = std::move(x);
         } else if (protocol.starts_with("y")) {
             auto y = std::make_unique<brisel::TXfYModem>();
@@ -170,7 +172,8 @@ private:
 // An lrzsz program sending through the port; it talks over a socket pair, relayed here.
 class LrzszSender {
 public:
-    LrzszSender(virelo::SerialPort& port, const std::string& command) : port_(port)
+    LrzszSender(virelo::SerialPort& port, const std::string& command)
+        : port_(port)
     {
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair_) != 0)
             throw std::runtime_error("socketpair");
@@ -316,7 +319,7 @@ TEST_F(BoardSimTool, GreetsTheFirstProgramThatOpensThePortAndAnswersIt)
     EXPECT_EQ(readUntil("> "), "what\r\n?\r\n> ");
 
     // A flood bigger than any pty buffer arrives whole and in order.
-    constexpr size_t kFlood = 80 * 40000;  // whole lines
+    constexpr size_t kFlood = 80 * 40000; // whole lines
     type("flood " + std::to_string(kFlood) + "\r");
     const std::string flood = readUntil("\r\n> ");
     const std::string head = "flood " + std::to_string(kFlood) + "\r\n";
@@ -326,7 +329,7 @@ TEST_F(BoardSimTool, GreetsTheFirstProgramThatOpensThePortAndAnswersIt)
 
     EXPECT_EQ(board.control("reset"), "ok");
     EXPECT_EQ(readUntil("> "), "Virelo board simulator\r\n> ");
-    board.closeInput();  // the end of its input leaves it running
+    board.closeInput(); // the end of its input leaves it running
     type("x\r");
     EXPECT_EQ(readUntil("> "), "x\r\n?\r\n> ");
     EXPECT_EQ(board.stop(), 0);
@@ -347,18 +350,18 @@ TEST_F(BoardSimTool, AResetCutsAFloodShort)
     EXPECT_EQ(board.control("reset"), "ok");
     ASSERT_TRUE(readUntil("Virelo board simulator\r\n> ").ends_with("Virelo board simulator\r\n> "));
     type("x\r");
-    EXPECT_EQ(readUntil("> "), "x\r\n?\r\n> ");  // nothing of the flood after the banner
+    EXPECT_EQ(readUntil("> "), "x\r\n?\r\n> "); // nothing of the flood after the banner
 }
 
 TEST_F(BoardSimTool, UnplugAndReplugLikeAUsbAdapter)
 {
     startAndOpen({});
-    EXPECT_EQ(com, "COM210");  // the first free number
+    EXPECT_EQ(com, "COM210"); // the first free number
     readUntil("> ");
     EXPECT_EQ(board.control("unplug"), "ok");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / com)));
     char byte;
-    EXPECT_LT(port.read(&byte, 1, 5000), 0);  // the open port lost its line
+    EXPECT_LT(port.read(&byte, 1, 5000), 0); // the open port lost its line
     port.close();
     EXPECT_EQ(board.control("unplug"), "error: the port is unplugged already");
     EXPECT_EQ(board.control("replug"), "ok");
@@ -376,8 +379,13 @@ TEST_F(BoardSimTool, UnplugAndReplugLikeAUsbAdapter)
 TEST_F(BoardSimTool, RefusesBadCommandLinesWithAReason)
 {
     const std::vector<std::vector<std::string>> rows = {
-        {"--com", "0"}, {"--com"}, {"--baud", "x"}, {"--boot-char", "ab"}, {"--raw-size", "0"},
-        {"--raw-size", "524289"}, {"--bogus"},
+        {"--com", "0"},
+        {"--com"},
+        {"--baud", "x"},
+        {"--boot-char", "ab"},
+        {"--raw-size", "0"},
+        {"--raw-size", "524289"},
+        {"--bogus"},
     };
     for (const auto& args : rows) {
         SimProcess child;
@@ -402,16 +410,25 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
     const fs::path oddFile = writeFile("odd.bin", odd);
     struct Row {
         const char* protocol;
-        const char* lrzsz;  // nullptr: sent by our engine
-        bool whole;         // the blocks file, else the odd-sized one
-        bool late = false;  // the sender misses the board's first start character, as a
-                            // terminal that purges its line when its transfer starts
+        const char* lrzsz; // nullptr: sent by our engine
+        bool whole;        // the blocks file, else the odd-sized one
+        bool late = false; // the sender misses the board's first start character, as a
+                           // terminal that purges its line when its transfer starts
     };
     const Row rows[] = {
-        {"x", nullptr, true}, {"x1k", nullptr, true}, {"xg", nullptr, true},
-        {"y", nullptr, false}, {"yg", nullptr, false}, {"z", nullptr, false},
-        {"x", "sx", true}, {"x1k", "sx -k", true}, {"y", "sb", false}, {"z", "sz", false},
-        {"x", nullptr, true, true}, {"y", nullptr, false, true}, {"x1k", "sx -k", true, true},
+        {"x", nullptr, true},
+        {"x1k", nullptr, true},
+        {"xg", nullptr, true},
+        {"y", nullptr, false},
+        {"yg", nullptr, false},
+        {"z", nullptr, false},
+        {"x", "sx", true},
+        {"x1k", "sx -k", true},
+        {"y", "sb", false},
+        {"z", "sz", false},
+        {"x", nullptr, true, true},
+        {"y", nullptr, false, true},
+        {"x1k", "sx -k", true, true},
     };
     PortReader reader(port, std::exchange(received, std::string()));
     for (const Row& row : rows) {
@@ -451,7 +468,7 @@ TEST_F(BoardSimTool, BootLoaderReceivesAnUploadInEveryProtocol)
         }
         EXPECT_EQ(result, "OK " + std::to_string(data.size()) + " " + crcText(data)) << name;
     }
-    EXPECT_EQ(board.stop(), 0);  // cleanly, nothing leaked
+    EXPECT_EQ(board.stop(), 0); // cleanly, nothing leaked
 }
 
 TEST_F(BoardSimTool, BootLoaderChecksTheRawFormatsSumByte)

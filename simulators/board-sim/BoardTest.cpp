@@ -60,11 +60,11 @@ TEST_F(BoardFixture, GreetsEchoesAndAnswersTheMonitorCommands)
         {"\r", "\r\n> "},
         {"binary 3\r", "binary 3\r\n" + std::string("\x00\x01\x02", 3) + "\r\n> "},
         {"binary 300\n", "binary 300\r\n" + counting + "\r\n> "},
-        {"binary\r\n", "binary\r\n" + counting.substr(0, 256) + "\r\n> "},  // CR LF ends one line
+        {"binary\r\n", "binary\r\n" + counting.substr(0, 256) + "\r\n> "}, // CR LF ends one line
         {"flood 5\r", "flood 5\r\n !\"#$\r\n> "},
         {"flood\r", "flood\r\n?\r\n> "},
         {"binary x\r", "binary x\r\n?\r\n> "},
-        {"helq\x7fp\r", "helq\x7fp\r\n"},  // a deleted character is not part of the command
+        {"helq\x7fp\r", "helq\x7fp\r\n"}, // a deleted character is not part of the command
         {"echo-off\r", "echo-off\r\n> "},
         {"nonsense\r", "?\r\n> "},
         {"echo-on\r", "> "},
@@ -112,7 +112,7 @@ TEST_F(BoardFixture, ResetCutsALongStreamAndGreetsAgain)
     EXPECT_GT(out.queued(), 1000000000u);
     board->reset(now);
     EXPECT_EQ(sent(), "Virelo board simulator\r\n> ");
-    EXPECT_EQ(type("\r"), "\r\n> ");  // "abc" was forgotten
+    EXPECT_EQ(type("\r"), "\r\n> "); // "abc" was forgotten
 }
 
 TEST_F(BoardFixture, BootWindowOpensOnTheBootCharacterOnly)
@@ -122,9 +122,9 @@ TEST_F(BoardFixture, BootWindowOpensOnTheBootCharacterOnly)
     start(options);
     EXPECT_EQ(sent(), "Virelo board simulator\r\n");
     EXPECT_EQ(board->deadline(), now + 3s);
-    EXPECT_EQ(type("help\r"), "");  // not the boot character: ignored in the window
+    EXPECT_EQ(type("help\r"), ""); // not the boot character: ignored in the window
     EXPECT_EQ(type("***"), "BOOT> ");
-    EXPECT_EQ(type("*"), "");  // repeated boot characters are no command
+    EXPECT_EQ(type("*"), ""); // repeated boot characters are no command
     EXPECT_EQ(type("x*\r"), "x*\r\n?\r\nBOOT> ");
     EXPECT_TRUE(type("help\r").find("load x|x1k|xg|y|yg|z|raw") != std::string::npos);
     EXPECT_EQ(type("load q\r"), "load q\r\n?\r\nBOOT> ");
@@ -158,7 +158,7 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
         const char* name;
         std::optional<uint64_t> rawSize;
         std::string upload;
-        std::chrono::milliseconds startsAfter;  // the sender picks its file first
+        std::chrono::milliseconds startsAfter; // the sender picks its file first
         std::string result;
     };
     const Row rows[] = {
@@ -206,8 +206,7 @@ TEST_F(BoardFixture, RawUploadChecksItsSumAndSize)
 // with the end and hands it back, and the boot loader runs it.
 TEST_F(BoardFixture, ACommandRightBehindAnUploadIsRun)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("board-test-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("board-test-" + std::to_string(::getpid()));
     BoardOptions options;
     options.boot = true;
     options.uploadFolder = folder.string();
@@ -244,7 +243,7 @@ TEST_F(BoardFixture, RawUploadOfTheLargestFileIsTakenOneMoreIsRefused)
         start(options);
         type("*load raw\r");
         sent();
-        const std::vector<uint8_t> data(size + 1, 0);  // zeros: the sum is 0 as well
+        const std::vector<uint8_t> data(size + 1, 0); // zeros: the sum is 0 as well
         EXPECT_EQ(board->feed(data, now), data.size());
         board->tick(now + 1s);
         const std::string answer = sent();
@@ -279,9 +278,15 @@ TEST(BoardLineSpeed, OnlyALineCloseToTheBoardsSpeedIsUnderstood)
         bool understood;
     };
     const Row rows[] = {
-        {0, 9600, true},          {115200, 115200, true}, {115200, 117504, true},  // 2 % off
-        {115200, 117505, false},  {115200, 112896, true}, {115200, 112895, false},
-        {115200, 9600, false},    {115200, 0, false},     {9600, 115200, false},
+        {0, 9600, true},
+        {115200, 115200, true},
+        {115200, 117504, true}, // 2 % off
+        {115200, 117505, false},
+        {115200, 112896, true},
+        {115200, 112895, false},
+        {115200, 9600, false},
+        {115200, 0, false},
+        {9600, 115200, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(lineSpeedMatches(row.board, row.line), row.understood) << row.board << " " << row.line;

@@ -13,8 +13,8 @@
 namespace virelo::sim {
 
 enum class Stream : uint8_t {
-    Counting,  // 0x00, 0x01, ... 0xFF, 0x00, ...
-    Text,      // lines of 78 printable characters, each followed by CR LF
+    Counting, // 0x00, 0x01, ... 0xFF, 0x00, ...
+    Text,     // lines of 78 printable characters, each followed by CR LF
 };
 
 // Byte `index` of a generated stream.
@@ -24,7 +24,8 @@ class Outbox {
 public:
     // `wake` tells the line loop that there is something to send; it may be called from any
     // thread.
-    explicit Outbox(std::function<void()> wake = {}) : wake_(std::move(wake)) {}
+    explicit Outbox(std::function<void()> wake = {})
+        : wake_(std::move(wake)) {}
 
     void write(std::string_view text);
     void write(std::span<const uint8_t> bytes);

@@ -99,7 +99,8 @@ private:
 // The engine's port: what it writes goes out with the board's other output.
 class OutboxLink : public brisel::TXfLink {
 public:
-    explicit OutboxLink(Outbox& out) : out_(out) {}
+    explicit OutboxLink(Outbox& out)
+        : out_(out) {}
     void Write(const uint8_t* data, size_t size) override { out_.write(std::span(data, size)); }
     // The board holds no stale input when an upload starts, and the output still waiting is the
     // echo of the load command, which must go out.
@@ -114,7 +115,8 @@ private:
 // A receive through one of the terminal's engines into a folder of its own, removed afterwards.
 class EngineUpload : public Upload {
 public:
-    EngineUpload(std::string_view protocol, const UploadSettings& settings, Outbox& out) : link_(out), out_(out)
+    EngineUpload(std::string_view protocol, const UploadSettings& settings, Outbox& out)
+        : link_(out), out_(out)
     {
         static std::atomic<unsigned> serial{0};
         folder_ = fs::path(settings.folder) / ("upload-" + std::to_string(++serial));
@@ -125,8 +127,8 @@ public:
             auto x = std::make_unique<brisel::TXfXModem>();
             x->FileName = (folder_ / "upload.bin").string();
             x->Protocol = protocol == "x1k" ? brisel::TXfXProtocol::XModem1K
-                          : protocol == "xg" ? brisel::TXfXProtocol::XModemG
-                                             : brisel::TXfXProtocol::XModem;
+                : protocol == "xg"          ? brisel::TXfXProtocol::XModemG
+                                            : brisel::TXfXProtocol::XModem;
             engine_ = std::move(x);
         } else if (protocol.starts_with("y")) {
             auto y = std::make_unique<brisel::TXfYModem>();

@@ -23,7 +23,7 @@ struct UploadResult {
     bool ok = false;
     uint64_t bytes = 0;
     uint32_t crc32 = 0;
-    std::string reason;  // when not ok
+    std::string reason; // when not ok
     // "OK <bytes> <crc32 as 8 lower-case hex digits>" or "NG <reason>"
     std::string text() const;
 };
@@ -48,7 +48,7 @@ struct UploadSettings {
     // ends on a silence of rawSilence.
     std::chrono::milliseconds rawStartWait{30000};
     std::chrono::milliseconds rawSilence{1000};
-    std::string folder;  // a private folder for received files
+    std::string folder; // a private folder for received files
 };
 
 // The protocol names of "load": x, x1k, xg, y, yg, z, raw.

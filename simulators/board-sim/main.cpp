@@ -89,7 +89,7 @@ public:
             return errorAnswer(words.size() > 1 ? words[0] + " takes no arguments" : "empty control");
         const std::string& verb = words[0];
         if (verb == "reset" || verb == "boot") {
-            unsent_.clear();  // a reset cuts what the board was sending
+            unsent_.clear(); // a reset cuts what the board was sending
             board_.reset(BoardClock::now(), verb == "boot" || bootDefault_);
             return "ok";
         }
@@ -124,7 +124,7 @@ public:
             }
             auto shorten = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
             if (!pending_.empty())
-                shorten(10);  // an upload's queue was full: offer the rest again soon
+                shorten(10); // an upload's queue was full: offer the rest again soon
             if (const auto idle = line_.idleLimit())
                 shorten(static_cast<int>(idle->count()));
             if (settling)
@@ -170,7 +170,7 @@ private:
     void send()
     {
         if (!line_.plugged()) {
-            out_.clear();  // said to nobody
+            out_.clear(); // said to nobody
             unsent_.clear();
             return;
         }
@@ -218,29 +218,35 @@ int main(int argc, char** argv)
     virelo::cli::TRules rules;
     rules.options = {
         Value({"--com"}, comOption(com), "needs a number from 1 to 255"),
-        Value({"--baud"}, [&](const std::string& v, std::string&) {
-            const auto n = ParseNumber(v);
-            baud = static_cast<uint32_t>(n.value_or(0));
-            return n && *n >= 50 && *n <= 20000000;
-        }, "needs a line speed from 50 to 20000000"),
+        Value(
+            {"--baud"}, [&](const std::string& v, std::string&) {
+                const auto n = ParseNumber(v);
+                baud = static_cast<uint32_t>(n.value_or(0));
+                return n && *n >= 50 && *n <= 20000000;
+            },
+            "needs a line speed from 50 to 20000000"),
         virelo::cli::Flag({"--boot"}, [&] { options.boot = true; }),
-        Value({"--boot-char"}, [&](const std::string& v, std::string&) {
-            const auto n = v.size() > 1 ? ParseNumber(v) : std::nullopt;
-            if (v.size() == 1)
-                options.bootChar = static_cast<uint8_t>(v[0]);
-            else if (n && *n <= 0xFF)
-                options.bootChar = static_cast<uint8_t>(*n);
-            else
-                return false;
-            return true;
-        }, "needs one character or a byte as 0x.."),
-        Value({"--raw-size"}, [&](const std::string& v, std::string&) {
-            const auto n = ParseNumber(v);
-            if (!n || *n < 1 || static_cast<uint64_t>(*n) > kRawLimit)
-                return false;
-            options.rawSize = static_cast<uint64_t>(*n);
-            return true;
-        }, "needs a size from 1 to " + std::to_string(kRawLimit)),
+        Value(
+            {"--boot-char"}, [&](const std::string& v, std::string&) {
+                const auto n = v.size() > 1 ? ParseNumber(v) : std::nullopt;
+                if (v.size() == 1)
+                    options.bootChar = static_cast<uint8_t>(v[0]);
+                else if (n && *n <= 0xFF)
+                    options.bootChar = static_cast<uint8_t>(*n);
+                else
+                    return false;
+                return true;
+            },
+            "needs one character or a byte as 0x.."),
+        Value(
+            {"--raw-size"}, [&](const std::string& v, std::string&) {
+                const auto n = ParseNumber(v);
+                if (!n || *n < 1 || static_cast<uint64_t>(*n) > kRawLimit)
+                    return false;
+                options.rawSize = static_cast<uint64_t>(*n);
+                return true;
+            },
+            "needs a size from 1 to " + std::to_string(kRawLimit)),
     };
     rules.unknown = [](const std::string& a) { return "unknown option \"" + a + "\""; };
     std::string error;

@@ -3,8 +3,8 @@
 
 namespace virelo::bus::sim {
 
-using virelo::sim::errorAnswer;
 using virelo::cli::ParseNumber;
+using virelo::sim::errorAnswer;
 
 namespace {
 
@@ -23,9 +23,11 @@ std::string deviceControl(PtyBus& bus, virelo::sim::ControlWords words)
 {
     const std::string& verb = words[0];
     const bool isSet = verb == "set", isGet = verb == "get";
-    const size_t expected = isSet ? 4 : isGet ? 3 : 2;
+    const size_t expected = isSet ? 4 : isGet ? 3
+                                              : 2;
     if (words.size() != expected)
-        return errorAnswer(isSet ? "usage: set P:ID ADDR VALUE" : isGet ? "usage: get P:ID ADDR" : "usage: " + verb + " P:ID");
+        return errorAnswer(isSet ? "usage: set P:ID ADDR VALUE" : isGet ? "usage: get P:ID ADDR"
+                                                                        : "usage: " + verb + " P:ID");
     const auto name = parseDeviceName(words[1]);
     if (!name)
         return errorAnswer("\"" + words[1] + "\" is not a device name (P:ID, P 1 or 2)");

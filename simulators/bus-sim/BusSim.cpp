@@ -100,7 +100,7 @@ void BusSim::spoil(Corruption how, std::vector<uint8_t>& bytes)
     case Corruption::GarbageBefore:
         bytes.insert(bytes.begin(), {0x00, 0xFF, 0x7E, 0xFF, 0xFF, 0x13});
         break;
-    case Corruption::OtherId:  // built with the wrong ID already
+    case Corruption::OtherId: // built with the wrong ID already
         break;
     }
 }

@@ -12,15 +12,15 @@
 namespace virelo::bus::sim {
 
 struct BusOptions {
-    bool returnDelay = true;  // answer after the device's return delay
-    bool wireTime = false;    // also wait the wire time of request and answer at the line speed
+    bool returnDelay = true; // answer after the device's return delay
+    bool wireTime = false;   // also wait the wire time of request and answer at the line speed
     // Silence after which a half-received packet is dropped, as devices do.
     std::chrono::milliseconds packetGap{20};
 };
 
 struct Reply {
     std::vector<uint8_t> bytes;
-    std::chrono::microseconds delay{0};  // after the request's last byte
+    std::chrono::microseconds delay{0}; // after the request's last byte
 };
 
 // Devices understand a line speed within 0.2 % of their own; the neighbouring speeds of the
@@ -29,7 +29,8 @@ bool speedsMatch(uint32_t device, uint32_t line);
 
 class BusSim {
 public:
-    explicit BusSim(BusOptions options = {}) : options_(options) {}
+    explicit BusSim(BusOptions options = {})
+        : options_(options) {}
 
     // The reference stays valid until the next add.
     SimDevice& add(SimDevice device);

@@ -173,7 +173,7 @@ TEST(BusSim, DevicesAreBuiltFromTheCatalogue)
     const SimDevice xm = device("XM430-W350:2:7:4500000");
     EXPECT_EQ(xm.table()[0] | xm.table()[1] << 8, 1020);
     EXPECT_EQ(xm.table()[7], 7);
-    EXPECT_EQ(xm.table()[8], 7);  // index of 4500000
+    EXPECT_EQ(xm.table()[8], 7); // index of 4500000
     EXPECT_EQ(xm.baudrate(), 4500000u);
     EXPECT_EQ(xm.returnDelay(), microseconds(500));
     std::string error;
@@ -220,12 +220,12 @@ TEST(BusSim, PresentValuesChaseTheirGoalsInEveryControlMode)
     struct Row {
         const char* name;
         const char* device;
-        std::vector<Setup> setup;  // mode items, written first
+        std::vector<Setup> setup; // mode items, written first
         Setup goal;
         uint16_t present;
         int presentWidth;
         bool presentSigned;
-        int64_t expected;  // the present value once it has caught up
+        int64_t expected; // the present value once it has caught up
     };
     const Row rows[] = {
         {"AX-12 position", "AX-12:1:1:1000000", {}, {30, 700, 2}, 36, 2, false, 700},
@@ -272,7 +272,7 @@ TEST(BusSim, MultiTurnGoalsStayWithinTheirRange)
 {
     BusSim sim({.returnDelay = false});
     sim.add(device("MX-64:1:1:1000000"));
-    EXPECT_EQ(sim.feed(writeRequest(Protocol::V1, 1, 30, 28672, 2), 1000000, kNow)[0].bytes[4], error1::Range);  // position mode
+    EXPECT_EQ(sim.feed(writeRequest(Protocol::V1, 1, 30, 28672, 2), 1000000, kNow)[0].bytes[4], error1::Range); // position mode
     sim.feed(writeRequest(Protocol::V1, 1, 6, 4095, 2), 1000000, kNow);
     sim.feed(writeRequest(Protocol::V1, 1, 8, 4095, 2), 1000000, kNow);
     EXPECT_EQ(sim.devices()[0].driveMode(), DriveMode::ExtendedPosition);
@@ -295,7 +295,7 @@ TEST(BusSim, SensorReadingsChangeOverTime)
     const Bytes second = sample(kNow + std::chrono::milliseconds(700));
     for (size_t k : {0u, 1u, 2u, 3u, 4u, 5u, 9u})
         EXPECT_NE(first[k], second[k]) << "address " << 26 + k;
-    EXPECT_EQ(first[6], s.table()[32]);  // other bytes stay put
+    EXPECT_EQ(first[6], s.table()[32]); // other bytes stay put
 }
 
 // Reboot, factory reset and system write answer first, then the device restarts.

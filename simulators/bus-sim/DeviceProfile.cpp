@@ -8,24 +8,81 @@ namespace {
 
 // Classic servos (AX, DX, RX, EX, MX under protocol 1.0): 12 V, 32 degrees, centred.
 constexpr InitialValue kClassic1023[] = {
-    {5, 1, 250}, {8, 2, 1023}, {11, 1, 70}, {12, 1, 60}, {13, 1, 140}, {14, 2, 1023}, {16, 1, 2},
-    {17, 1, 36}, {18, 1, 36}, {26, 1, 1}, {27, 1, 1}, {28, 1, 32}, {29, 1, 32}, {30, 2, 512},
-    {34, 2, 1023}, {36, 2, 512}, {42, 1, 120}, {43, 1, 32}, {48, 2, 32},
+    {5, 1, 250},
+    {8, 2, 1023},
+    {11, 1, 70},
+    {12, 1, 60},
+    {13, 1, 140},
+    {14, 2, 1023},
+    {16, 1, 2},
+    {17, 1, 36},
+    {18, 1, 36},
+    {26, 1, 1},
+    {27, 1, 1},
+    {28, 1, 32},
+    {29, 1, 32},
+    {30, 2, 512},
+    {34, 2, 1023},
+    {36, 2, 512},
+    {42, 1, 120},
+    {43, 1, 32},
+    {48, 2, 32},
 };
 constexpr InitialValue kClassic4095[] = {
-    {5, 1, 250}, {8, 2, 4095}, {11, 1, 80}, {12, 1, 60}, {13, 1, 160}, {14, 2, 1023}, {16, 1, 2},
-    {17, 1, 36}, {18, 1, 36}, {28, 1, 32}, {30, 2, 2048}, {34, 2, 1023}, {36, 2, 2048},
-    {42, 1, 120}, {43, 1, 32}, {48, 2, 0},
+    {5, 1, 250},
+    {8, 2, 4095},
+    {11, 1, 80},
+    {12, 1, 60},
+    {13, 1, 160},
+    {14, 2, 1023},
+    {16, 1, 2},
+    {17, 1, 36},
+    {18, 1, 36},
+    {28, 1, 32},
+    {30, 2, 2048},
+    {34, 2, 1023},
+    {36, 2, 2048},
+    {42, 1, 120},
+    {43, 1, 32},
+    {48, 2, 0},
 };
 constexpr InitialValue kXL320[] = {
-    {5, 1, 250}, {8, 2, 1023}, {11, 1, 2}, {12, 1, 65}, {13, 1, 60}, {14, 1, 90}, {15, 2, 1023},
-    {17, 1, 2}, {18, 1, 3}, {30, 2, 512}, {35, 2, 1023}, {37, 2, 512}, {45, 1, 74}, {46, 1, 32},
+    {5, 1, 250},
+    {8, 2, 1023},
+    {11, 1, 2},
+    {12, 1, 65},
+    {13, 1, 60},
+    {14, 1, 90},
+    {15, 2, 1023},
+    {17, 1, 2},
+    {18, 1, 3},
+    {30, 2, 512},
+    {35, 2, 1023},
+    {37, 2, 512},
+    {45, 1, 74},
+    {46, 1, 32},
 };
 // X series and MX (2.0): position control, 12 V, 35 degrees, centred.
 constexpr InitialValue kX[] = {
-    {9, 1, 250}, {11, 1, 3}, {12, 1, 255}, {24, 4, 10}, {31, 1, 80}, {32, 2, 160}, {34, 2, 95},
-    {36, 2, 885}, {38, 2, 1193}, {44, 4, 200}, {48, 4, 4095}, {52, 4, 0}, {63, 1, 52}, {68, 1, 2},
-    {84, 2, 800}, {116, 4, 2048}, {132, 4, 2048}, {144, 2, 120}, {146, 1, 35},
+    {9, 1, 250},
+    {11, 1, 3},
+    {12, 1, 255},
+    {24, 4, 10},
+    {31, 1, 80},
+    {32, 2, 160},
+    {34, 2, 95},
+    {36, 2, 885},
+    {38, 2, 1193},
+    {44, 4, 200},
+    {48, 4, 4095},
+    {52, 4, 0},
+    {63, 1, 52},
+    {68, 1, 2},
+    {84, 2, 800},
+    {116, 4, 2048},
+    {132, 4, 2048},
+    {144, 2, 120},
+    {146, 1, 35},
 };
 constexpr InitialValue kPRO[] = {{9, 1, 250}, {11, 1, 3}, {21, 1, 80}, {22, 2, 400}, {24, 2, 150}, {891, 1, 2}};
 constexpr InitialValue kPROP[] = {{9, 1, 250}, {11, 1, 3}, {31, 1, 80}, {32, 2, 300}, {34, 2, 150}, {516, 1, 2}};
@@ -38,7 +95,7 @@ constexpr Motion kMotionClassic1023{
     .speed = {.goal = 32, .present = 38, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
     .torque = {.present = 40, .width = 2, .encoding = Encoding::SignMagnitude, .ratePerSecond = 2000},
     .positionTurn = 1024,
-    .positionPerSpeed = 0.114 * 6 * 1228 / 360,  // 1023 units over 300 degrees
+    .positionPerSpeed = 0.114 * 6 * 1228 / 360, // 1023 units over 300 degrees
 };
 constexpr Motion kMotionClassic4095{
     .position = {.goal = 30, .present = 36, .width = 2, .ratePerSecond = 2400},
@@ -66,7 +123,11 @@ constexpr Motion kMotionX{
     .speed = {.goal = 104, .present = 128, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 1000},
     .torque = {.goal = 102, .present = 126, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
     .rule = ModeRule::OperatingMode,
-    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opPosition2 = 5, .opExtended = 4,
+    .opTorque = 0,
+    .opSpeed = 1,
+    .opPosition = 3,
+    .opPosition2 = 5,
+    .opExtended = 4,
     .positionPerSpeed = 0.229 * 6 * 4096 / 360,
 };
 constexpr Motion kMotionPRO{
@@ -75,7 +136,10 @@ constexpr Motion kMotionPRO{
     .speed = {.goal = 600, .present = 615, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 20000},
     .torque = {.goal = 604, .present = 621, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
     .rule = ModeRule::OperatingMode,
-    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opExtended = 4,
+    .opTorque = 0,
+    .opSpeed = 1,
+    .opPosition = 3,
+    .opExtended = 4,
     .positionPerSpeed = 1,
 };
 constexpr Motion kMotionPROP{
@@ -84,7 +148,11 @@ constexpr Motion kMotionPROP{
     .speed = {.goal = 552, .present = 576, .width = 4, .encoding = Encoding::Signed, .ratePerSecond = 1000},
     .torque = {.goal = 550, .present = 574, .width = 2, .encoding = Encoding::Signed, .ratePerSecond = 2000},
     .rule = ModeRule::OperatingMode,
-    .opTorque = 0, .opSpeed = 1, .opPosition = 3, .opPosition2 = 5, .opExtended = 4,
+    .opTorque = 0,
+    .opSpeed = 1,
+    .opPosition = 3,
+    .opPosition2 = 5,
+    .opExtended = 4,
     .positionPerSpeed = 0.229 * 6 * 4096 / 360,
 };
 

@@ -11,7 +11,8 @@
 
 namespace virelo::bus::sim {
 
-PtyBus::PtyBus(BusOptions options) : sim_(options) {}
+PtyBus::PtyBus(BusOptions options)
+    : sim_(options) {}
 
 PtyBus::~PtyBus() { close(); }
 

@@ -202,7 +202,7 @@ std::optional<SimDevice::Answer> SimDevice::handle(const Packet& packet, Clock::
         break;
     case instruction::SyncWrite:
         syncWrite(packet.params);
-        return std::nullopt;  // never answered
+        return std::nullopt; // never answered
     default:
         answer.error = instructionError();
         break;
@@ -257,7 +257,7 @@ uint8_t SimDevice::store(uint16_t address, std::span<const uint8_t> data)
         const size_t width = itemWidth(lead);
         a = lead + width;
         if (!map_) {
-            if (lead < info_->address_id)  // model number and firmware
+            if (lead < info_->address_id) // model number and firmware
                 return accessError();
             continue;
         }
@@ -269,7 +269,7 @@ uint8_t SimDevice::store(uint16_t address, std::span<const uint8_t> data)
                 return rangeError();
             continue;
         }
-        if (item.nonsense) {  // reserved bytes keep their value
+        if (item.nonsense) { // reserved bytes keep their value
             next[lead] = table_[lead];
             continue;
         }
@@ -393,7 +393,7 @@ DriveMode SimDevice::driveMode() const
     if (cw == 0 && ccw == 0)
         return DriveMode::Speed;
     if (cw == 4095 && ccw == 4095 && m.positionTurn == 4096)
-        return DriveMode::ExtendedPosition;  // multi-turn
+        return DriveMode::ExtendedPosition; // multi-turn
     if (m.torqueControl && hasItem(m.torqueControl) && table_[m.torqueControl] == 1)
         return DriveMode::Torque;
     return DriveMode::Position;

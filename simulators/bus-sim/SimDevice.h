@@ -15,14 +15,17 @@
 namespace virelo::bus::sim {
 
 // How a faulty device spoils its answers.
-enum class Corruption : uint8_t { BadChecksum, Truncated, GarbageBefore, OtherId };
+enum class Corruption : uint8_t { BadChecksum,
+                                  Truncated,
+                                  GarbageBefore,
+                                  OtherId };
 
 struct DeviceFaults {
-    bool silent = false;          // never answers
-    uint32_t corruptEvery = 0;    // every n-th answer is spoilt; 0 = never
+    bool silent = false;       // never answers
+    uint32_t corruptEvery = 0; // every n-th answer is spoilt; 0 = never
     Corruption corruption = Corruption::BadChecksum;
-    bool refuseNextWrite = false;  // the next write is answered with the range error, unwritten
-    bool garbageNext = false;      // the next answer is replaced by bytes that are no packet
+    bool refuseNextWrite = false; // the next write is answered with the range error, unwritten
+    bool garbageNext = false;     // the next answer is replaced by bytes that are no packet
 };
 
 class SimDevice {
@@ -62,7 +65,7 @@ public:
     static constexpr std::chrono::milliseconds kRestartTime{300};
 
     DeviceFaults faults;
-    uint64_t answersSent = 0;  // for the corruption interval
+    uint64_t answersSent = 0; // for the corruption interval
 
 private:
     SimDevice() = default;
@@ -98,7 +101,7 @@ private:
     Protocol protocol_ = Protocol::V1;
     std::vector<uint8_t> table_;
     std::vector<uint8_t> factory_;  // the table as shipped, ID and speed aside
-    std::vector<uint16_t> leading_;  // leading address of the item each address belongs to
+    std::vector<uint16_t> leading_; // leading address of the item each address belongs to
     double position_ = 0;
     double speed_ = 0;
     std::optional<Clock::time_point> lastAdvance_;

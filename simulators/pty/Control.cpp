@@ -9,7 +9,8 @@
 
 namespace virelo::sim {
 
-ControlInput::ControlInput(int fd) : fd_(fd) {}
+ControlInput::ControlInput(int fd)
+    : fd_(fd) {}
 
 void ControlInput::readAvailable(const ControlHandler& handler)
 {

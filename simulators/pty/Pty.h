@@ -44,7 +44,7 @@ public:
 
 private:
     int master_ = -1;
-    int opened_ = -1;  // inotify: the slave side was opened
+    int opened_ = -1; // inotify: the slave side was opened
     std::string devicePath_;
     std::optional<int> com_;
 };

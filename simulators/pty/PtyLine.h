@@ -46,7 +46,7 @@ public:
 
     // What poll said about the master; nothing after an unplug or replug in the same turn.
     struct Events {
-        bool opened = false;   // a program has just opened the port
+        bool opened = false; // a program has just opened the port
         bool readable = false;
         bool writable = false;
     };

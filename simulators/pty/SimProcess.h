@@ -121,7 +121,8 @@ public:
             int wait = -1;
             if (timeoutMs >= 0) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now()).count();
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count();
                 if (left < 0)
                     return std::nullopt;
                 wait = static_cast<int>(left);

@@ -120,7 +120,7 @@ TEST_F(SimTool, RunTimeControlsChangeWhatTheLibrariesSee)
     TLV_SetTimeOutOffset(v2, kOffsetMs);
     EXPECT_EQ(child.control("refuse 2:1"), "ok");
     EXPECT_FALSE(TLV_WriteByteData(v2, 1, 65, 1, &err));
-    EXPECT_EQ(err & 0x7F, 0x04);  // data-range error
+    EXPECT_EQ(err & 0x7F, 0x04); // data-range error
     EXPECT_EQ(child.control("get 2:1 65"), "ok 0");
     EXPECT_TRUE(TLV_WriteByteData(v2, 1, 65, 1, &err));
     EXPECT_EQ(child.control("get 2:1 65"), "ok 1");
@@ -140,7 +140,7 @@ TEST_F(SimTool, UnplugRemovesThePortAndReplugBringsItBack)
 
     EXPECT_EQ(child.control("unplug"), "ok");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "COM203")));
-    EXPECT_FALSE(NRV_Ping(held, 3, &err));  // the open port lost its line
+    EXPECT_FALSE(NRV_Ping(held, 3, &err)); // the open port lost its line
     EXPECT_EQ(NRV_OpenPort("COM203", 1000000), 0u);
     EXPECT_EQ(child.control("unplug"), "error: the port is unplugged already");
     NRV_ClosePort(held);
@@ -150,7 +150,7 @@ TEST_F(SimTool, UnplugRemovesThePortAndReplugBringsItBack)
     const uint64_t again = NRV_OpenPort("COM203", 1000000);
     ASSERT_NE(again, 0u);
     NRV_SetTimeOutOffset(again, kOffsetMs);
-    EXPECT_TRUE(NRV_Ping(again, 3, &err));  // the devices survived
+    EXPECT_TRUE(NRV_Ping(again, 3, &err)); // the devices survived
     EXPECT_EQ(child.control("replug"), "error: the port is plugged in");
     NRV_ClosePort(again);
 
@@ -165,9 +165,20 @@ TEST_F(SimTool, BadControlsAreAnsweredWithAReasonAndChangeNothing)
     start(child, {"--com", "204", "--device", "AX-12:1:3:1000000"});
     ASSERT_TRUE(child.ready());
     const std::vector<std::string> rows = {
-        "jump 1:3", "silence", "silence 3:1", "silence 1:9", "silence 1:x", "revive 1:3 1:4",
-        "set 1:3 25", "set 1:3 25 256", "set 1:3 25 -1", "set 1:3 50 1", "set 1:3 abc 1",
-        "get 1:3 0x", "get 1:3 99999", "unplug now",
+        "jump 1:3",
+        "silence",
+        "silence 3:1",
+        "silence 1:9",
+        "silence 1:x",
+        "revive 1:3 1:4",
+        "set 1:3 25",
+        "set 1:3 25 256",
+        "set 1:3 25 -1",
+        "set 1:3 50 1",
+        "set 1:3 abc 1",
+        "get 1:3 0x",
+        "get 1:3 99999",
+        "unplug now",
     };
     for (const std::string& row : rows)
         EXPECT_EQ(child.control(row).rfind("error: ", 0), 0u) << row;

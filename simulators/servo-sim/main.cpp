@@ -82,12 +82,14 @@ int main(int argc, char** argv)
     virelo::cli::TRules rules;
     rules.options = {
         Value({"--com"}, virelo::sim::comOption(com), "needs a number from 1 to 255"),
-        Value({"--device"}, [&](const std::string& v, std::string& error) {
-            const auto option = parseDeviceOption(v, &error);
-            if (option)
-                devices.push_back(*option);
-            return option.has_value();
-        }, "needs MODEL:PROTOCOL:ID:SPEED"),
+        Value(
+            {"--device"}, [&](const std::string& v, std::string& error) {
+                const auto option = parseDeviceOption(v, &error);
+                if (option)
+                    devices.push_back(*option);
+                return option.has_value();
+            },
+            "needs MODEL:PROTOCOL:ID:SPEED"),
         Flag({"--no-return-delay"}, [&] { options.returnDelay = false; }),
         Flag({"--wire-time"}, [&] { options.wireTime = true; }),
     };

@@ -54,7 +54,7 @@ QString LongPath(const QString& path)
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments, const std::function<bool(const QString&)>& portListed,
-    const QString& programDir)
+                              const QString& programDir)
 {
     TCommandLine line;
     for (const QString& arg : arguments) {

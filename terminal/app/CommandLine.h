@@ -10,18 +10,18 @@ namespace brisel {
 
 struct TCommandLine {
     std::optional<QString> Profile;
-    std::optional<uint32_t> Baudrate;    // a -B that is not a number gives 9600
+    std::optional<uint32_t> Baudrate; // a -B that is not a number gives 9600
     std::optional<uint32_t> PortNum;
     bool DPFlag = false;
-    std::optional<QString> ScriptFile;   // full path of an existing file
-    std::optional<QString> UploadFile;   // full path of an existing file
-    QStringList Complaints;              // what was given but could not be used
+    std::optional<QString> ScriptFile; // full path of an existing file
+    std::optional<QString> UploadFile; // full path of an existing file
+    QStringList Complaints;            // what was given but could not be used
 };
 
 // `portListed` tells whether a "COM<n>" name is in the port list. `programDir` is where a bare
 // script name is looked for.
 TCommandLine ParseCommandLine(const QStringList& arguments, const std::function<bool(const QString&)>& portListed,
-    const QString& programDir);
+                              const QString& programDir);
 
 // Whether the arguments ask for the usage text (--help or -h) instead of the window.
 bool AsksForUsage(const QStringList& arguments);

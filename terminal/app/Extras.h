@@ -9,7 +9,10 @@
 namespace brisel {
 
 // What a line end becomes on the way out.
-enum class TSendLineEnd { CR = 0, LF = 1, CRLF = 2, AsIs = 3 };
+enum class TSendLineEnd { CR = 0,
+                          LF = 1,
+                          CRLF = 2,
+                          AsIs = 3 };
 
 // Choices offered for Enter, and for pasted text (which may also go as it is).
 const QStringList& EnterLineEndTexts();

@@ -118,7 +118,7 @@ void TForm1::createActions()
     ActionNewSesstion = makeAction("ActionNewSesstion", QStringLiteral("Create New Sesstion"), QKeySequence(Qt::CTRL | Qt::Key_N));
 
     for (QAction* a : {ActionFixToolbar, ActionEchoBack, ActionBinaryMode, ActionShoeHexEditor, ActionLogToFile,
-             ActionTelnetConnect, ActionExecScript, ActionFileTransmit, ActionFileReceive})
+                       ActionTelnetConnect, ActionExecScript, ActionFileTransmit, ActionFileReceive})
         a->setCheckable(true);
 
     connect(ActionLogToFile, &QAction::triggered, this, &TForm1::ActionLogToFileExecute);
@@ -139,17 +139,17 @@ void TForm1::createActions()
     // Places for the transfer front end, the script engine and the hex editor: shown, disabled
     // until those parts are wired in.
     for (QAction* a : {ActionUSBReset, ActionFileTransmit, ActionFileReceive, ActionFileTransCancel,
-             ActionExecScript, ActionTransmitCount, ActionShoeHexEditor, ActionHelp})
+                       ActionExecScript, ActionTransmitCount, ActionShoeHexEditor, ActionHelp})
         a->setEnabled(false);
 }
 
 QList<QAction*> TForm1::Actions() const
 {
     return {ActionSetProperty, ActionLogToFile, ActionExit, ActionCopy, ActionPaste, ActionSelectAll,
-        ActionFixToolbar, ActionEchoBack, ActionBinaryMode, ActionShoeHexEditor, ActionConnect, ActionDisconnect,
-        ActionConnectRemote, ActionDisconnectRemote, ActionTelnetConnect, ActionTelnetDisconnect, ActionUSBReset,
-        ActionFileTransmit, ActionFileReceive, ActionFileTransCancel, ActionExecScript, ActionTransmitCount,
-        ActionVersion, ActionHelp, ActionNewSesstion, ActionDtr, ActionRts, ActionSendBreak};
+            ActionFixToolbar, ActionEchoBack, ActionBinaryMode, ActionShoeHexEditor, ActionConnect, ActionDisconnect,
+            ActionConnectRemote, ActionDisconnectRemote, ActionTelnetConnect, ActionTelnetDisconnect, ActionUSBReset,
+            ActionFileTransmit, ActionFileReceive, ActionFileTransCancel, ActionExecScript, ActionTransmitCount,
+            ActionVersion, ActionHelp, ActionNewSesstion, ActionDtr, ActionRts, ActionSendBreak};
 }
 
 QString TForm1::SettingsPath() const { return QString::fromStdString(ini_->FileName()); }
@@ -187,7 +187,8 @@ void TForm1::FormShow(const QStringList& arguments)
     const QString programDir = ShippedFilesDirectory();
     // The profile first: it names the section everything else is read from.
     auto listed = [this](const QString& name) { return virelo::IndexOfPort(portList_, name) >= 0; };
-    TCommandLine early = ParseCommandLine(arguments, [](const QString&) { return false; }, programDir);
+    TCommandLine early = ParseCommandLine(
+        arguments, [](const QString&) { return false; }, programDir);
     if (early.Profile && !early.Profile->isEmpty())
         profile = *early.Profile;
 
@@ -243,7 +244,7 @@ void TForm1::FormShow(const QStringList& arguments)
     dualBoot_->CreateReceiver();
     watcher_ = std::make_unique<virelo::TDeviceWatcher>();
     connect(watcher_.get(), &virelo::TDeviceWatcher::DeviceEvent, this,
-        [this](virelo::TDeviceEvent, const QString&) { deviceTimer_.start(USBEventDelay); });
+            [this](virelo::TDeviceEvent, const QString&) { deviceTimer_.start(USBEventDelay); });
 
     if (DPFlag) {
         KeepDualBootMess = {};
@@ -335,7 +336,7 @@ void TForm1::ActionVersionExecute()
     for (int i = 0; i < 4; ++i)
         four << parts[i].trimmed();
     desktop_.ShowMessage(QStringLiteral("Brisel Ver.") + four.join('.') + "\r\rCopyright (C) Virelo",
-        QStringLiteral("INFORMATION"), TSound::Information);
+                         QStringLiteral("INFORMATION"), TSound::Information);
 }
 
 void TForm1::ActionNewSesstionExecute() { desktop_.StartProgram(QCoreApplication::applicationFilePath()); }

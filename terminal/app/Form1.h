@@ -52,6 +52,7 @@ class TModemLines;
 class TForm1 : public QObject {
     Q_OBJECT
     friend class TForm1Bridge;
+
 public:
     TForm1(TMJWcrt& screen, TDesktop& desktop, QObject* parent = nullptr);
     ~TForm1() override;

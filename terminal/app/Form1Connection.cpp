@@ -369,14 +369,14 @@ void TForm1::UpdateToolButton()
         set(ActionDisconnectRemote, true);
         set(ActionTelnetConnect, false);
         set(ActionTelnetDisconnect, false);
-        set(ActionFileTransmit, false);  // enabled by the transfer front end
+        set(ActionFileTransmit, false); // enabled by the transfer front end
         set(ActionFileReceive, false);
         set(ActionExecScript, scriptExists);
         set(ActionFileTransCancel, false);
     } else if (connected && telnetMode) {
         for (QAction* a : {ActionConnect, ActionDisconnect, ActionConnectRemote, ActionDisconnectRemote,
-                 ActionTelnetConnect, ActionUSBReset, ActionFileTransmit, ActionFileReceive, ActionExecScript,
-                 ActionFileTransCancel})
+                           ActionTelnetConnect, ActionUSBReset, ActionFileTransmit, ActionFileReceive, ActionExecScript,
+                           ActionFileTransCancel})
             set(a, false);
         set(ActionTelnetDisconnect, true);
     } else if (serialMode) {
@@ -391,7 +391,7 @@ void TForm1::UpdateToolButton()
             set(a, false);
     } else if (telnetMode) {
         for (QAction* a : {ActionConnect, ActionDisconnect, ActionConnectRemote, ActionDisconnectRemote, ActionUSBReset,
-                 ActionFileTransmit, ActionFileReceive, ActionExecScript, ActionFileTransCancel})
+                           ActionFileTransmit, ActionFileReceive, ActionExecScript, ActionFileTransCancel})
             set(a, false);
         set(ActionTelnetConnect, true);
         set(ActionTelnetDisconnect, ActionTelnetConnect->isChecked());
@@ -400,11 +400,11 @@ void TForm1::UpdateToolButton()
             set(a, false);
     }
     ActionExecScript->setText(scriptExists
-            ? ActionExecScriptCaption + " [" + QFileInfo(SCR_CommandScriptFile).completeBaseName() + "]"
-            : ActionExecScriptCaption);
+                                  ? ActionExecScriptCaption + " [" + QFileInfo(SCR_CommandScriptFile).completeBaseName() + "]"
+                                  : ActionExecScriptCaption);
     ActionLogToFile->setChecked(Logging);
     ActionPaste->setEnabled(ActionPasteEN && connected && !ActionExecScript->isChecked()
-        && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
+                            && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
     UpdateTransferCommands(connected && serialMode, scriptExists);
     UpdateModemCommands(connected && serialMode);
     emit CommandStatesChanged();

@@ -65,7 +65,7 @@ void TForm1::SendTyped(const QByteArray& bytes, bool toHexAsSent, bool echoToScr
     if (FNowConnectionMode == TSTTelnet)
         telnet_->Send(bytes.constData(), bytes.size());
     else
-        comm_->Write(bytes.constData(), bytes.size());  // a failure is left to the device watcher
+        comm_->Write(bytes.constData(), bytes.size()); // a failure is left to the device watcher
     if (Selecting) {
         ScreenDeselect();
     }

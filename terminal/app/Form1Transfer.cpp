@@ -106,7 +106,7 @@ void TForm1Bridge::UpdateToolButton()
 std::optional<std::string> TForm1Bridge::AskUploadFile(const std::string& current)
 {
     QString file = desktop_.AskOpenFile(QStringLiteral("SELECT UPLOAD FILE"), FolderOf(current),
-        QStringLiteral("binary file (*.bin);;all (*)"));
+                                        QStringLiteral("binary file (*.bin);;all (*)"));
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return std::nullopt;
     return file.toStdString();
@@ -248,7 +248,7 @@ void TForm1::UpdateTransferCommands(bool serialConnected, bool scriptExists)
     ActionFileReceive->setChecked(front.ReceiveChecked());
     ActionExecScript->setChecked(Script().ScriptChecked());
     ActionPaste->setEnabled(ActionPasteEN && Connected() && !ActionExecScript->isChecked()
-        && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
+                            && !ActionFileTransmit->isChecked() && !ActionFileReceive->isChecked());
 }
 
 } // namespace brisel

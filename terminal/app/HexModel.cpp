@@ -72,7 +72,7 @@ void THexModel::put(bool received, uint8_t byte, int& firstChanged)
         column = row = 0;
         // The next byte goes after this one (starting at 0 again would overwrite it).
         p_ = 1;
-        firstChanged = -1;  // a reset
+        firstChanged = -1; // a reset
     } else {
         ++p_;
     }

@@ -48,9 +48,9 @@ signals:
 
 private:
     struct Row {
-        std::array<uint8_t, kBytesPerRow> bytes {};
-        uint32_t sentMask = 0;   // bit c: the byte of column c was sent
-        int count = 0;           // cells written in this row
+        std::array<uint8_t, kBytesPerRow> bytes{};
+        uint32_t sentMask = 0; // bit c: the byte of column c was sent
+        int count = 0;         // cells written in this row
     };
     void put(bool received, uint8_t byte, int& firstChanged);
 

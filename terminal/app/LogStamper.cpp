@@ -21,7 +21,8 @@ QByteArray TLogStamper::Stamp(const char* data, qsizetype size, const QDateTime&
             out += stamp;
         }
         out += c;
-        state_ = c == '\n' ? State::LineStart : c == '\r' ? State::AfterCr : State::InLine;
+        state_ = c == '\n' ? State::LineStart : c == '\r' ? State::AfterCr
+                                                          : State::InLine;
     }
     return out;
 }

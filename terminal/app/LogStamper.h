@@ -17,7 +17,9 @@ public:
     static QByteArray StampText(const QDateTime& time);
 
 private:
-    enum class State { LineStart, InLine, AfterCr };
+    enum class State { LineStart,
+                       InLine,
+                       AfterCr };
     State state_ = State::LineStart;
 };
 

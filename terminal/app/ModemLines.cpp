@@ -82,11 +82,13 @@ bool TModemLines::SendBreak()
     breakThread_ = std::thread([this] {
         const bool ok = port_.sendBreak();
         const QString why = ok ? QString() : QString::fromStdString(port_.lastError());
-        QMetaObject::invokeMethod(this, [this, ok, why] {
-            JoinBreak();
-            breakRunning_ = false;
-            emit BreakFinished(ok, why);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, why] {
+                JoinBreak();
+                breakRunning_ = false;
+                emit BreakFinished(ok, why);
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }

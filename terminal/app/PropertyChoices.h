@@ -8,7 +8,7 @@
 namespace brisel {
 
 struct TPropertyChoices {
-    QString Row;              // the selected port row ("COM3", "TELNET"), empty for none
+    QString Row; // the selected port row ("COM3", "TELNET"), empty for none
     QString Baudrate;
     int Databits = 4, Stopbits = 0, Parity = 0, FlowControl = 0;
     int LineBreak = 2, Protocol = 0;
@@ -20,8 +20,8 @@ struct TPropertyChoices {
 };
 
 struct TPropertyResult {
-    bool Ok = true;          // the dialog closes with OK (false: cancel)
-    bool BadBaudrate = false;  // error beep
+    bool Ok = true;           // the dialog closes with OK (false: cancel)
+    bool BadBaudrate = false; // error beep
 };
 
 // Writes the choices into `prop` as the OK button does.

@@ -15,7 +15,8 @@ namespace {
 // D-Bus connection thread.
 class TLauncherEntry : public ITaskbarProgress {
 public:
-    explicit TLauncherEntry(const QString& desktopFile) : appUri_(QStringLiteral("application://") + desktopFile) {}
+    explicit TLauncherEntry(const QString& desktopFile)
+        : appUri_(QStringLiteral("application://") + desktopFile) {}
     ~TLauncherEntry() override
     {
         if (connected_)
@@ -58,10 +59,10 @@ private:
         if (!Connect())
             return;
         QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/brisel"),
-            QString::fromLatin1(kLauncherEntryInterface), QStringLiteral("Update"));
+                                                         QString::fromLatin1(kLauncherEntryInterface), QStringLiteral("Update"));
         update << appUri_
                << QVariantMap{{QStringLiteral("progress"), percent_ / 100.0},
-                      {QStringLiteral("progress-visible"), visible_}};
+                              {QStringLiteral("progress-visible"), visible_}};
         QDBusConnection(connectionName_).send(update);
     }
 

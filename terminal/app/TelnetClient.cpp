@@ -63,7 +63,7 @@ bool TTelnetClient::Connect(const QString& host, const QString& port)
     lastError_.clear();
     connecting_ = true;
     socket_->connectToHost(host.trimmed(), static_cast<quint16>(number), QIODevice::ReadWrite,
-        QAbstractSocket::IPv4Protocol);
+                           QAbstractSocket::IPv4Protocol);
     return true;
 }
 

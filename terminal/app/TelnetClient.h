@@ -43,7 +43,7 @@ private:
     bool connected_ = false;
     bool connecting_ = false;
     bool closing_ = false;
-    QByteArray incoming_;  // data of one receive, emitted once
+    QByteArray incoming_; // data of one receive, emitted once
     QString lastError_;
 };
 

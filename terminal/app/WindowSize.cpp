@@ -13,7 +13,7 @@ TCellCount CellsForArea(QSize area, QSize cell)
     const long columns = std::lround(area.width() / w);
     const long rows = std::lround(area.height() / h);
     return {static_cast<int>(std::clamp<long>(columns, kMinColumns, kMaxColumns)),
-        static_cast<int>(std::clamp<long>(rows, kMinRows, kMaxRows))};
+            static_cast<int>(std::clamp<long>(rows, kMinRows, kMaxRows))};
 }
 
 int WheelFontSize(int current, bool up)

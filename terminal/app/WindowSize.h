@@ -33,7 +33,8 @@ int WheelFontSize(int current, bool up);
 // direction is dropped. Every step moves that direction's timestamp.
 class TWheelDebounce {
 public:
-    explicit TWheelDebounce(uint64_t nowMs = 0) : last_{nowMs, nowMs} {}
+    explicit TWheelDebounce(uint64_t nowMs = 0)
+        : last_{nowMs, nowMs} {}
     bool Accept(bool up, uint64_t nowMs);
 
 private:

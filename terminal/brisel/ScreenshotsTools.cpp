@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
     form.Front().UploadFile = upload.fileName().toStdString();
     form.Front().StartScriptTransfer(10, brisel::tranpZModem);
     const bool seen = Run(30000, [&]() -> bool {
-        return form.MessageField().contains(QStringLiteral("/8388608 byte")) &&
-               !form.MessageField().startsWith(QStringLiteral("0/")) && window.ProgressBar()->value() >= 20;
+        return form.MessageField().contains(QStringLiteral("/8388608 byte")) && !form.MessageField().startsWith(QStringLiteral("0/")) && window.ProgressBar()->value() >= 20;
     });
     window.grab().save(out + "/brisel-transfer.png");
     form.ActionFileTransCancelExecute();

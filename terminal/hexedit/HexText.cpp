@@ -20,8 +20,7 @@ int digitValue(QChar c)
 void parseGroup(QStringView text, qsizetype start, qsizetype end, THexParse& out)
 {
     qsizetype first = start;
-    if (end - start > 2 && text[start] == QLatin1Char('0') &&
-        (text[start + 1] == QLatin1Char('x') || text[start + 1] == QLatin1Char('X')))
+    if (end - start > 2 && text[start] == QLatin1Char('0') && (text[start + 1] == QLatin1Char('x') || text[start + 1] == QLatin1Char('X')))
         first += 2;
     bool bad = false;
     for (qsizetype i = first; i < end; ++i) {

@@ -10,20 +10,20 @@
 namespace brisel {
 
 enum class THexProblem {
-    hpNonHex,     // a character that is neither a hex digit nor a separator
-    hpOddDigits,  // a group whose last digit has no partner
+    hpNonHex,    // a character that is neither a hex digit nor a separator
+    hpOddDigits, // a group whose last digit has no partner
 };
 
 struct THexIssue {
-    qsizetype start = 0;   // character position in the text
+    qsizetype start = 0; // character position in the text
     qsizetype length = 0;
     THexProblem problem = THexProblem::hpNonHex;
     bool operator==(const THexIssue&) const = default;
 };
 
 struct THexParse {
-    QByteArray bytes;               // of the groups without problems
-    QList<qsizetype> byteStarts;    // text position of each byte's first digit
+    QByteArray bytes;            // of the groups without problems
+    QList<qsizetype> byteStarts; // text position of each byte's first digit
     QList<THexIssue> issues;
     bool Ok() const { return issues.isEmpty(); }
 };

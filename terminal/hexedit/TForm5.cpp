@@ -14,7 +14,8 @@
 
 namespace brisel {
 
-TForm5::TForm5(QWidget* mainWindow) : QDialog(mainWindow)
+TForm5::TForm5(QWidget* mainWindow)
+    : QDialog(mainWindow)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("HEX Editor"));
@@ -157,8 +158,7 @@ void TForm5::showStatus()
     const THexParse& parse = HexEd_->Parse();
     ByteCount_->setText(DescribeHexParse(parse, HexEd_->toPlainText()));
     QPalette palette = ByteCount_->palette();
-    palette.setColor(QPalette::WindowText, parse.Ok() ? QWidget::palette().color(QPalette::WindowText)
-                                                      : THexEdit::kProblemColor);
+    palette.setColor(QPalette::WindowText, parse.Ok() ? QWidget::palette().color(QPalette::WindowText) : THexEdit::kProblemColor);
     ByteCount_->setPalette(palette);
 }
 

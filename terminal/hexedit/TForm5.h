@@ -28,10 +28,10 @@ namespace brisel {
 class THexEdit;
 
 struct THexSendHooks {
-    std::function<bool()> portOpen;                  // the serial port (never Telnet) is open
-    std::function<bool()> binaryMode;                // the main window shows the hex view
-    std::function<void(const QByteArray&)> putStr;   // into the hex view as sent bytes
-    std::function<void(const QByteArray&)> write;    // all bytes to the port in one write
+    std::function<bool()> portOpen;                // the serial port (never Telnet) is open
+    std::function<bool()> binaryMode;              // the main window shows the hex view
+    std::function<void(const QByteArray&)> putStr; // into the hex view as sent bytes
+    std::function<void(const QByteArray&)> write;  // all bytes to the port in one write
     std::function<void()> errorBeep;
 };
 
@@ -64,9 +64,9 @@ public:
     // Handlers.
     void HexEdChange();
     void TC1Change(int tab);
-    void TBItem1Click();  // "Clear this tab"
-    void TBItem2Click();  // "Clear all tabs"
-    void Button1Click();  // "&SEND"
+    void TBItem1Click(); // "Clear this tab"
+    void TBItem2Click(); // "Clear all tabs"
+    void Button1Click(); // "&SEND"
 
 signals:
     // Bytes went to the port (tests and the status bar may watch).

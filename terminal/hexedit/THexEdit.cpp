@@ -17,7 +17,8 @@ namespace brisel {
 
 class THexAddressArea : public QWidget {
 public:
-    explicit THexAddressArea(THexEdit* editor) : QWidget(editor), editor_(editor) {}
+    explicit THexAddressArea(THexEdit* editor)
+        : QWidget(editor), editor_(editor) {}
     QSize sizeHint() const override { return {editor_->AddressAreaWidth(), 0}; }
 
 protected:
@@ -62,7 +63,8 @@ QString address(qsizetype offset)
 
 } // namespace
 
-THexEdit::THexEdit(QWidget* parent) : QPlainTextEdit(parent)
+THexEdit::THexEdit(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     QFont fixed = LanguageScreenFont(QStringLiteral("Courier New"), 0);
     fixed.setPointSize(10);

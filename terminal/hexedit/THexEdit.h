@@ -14,8 +14,8 @@ namespace brisel {
 class THexEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
-    static inline const QColor kEvenByteColor{0x00, 0x80, 0x80};  // teal
-    static inline const QColor kOddByteColor{0x00, 0x80, 0x00};   // green
+    static inline const QColor kEvenByteColor{0x00, 0x80, 0x80}; // teal
+    static inline const QColor kOddByteColor{0x00, 0x80, 0x00};  // green
     static inline const QColor kProblemColor{0xD0, 0x00, 0x00};
     // Bigger files are refused: the editor composes packets, not images.
     static constexpr qint64 kMaxFileBytes = 256 * 1024;
@@ -55,7 +55,7 @@ private:
     QSyntaxHighlighter* highlighter_ = nullptr;
     THexParse parse_;
     QList<qsizetype> blockFirstByte_;
-    QList<QAction*> tabActions_;  // per text block: the index of its first byte
+    QList<QAction*> tabActions_; // per text block: the index of its first byte
 };
 
 } // namespace brisel

@@ -39,10 +39,10 @@ namespace brisel {
 class TLanguageFile;
 
 struct TLanguageHost {
-    QWidget* window = nullptr;           // the main window; captions are looked up below it
-    QWidget* screen = nullptr;           // takes the screen font; "MJWcrt1" below window when null
-    QMenu* languageMenu = nullptr;       // "MenuLanguage" below window when null
-    virelo::TIniGT* settings = nullptr;  // the program's settings file ([SYS] LANGUAGE)
+    QWidget* window = nullptr;          // the main window; captions are looked up below it
+    QWidget* screen = nullptr;          // takes the screen font; "MJWcrt1" below window when null
+    QMenu* languageMenu = nullptr;      // "MenuLanguage" below window when null
+    virelo::TIniGT* settings = nullptr; // the program's settings file ([SYS] LANGUAGE)
     // Last step of applying a file: the screen's font size from the settings and the window
     // fitted to the screen.
     std::function<void()> fitToScreen;

@@ -10,7 +10,8 @@
 namespace brisel {
 namespace {
 
-enum class FontKind { fkSans, fkMono };
+enum class FontKind { fkSans,
+                      fkMono };
 
 struct WindowsFace {
     const char* name;
@@ -106,8 +107,7 @@ bool HasFixedCells(const QFont& font)
     // monospaced face may state one a pixel off its glyphs' advance.
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(QLatin1Char('W'));
-    return width > 0 && metrics.horizontalAdvance(QLatin1Char('i')) == width &&
-           metrics.horizontalAdvance(QLatin1Char('m')) == width && metrics.horizontalAdvance(QLatin1Char('0')) == width;
+    return width > 0 && metrics.horizontalAdvance(QLatin1Char('i')) == width && metrics.horizontalAdvance(QLatin1Char('m')) == width && metrics.horizontalAdvance(QLatin1Char('0')) == width;
 }
 
 QFont LanguageUiFont(const QString& name, int charset, int pointSize)

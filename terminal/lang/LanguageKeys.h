@@ -8,10 +8,10 @@ namespace brisel {
 
 // What a key sets on the object of that name.
 enum class TLanguageProperty {
-    lpTitle,    // a menu's title, a toolbar's window title (its View menu entry follows it)
-    lpCaption,  // an action's text; a control's own: a button's or label's text, a group's
-                // title, a field's placeholder, a spin box's text for its lowest value
-    lpHint,     // an action's tool tip and status-bar tip
+    lpTitle,   // a menu's title, a toolbar's window title (its View menu entry follows it)
+    lpCaption, // an action's text; a control's own: a button's or label's text, a group's
+               // title, a field's placeholder, a spin box's text for its lowest value
+    lpHint,    // an action's tool tip and status-bar tip
 };
 
 struct TLanguageTarget {
@@ -20,8 +20,8 @@ struct TLanguageTarget {
 };
 
 struct TLanguageKey {
-    std::string_view key;       // in section `section`
-    std::string_view fallback;  // when the file lacks the key
+    std::string_view key;      // in section `section`
+    std::string_view fallback; // when the file lacks the key
     // Read first when present; for the two commands whose hint otherwise comes from their
     // caption's key (the caption's key is then `key`).
     std::string_view preferredKey;
@@ -34,14 +34,14 @@ struct TLanguageKey {
 // Texts the window fills in or picks while it runs; "%1" and "%2" stand for what is filled in.
 enum class TLanguageText {
     ltFindNoMatch,
-    ltFindCount,        // %1 the current match, %2 how many
+    ltFindCount, // %1 the current match, %2 how many
     ltNewRowBelow,
-    ltNewRowsBelow,     // %1 how many
+    ltNewRowsBelow, // %1 how many
     ltViewingHistory,
-    ltLampHigh,         // %1 the line's name
+    ltLampHigh, // %1 the line's name
     ltLampLow,
     ltLampUnknown,
-    ltPasteAsIs,        // the last choice for pasted line ends
+    ltPasteAsIs, // the last choice for pasted line ends
     ltModemPortNotOpen,
 };
 inline constexpr int kLanguageTextCount = static_cast<int>(TLanguageText::ltModemPortNotOpen) + 1;
@@ -65,7 +65,7 @@ inline constexpr std::string_view kTransCountMessageDefault =
     "Total transmit count is %d.\\nDo you return value to 0?";
 
 inline constexpr std::string_view kDefaultLanguageName = "?";
-inline constexpr int kDefaultLanguageID = 128;  // Shift-JIS
+inline constexpr int kDefaultLanguageID = 128; // Shift-JIS
 inline constexpr std::string_view kDefaultFontName = "MS UI Gothic";
 inline constexpr int kDefaultFontSize = 9;
 inline constexpr int kDefaultTerminalCharset = 0;

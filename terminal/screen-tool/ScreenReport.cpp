@@ -80,7 +80,7 @@ std::string ByteArray(const std::string& s)
     return out + "]";
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ColourRun> ColourRuns(const ScreenBuffer& screen)
 {
@@ -109,8 +109,7 @@ std::string ScreenText(const ScreenBuffer& screen)
     std::snprintf(buf, sizeof buf, "cursor %d,%d caret %s\n", screen.WhereX(), screen.WhereY(),
                   screen.Cursor() ? "on" : "off");
     out += buf;
-    out += "colours " + Hex(screen.TextColor()) + " on " + Hex(screen.BackColor()) +
-           (screen.Bold() ? " bold\n" : "\n");
+    out += "colours " + Hex(screen.TextColor()) + " on " + Hex(screen.BackColor()) + (screen.Bold() ? " bold\n" : "\n");
     for (const ColourRun& run : ColourRuns(screen)) {
         std::snprintf(buf, sizeof buf, "run %d:%d-%d ", run.row, run.first, run.last);
         out += buf + Hex(run.text) + " on " + Hex(run.back) + "\n";
@@ -123,8 +122,7 @@ std::string ScreenJson(const ScreenBuffer& screen)
     std::string out = "{\n";
     out += "  \"columns\": " + std::to_string(screen.Columns()) + ",\n";
     out += "  \"rows\": " + std::to_string(screen.Rows()) + ",\n";
-    out += "  \"cursor\": {\"x\": " + std::to_string(screen.WhereX()) + ", \"y\": " +
-           std::to_string(screen.WhereY()) + "},\n";
+    out += "  \"cursor\": {\"x\": " + std::to_string(screen.WhereX()) + ", \"y\": " + std::to_string(screen.WhereY()) + "},\n";
     out += std::string("  \"caret\": ") + (screen.Cursor() ? "true" : "false") + ",\n";
     out += std::string("  \"bold\": ") + (screen.Bold() ? "true" : "false") + ",\n";
     out += "  \"textColor\": \"" + Hex(screen.TextColor()) + "\",\n";
@@ -141,12 +139,10 @@ std::string ScreenJson(const ScreenBuffer& screen)
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ColourRun& r = runs[i];
         out += (i ? ",\n    " : "\n    ");
-        out += "{\"row\": " + std::to_string(r.row) + ", \"from\": " + std::to_string(r.first) +
-               ", \"to\": " + std::to_string(r.last) + ", \"text\": \"" + Hex(r.text) +
-               "\", \"back\": \"" + Hex(r.back) + "\"}";
+        out += "{\"row\": " + std::to_string(r.row) + ", \"from\": " + std::to_string(r.first) + ", \"to\": " + std::to_string(r.last) + ", \"text\": \"" + Hex(r.text) + "\", \"back\": \"" + Hex(r.back) + "\"}";
     }
     out += "\n  ]\n}\n";
     return out;
 }
 
-}  // namespace brisel
+} // namespace brisel

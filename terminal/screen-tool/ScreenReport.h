@@ -23,4 +23,4 @@ std::string ScreenText(const ScreenBuffer& screen);
 // exact bytes as numbers.
 std::string ScreenJson(const ScreenBuffer& screen);
 
-}  // namespace brisel
+} // namespace brisel

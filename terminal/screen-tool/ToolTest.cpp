@@ -27,8 +27,7 @@ struct ToolRun {
 // which is standard input, or in place of @INPUT@ in the arguments.
 ToolRun Tool(std::string args, const std::string& input = {})
 {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("brisel-screen-test-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("brisel-screen-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto script = dir / "script.bin";
     std::ofstream(script, std::ios::binary) << input;
@@ -104,7 +103,8 @@ QJsonObject ParseJson(const std::string& out)
     EXPECT_TRUE(IsStrictUtf8(bytes)) << out;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out;
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << out;
     return doc.object();
 }
 
@@ -146,7 +146,8 @@ TEST(BriselScreenTool, RandomScreensDecodeBackToTheirBytes)
         std::string input(std::uniform_int_distribution<std::size_t>(0, 4000)(random), '\0');
         for (char& ch : input) {
             const int kind = std::uniform_int_distribution<int>(0, 9)(random);
-            const int low = kind < 4 ? 0x20 : kind < 7 ? 0x80 : 0x00;
+            const int low = kind < 4 ? 0x20 : kind < 7 ? 0x80
+                                                       : 0x00;
             const int high = kind < 4 ? 0x7e : 0xff;
             ch = static_cast<char>(std::uniform_int_distribution<int>(low, high)(random));
         }
@@ -217,4 +218,4 @@ TEST(BriselScreenTool, ExplainsItselfWithHelp)
     EXPECT_NE(r.out.find("Usage: brisel-screen"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

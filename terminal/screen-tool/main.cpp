@@ -96,7 +96,7 @@ int Fail(const std::string& message)
     return virelo::cli::UsageError("brisel-screen", message, "Try 'brisel-screen --help'.\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

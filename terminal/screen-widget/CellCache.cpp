@@ -10,7 +10,7 @@ namespace {
 // A screen uses a handful of colour pairs; a host that keeps inventing colours only costs renders.
 constexpr std::size_t kMaxPairs = 256;
 
-}  // namespace
+} // namespace
 
 void CellCache::Reset(const QFont& font, QSize cell, int ascent)
 {
@@ -52,4 +52,4 @@ const uint32_t* CellCache::Pair::Glyph(uint8_t b)
     return g.data();
 }
 
-}  // namespace brisel
+} // namespace brisel

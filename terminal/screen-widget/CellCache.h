@@ -20,7 +20,8 @@ public:
 
     class Pair {
     public:
-        Pair(const CellCache& owner, uint32_t text, uint32_t back) : owner_(owner), text_(text), back_(back) {}
+        Pair(const CellCache& owner, uint32_t text, uint32_t back)
+            : owner_(owner), text_(text), back_(back) {}
         // The cell of byte b (< kCached), rendered on first use: rows of cell-width RGB32 pixels.
         const uint32_t* Glyph(uint8_t b);
 
@@ -41,4 +42,4 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Pair>> pairs_;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -4,7 +4,8 @@
 
 namespace brisel {
 
-THistoryScrollBar::THistoryScrollBar(TMJWcrt& screen) : QScrollBar(Qt::Vertical, &screen), screen_(screen)
+THistoryScrollBar::THistoryScrollBar(TMJWcrt& screen)
+    : QScrollBar(Qt::Vertical, &screen), screen_(screen)
 {
     setObjectName("HistoryScrollBar");
     // The screen keeps the keyboard; the bar is for the mouse.
@@ -32,4 +33,4 @@ void THistoryScrollBar::Sync()
     setVisible(screen_.ViewOffset() > 0);
 }
 
-}  // namespace brisel
+} // namespace brisel

@@ -20,4 +20,4 @@ private:
     bool syncing_ = false;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -21,14 +21,10 @@ QFont DefaultFont()
 
 TColor ToTColor(const QColor& c) { return static_cast<TColor>(c.rgb() & 0xffffffu); }
 
-}  // namespace
+} // namespace
 
 TMJWcrt::TMJWcrt(QWidget* parent)
-    : QWidget(parent),
-      screen_(ToTColor(palette().color(QPalette::WindowText)), ToTColor(palette().color(QPalette::Window))),
-      printerFont_(DefaultFont()),
-      font80_(DefaultFont()),
-      font132_(DefaultFont())
+    : QWidget(parent), screen_(ToTColor(palette().color(QPalette::WindowText)), ToTColor(palette().color(QPalette::Window))), printerFont_(DefaultFont()), font80_(DefaultFont()), font132_(DefaultFont())
 {
     // Every pixel is painted from the cells, so nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -304,7 +300,7 @@ void TMJWcrt::keyPressEvent(QKeyEvent* event)
     // combinations are the window's commands.
     const int key = event->key();
     const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
-                              || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+        || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
     if (!modifierOnly && !(event->modifiers() & Qt::AltModifier))
         ScrollToBottom();
     emit OnKeyDown(event);
@@ -377,4 +373,4 @@ void TMJWcrt::Copy()
     QGuiApplication::clipboard()->setText(ScreenText());
 }
 
-}  // namespace brisel
+} // namespace brisel

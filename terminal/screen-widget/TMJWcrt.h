@@ -203,9 +203,9 @@ private:
     bool repaintQueued_ = false;
     int offset_ = 0;
     int newRows_ = 0;
-    int wheelRest_ = 0;  // eighths of a degree not yet turned into rows, times three
+    int wheelRest_ = 0; // eighths of a degree not yet turned into rows, times three
     TextFinder finder_;
     uint64_t contentVersion_ = 0;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -27,7 +27,7 @@ constexpr TColor kMatchBack = Rgb(255, 255, 0);
 constexpr TColor kCurrentMatchBack = Rgb(255, 140, 0);
 constexpr TColor kMatchText = Rgb(0, 0, 0);
 
-}  // namespace
+} // namespace
 
 void TMJWcrt::paintEvent(QPaintEvent* event)
 {
@@ -70,7 +70,7 @@ void TMJWcrt::RenderCells(const QRect& clip)
     const int r1 = std::min(Rows(), (clip.bottom() + 1 + ch - 1) / ch);
     const bool selection = Slected();
     const auto stride = static_cast<std::size_t>(frame_.bytesPerLine());
-    std::unique_ptr<QPainter> textPainter;  // only for runs with multi-byte characters
+    std::unique_ptr<QPainter> textPainter; // only for runs with multi-byte characters
 
     std::string bytes;
     std::vector<RowMatch> matches;
@@ -171,4 +171,4 @@ bool TMJWcrt::Print(QPrinter& printer)
     return painter.end();
 }
 
-}  // namespace brisel
+} // namespace brisel

@@ -117,4 +117,4 @@ void TMJWcrt::RowMatches(int gridRow, std::vector<RowMatch>& out) const
         out.push_back({at->column - 1, at->column - 1 + at->length, current && *current == *at});
 }
 
-}  // namespace brisel
+} // namespace brisel

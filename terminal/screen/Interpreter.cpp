@@ -10,12 +10,24 @@ namespace {
 
 // Colours of SGR 30..37 and 40..47, normal and bold. Black is grey unless bold.
 constexpr std::array<TColor, 8> kNormal = {
-    Rgb(128, 128, 128), Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
-    Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(192, 192, 192),
+    Rgb(128, 128, 128),
+    Rgb(128, 0, 0),
+    Rgb(0, 128, 0),
+    Rgb(128, 128, 0),
+    Rgb(0, 0, 128),
+    Rgb(128, 0, 128),
+    Rgb(0, 128, 128),
+    Rgb(192, 192, 192),
 };
 constexpr std::array<TColor, 8> kBold = {
-    Rgb(0, 0, 0),     Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
-    Rgb(0, 0, 255),   Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255),
+    Rgb(0, 0, 0),
+    Rgb(255, 0, 0),
+    Rgb(0, 255, 0),
+    Rgb(255, 255, 0),
+    Rgb(0, 0, 255),
+    Rgb(255, 0, 255),
+    Rgb(0, 255, 255),
+    Rgb(255, 255, 255),
 };
 
 // Colour index of a text colour value, -1 when the value is none. 17..23 are an older
@@ -32,7 +44,7 @@ int TextColourIndex(int v)
 
 constexpr int kBel = 7, kBs = 8, kHt = 9, kLf = 10, kFf = 12, kCr = 13, kEsc = 27;
 
-}  // namespace
+} // namespace
 
 void ScreenBuffer::WriteBuf(const void* buffer, std::size_t count)
 {
@@ -87,7 +99,7 @@ std::size_t ScreenBuffer::PutRun(const uint8_t* p, std::size_t n)
     std::memcpy(rw.c->ch.data() + from, p, k);
     std::fill_n(rw.c->text.data() + from, k, textColor_);
     std::fill_n(rw.c->back.data() + from, k, backColor_);
-    const int last = c0 + static_cast<int>(k);  // 1-based column of the last cell written
+    const int last = c0 + static_cast<int>(k); // 1-based column of the last cell written
     rw.used = std::max(rw.used, last);
 
     if (spanRow_ != cur_.y) {
@@ -257,4 +269,4 @@ void ScreenBuffer::Sgr()
     }
 }
 
-}  // namespace brisel
+} // namespace brisel

@@ -32,7 +32,7 @@ int ClampInt(long long v, int lo, int hi)
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
 }
 
-}  // namespace
+} // namespace
 
 ScreenBuffer::ScreenBuffer(TColor text, TColor back)
     : cells_(new Cells[kGridSize]), listener_(&silent), textColor_(text), backColor_(back)
@@ -90,7 +90,7 @@ void ScreenBuffer::Writeln(std::string_view text)
 
 void ScreenBuffer::ClrScr()
 {
-    spanRow_ = 0;  // the whole screen is repainted anyway
+    spanRow_ = 0; // the whole screen is repainted anyway
     for (Row& r : grid_)
         BlankRow(r, textColor_, backColor_);
     cur_ = {1, 1};
@@ -279,4 +279,4 @@ std::vector<std::string> ScreenBuffer::ScreenLines() const
     return lines;
 }
 
-}  // namespace brisel
+} // namespace brisel

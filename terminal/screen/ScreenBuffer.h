@@ -15,10 +15,14 @@
 
 namespace brisel {
 
-enum class TLineBreak { CRLF = 0, CR = 1, LF = 2 };
+enum class TLineBreak { CRLF = 0,
+                        CR = 1,
+                        LF = 2 };
 
 // Parser state: after nothing special, after ESC, inside ESC [ ... (scrct 0, 1, 2).
-enum class ScrState { Normal, Escape, Sequence };
+enum class ScrState { Normal,
+                      Escape,
+                      Sequence };
 
 // 1-based (column, row).
 struct TPoint {
@@ -109,7 +113,11 @@ public:
 
     // Selection as a stream of cells in reading order.
     void Select(TPoint p1, TPoint p2);
-    void DesSlect() { selS_ = {-1, -1}; selE_ = {-1, -1}; }
+    void DesSlect()
+    {
+        selS_ = {-1, -1};
+        selE_ = {-1, -1};
+    }
     bool Slected() const { return selS_.x >= 0; }
     bool CellSelected(int column, int row) const;
     // Moves both corners by `rows` (a view that keeps still while the text scrolls keeps its
@@ -127,7 +135,7 @@ private:
     struct Cells {
         // Left uninitialized on purpose: cells past a row's `used` are never read, and a fresh
         // screen then touches only the memory of the rows it writes.
-        Cells() {}  // NOLINT(modernize-use-equals-default): = default would zero 2 MiB
+        Cells() {} // NOLINT(modernize-use-equals-default): = default would zero 2 MiB
         std::array<uint8_t, kGridSize> ch;
         std::array<TColor, kGridSize> text;
         std::array<TColor, kGridSize> back;
@@ -189,4 +197,4 @@ private:
     TPoint selE_{-1, -1};
 };
 
-}  // namespace brisel
+} // namespace brisel

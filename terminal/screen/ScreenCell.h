@@ -15,4 +15,4 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -134,4 +134,4 @@ int ScrollBack::UsedWidth(std::size_t depth) const
     return row ? row->used : 0;
 }
 
-}  // namespace brisel
+} // namespace brisel

@@ -48,7 +48,7 @@ private:
     struct ColorRun {
         TColor text;
         TColor back;
-        uint16_t start;  // first column, 0-based
+        uint16_t start; // first column, 0-based
     };
     // One allocation per row, runs first, then the bytes; the buffer of an evicted row is
     // reused for the next one when it is large enough.
@@ -67,10 +67,10 @@ private:
     static void Store(StoredRow& into, const RowView& row);
 
     std::vector<StoredRow> rows_;
-    std::size_t head_ = 0;  // the oldest row once the ring is full
+    std::size_t head_ = 0; // the oldest row once the ring is full
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     uint64_t pushed_ = 0;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -12,7 +12,7 @@ bool Before(const TextMatch& a, const TextMatch& b)
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TextMatch> FindText(const ScreenBuffer& screen, std::string_view needle, bool matchCase)
 {
@@ -73,4 +73,4 @@ const TextMatch* TextFinder::CurrentMatch() const
     return current_ >= 0 && current_ < static_cast<int>(matches_.size()) ? &matches_[static_cast<std::size_t>(current_)] : nullptr;
 }
 
-}  // namespace brisel
+} // namespace brisel

@@ -11,8 +11,8 @@
 namespace brisel {
 
 struct TextMatch {
-    int64_t line;  // ScreenBuffer::LineOfRow
-    int column;    // 1-based
+    int64_t line; // ScreenBuffer::LineOfRow
+    int column;   // 1-based
     int length;
     bool operator==(const TextMatch&) const = default;
 };
@@ -45,4 +45,4 @@ private:
     bool matchCase_ = false;
 };
 
-}  // namespace brisel
+} // namespace brisel

@@ -9,8 +9,8 @@ namespace brisel {
 
 namespace {
 
-constexpr int kLineDelay = 10;  // NOP, RESET, RESET2, a wait line that succeeded
-constexpr int kTickDelay = 50;  // what a line leaves unless it says otherwise (PURGE)
+constexpr int kLineDelay = 10; // NOP, RESET, RESET2, a wait line that succeeded
+constexpr int kTickDelay = 50; // what a line leaves unless it says otherwise (PURGE)
 constexpr int kPulseMax = 5000;
 constexpr int kTransErrorLimit = 10;
 
@@ -60,8 +60,7 @@ QString TScriptEngine::ScriptCaption(const QString& plain) const
 {
     if (!ScriptFileExists())
         return plain;
-    return plain + QStringLiteral(" [") + QFileInfo(QString::fromStdString(SCR_CommandScriptFile)).completeBaseName() +
-           QStringLiteral("]");
+    return plain + QStringLiteral(" [") + QFileInfo(QString::fromStdString(SCR_CommandScriptFile)).completeBaseName() + QStringLiteral("]");
 }
 
 void TScriptEngine::ClearState()
@@ -97,9 +96,9 @@ void TScriptEngine::ActionExecScriptExecute()
     if (!std::filesystem::is_regular_file(front_.UploadFile, ec)) {
         sound_.Play(TSound::Error);
         status_.ShowMessage(front_.UploadFile.empty()
-                ? QStringLiteral("No upload file chosen")
-                : "Upload file not found: " + QString::fromStdString(front_.UploadFile),
-            TMessageIcon::Failure);
+                                ? QStringLiteral("No upload file chosen")
+                                : "Upload file not found: " + QString::fromStdString(front_.UploadFile),
+                            TMessageIcon::Failure);
         return;
     }
     front_.EndBlink();
@@ -116,10 +115,10 @@ void TScriptEngine::ActionExecScriptExecute()
     } else {
         sound_.Play(TSound::Error);
         const QString file = QString::fromStdString(SCR_CommandScriptFile);
-        status_.ShowMessage(load == TScriptLoad::Missing    ? "Script file not found: " + file
-                            : load == TScriptLoad::TooLarge ? "Script file too large: " + file
-                                                            : "Script file holds no command: " + file,
-            TMessageIcon::Failure);
+        status_.ShowMessage(load == TScriptLoad::Missing        ? "Script file not found: " + file
+                                : load == TScriptLoad::TooLarge ? "Script file too large: " + file
+                                                                : "Script file holds no command: " + file,
+                            TMessageIcon::Failure);
     }
     status_.UpdateToolButton();
 }
@@ -170,8 +169,7 @@ void TScriptEngine::AutoTransModeTimerTimer()
     } else if (lcnt_ + 1 > count) {
         EndScript(true, 0);
     } else {
-        status_.ShowMessage(QString::number(lcnt_ + 1) + QStringLiteral("/") + QString::number(count) +
-                            QStringLiteral(": ") + current);
+        status_.ShowMessage(QString::number(lcnt_ + 1) + QStringLiteral("/") + QString::number(count) + QStringLiteral(": ") + current);
         TScriptLine line = SplitScriptLine(current);
         TScriptLine ahead = SplitScriptLine(next);
         // The next wait line's text is watched for while this line runs.

@@ -30,7 +30,9 @@ public:
 };
 
 // Where the script stands with its TRANS line's transfer.
-enum class TScriptTransfer { None = 0, Running = 1, Ended = 2 };
+enum class TScriptTransfer { None = 0,
+                             Running = 1,
+                             Ended = 2 };
 
 class TScriptEngine : public QObject {
     Q_OBJECT
@@ -87,7 +89,8 @@ public:
     static QString FailText(uint32_t line);
 
 private:
-    enum class TLineResult { Ok, Fail };
+    enum class TLineResult { Ok,
+                             Fail };
     TLineResult RunLine(const TScriptLine& line);
     bool RangeNumber(const TScriptLine& line, int64_t low, int64_t high, int& value) const;
     void ClearState();
@@ -97,7 +100,9 @@ private:
     void StartTimer(int ms);
     // The next line runs once no pulse is on.
     void ScheduleNextLine();
-    enum class TPulse { None, Ftdi, Rts };
+    enum class TPulse { None,
+                        Ftdi,
+                        Rts };
     // Ends the pulse: every CBUS pin an input again and the port reopened, or RTS off.
     void FinishPulse();
     void PulseElapsed();

@@ -14,7 +14,9 @@ namespace brisel {
 // Larger files are refused rather than read into memory: no download script is that long.
 inline constexpr qint64 kScriptFileMax = 16 * 1024 * 1024;
 
-enum class TScriptLoad { Ok, Missing, TooLarge };
+enum class TScriptLoad { Ok,
+                         Missing,
+                         TooLarge };
 
 // The file's lines, each trimmed of blanks and control characters, empty ones left out. UTF-8
 // and UTF-16 (either order) are known by their byte-order mark; anything else is the locale's

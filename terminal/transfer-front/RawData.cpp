@@ -46,8 +46,7 @@ std::string RawLoadFailText(const std::string& path, TRawLoad result)
     case TRawLoad::TooLarge: {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
-        return name + (ec ? std::string(" is") : " has " + std::to_string(size) + " byte,") + " more than the " +
-               std::to_string(kRawDataMax) + " byte raw data can carry";
+        return name + (ec ? std::string(" is") : " has " + std::to_string(size) + " byte,") + " more than the " + std::to_string(kRawDataMax) + " byte raw data can carry";
     }
     case TRawLoad::Missing: return name + " cannot be opened";
     case TRawLoad::ReadFailed: return name + " cannot be read";

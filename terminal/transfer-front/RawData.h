@@ -11,7 +11,10 @@ inline constexpr size_t kRawDataMax = 524288;
 
 uint8_t RawSum(const std::vector<uint8_t>& data);
 
-enum class TRawLoad { Ok, Missing, TooLarge, ReadFailed };
+enum class TRawLoad { Ok,
+                      Missing,
+                      TooLarge,
+                      ReadFailed };
 
 // Reads the file once, never trusting a size taken earlier: a file that grows past the limit
 // while it is read is refused, one that shrinks is sent as read.

@@ -19,8 +19,7 @@ TReceiveStaging::~TReceiveStaging()
 std::string TReceiveStaging::MakeStaging(const std::string& folder)
 {
     static std::atomic<int> counter{0};
-    fs::path dir = fs::path(folder.empty() ? "." : folder) /
-                   (".brisel-receive-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::path dir = fs::path(folder.empty() ? "." : folder) / (".brisel-receive-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (!fs::create_directory(dir, ec))

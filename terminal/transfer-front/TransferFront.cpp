@@ -12,8 +12,7 @@ std::optional<TTransferProtocol> ProtocolFromScriptName(std::string_view name)
 {
     for (const TTransferProtocolInfo& info : kTransferProtocols) {
         std::string_view known = info.scriptName;
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+        if (known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
                 return a == std::toupper(static_cast<unsigned char>(b));
             }))
             return info.protocol;
@@ -286,8 +285,7 @@ bool TTransferFront::StartScriptTransfer(int32_t errorLimit, int protocolIndex)
 {
     bool started = false;
     std::error_code ec;
-    if (protocolIndex >= 0 && protocolIndex < kTransferProtocolCount && !IsTransferring() &&
-        std::filesystem::is_regular_file(UploadFile, ec)) {
+    if (protocolIndex >= 0 && protocolIndex < kTransferProtocolCount && !IsTransferring() && std::filesystem::is_regular_file(UploadFile, ec)) {
         status_.SetProgress(0);
         status_.TaskbarFollows();
         auto protocol = static_cast<TTransferProtocol>(protocolIndex);

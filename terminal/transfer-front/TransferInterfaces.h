@@ -52,7 +52,11 @@ public:
 };
 
 // Message-field icons.
-enum class TMessageIcon { None, Success, Failure, Script, UploadFile };
+enum class TMessageIcon { None,
+                          Success,
+                          Failure,
+                          Script,
+                          UploadFile };
 
 class TTransferStatus {
 public:

@@ -30,7 +30,7 @@ TTransferProgress Packets(int64_t packet, int64_t bytes)
 } // namespace
 
 std::optional<TTransferProgress> ProgressFor(TTransferEngineKind kind, bool receiving, int64_t packet,
-                                        int64_t bytes, int32_t fileSize)
+                                             int64_t bytes, int32_t fileSize)
 {
     if (!receiving)
         return OfSize(bytes, fileSize);

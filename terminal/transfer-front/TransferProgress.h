@@ -11,7 +11,9 @@ struct TTransferProgress {
     std::string text; // message field
 };
 
-enum class TTransferEngineKind { XModem, YModem, ZModem };
+enum class TTransferEngineKind { XModem,
+                                 YModem,
+                                 ZModem };
 
 // A size the receiver cannot rely on (none, or the engine's "unknown" marker) counts as 0.
 int32_t AnnouncedSize(int64_t size);
@@ -19,7 +21,7 @@ int32_t AnnouncedSize(int64_t size);
 // One progress event of an engine; nullopt where the field stays as it is (a send of a file of
 // unknown size, a ZMODEM receive without a size). `packet` is not used for ZMODEM.
 std::optional<TTransferProgress> ProgressFor(TTransferEngineKind kind, bool receiving, int64_t packet,
-                                        int64_t bytes, int32_t fileSize);
+                                             int64_t bytes, int32_t fileSize);
 
 // "FAIL! (<count>)"
 std::string FailText(int32_t errorCount);

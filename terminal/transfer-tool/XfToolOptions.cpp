@@ -68,8 +68,7 @@ std::optional<TXfToolOptions> ParseToolOptions(const std::vector<std::string>& a
         error = "missing command (send or receive)";
     else if (o.protocol.empty())
         error = "missing --protocol";
-    else if (!IsXModem(o.protocol) && o.protocol != "ymodem" && o.protocol != "ymodemg" &&
-             o.protocol != "zmodem")
+    else if (!IsXModem(o.protocol) && o.protocol != "ymodem" && o.protocol != "ymodemg" && o.protocol != "zmodem")
         error = "unknown protocol " + o.protocol;
     else if (o.port.empty())
         error = "missing --port";

@@ -53,8 +53,8 @@ std::unique_ptr<TXfProtocol> MakeEngine(const TXfToolOptions& o)
         if (download && !o.folder.empty())
             x->FileName = FolderPrefix(o.folder) + BaseName(x->FileName);
         x->Protocol = o.protocol == "xmodem1k" ? TXfXProtocol::XModem1K
-                      : o.protocol == "xmodemg" ? TXfXProtocol::XModemG
-                                                : TXfXProtocol::XModem;
+            : o.protocol == "xmodemg"          ? TXfXProtocol::XModemG
+                                               : TXfXProtocol::XModem;
         xy = std::move(x);
     }
     xy->OnFileInfo = fileEvent("file");

@@ -56,7 +56,8 @@ public:
     virtual size_t OutputQueued() = 0;
 };
 
-enum class TXfTransferMode { tmUpload = 0, tmDownload = 1 };
+enum class TXfTransferMode { tmUpload = 0,
+                             tmDownload = 1 };
 
 class EXfProtocolError : public std::runtime_error {
 public:
@@ -82,7 +83,7 @@ public:
 
     TXfLink* Comm = nullptr;
     TXfTransferMode Mode = TXfTransferMode::tmUpload;
-    int32_t Timeout = 60000;   // ms to wait for the next byte
+    int32_t Timeout = 60000; // ms to wait for the next byte
     int32_t MaxErrors = 10;
     int32_t BufferSize = 4096; // receive queue storage and admission limit
     bool Strict = true;

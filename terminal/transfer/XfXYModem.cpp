@@ -37,9 +37,9 @@ void TXfXYModemThread::StopPeer(int32_t exitCode)
         return;
     const int quietMs = std::min(timeout_, 2000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    size_t skip = 0;          // bytes left of the block being passed over
-    bool canSeen = false;     // the last header byte was CAN
-    bool answered = true;     // nothing arrived since the peer was last told to stop
+    size_t skip = 0;      // bytes left of the block being passed over
+    bool canSeen = false; // the last header byte was CAN
+    bool answered = true; // nothing arrived since the peer was last told to stop
     uint8_t chunk[1024];
     while (std::chrono::steady_clock::now() < deadline) {
         size_t n = TakeAny(chunk, sizeof chunk, quietMs);
@@ -287,7 +287,7 @@ std::string TXfXYModemThread::ReceiveFile(const std::string& name, int64_t expec
             break;
         if (expectedSize >= 0)
             size = static_cast<size_t>(std::clamp<int64_t>(expectedSize - file_.Position(), 0,
-                                                            static_cast<int64_t>(size)));
+                                                           static_cast<int64_t>(size)));
         if (!file_.Write(packet_, size)) {
             SendCancel();
             FailTransfer(xf::ExitWriteFailed);

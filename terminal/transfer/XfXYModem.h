@@ -7,8 +7,11 @@
 
 namespace brisel {
 
-enum class TXfXProtocol { XModem = 0, XModem1K = 1, XModemG = 2 };
-enum class TXfYProtocol { YModem = 0, YModemG = 1 };
+enum class TXfXProtocol { XModem = 0,
+                          XModem1K = 1,
+                          XModemG = 2 };
+enum class TXfYProtocol { YModem = 0,
+                          YModemG = 1 };
 
 namespace xy {
 inline constexpr uint8_t SOH = 1;
@@ -65,7 +68,8 @@ public:
     TXfXYModemThread(TXfXYModem& owner, uint8_t protocolStart);
 
 protected:
-    enum class TBlockResult { Block, EndOfFile };
+    enum class TBlockResult { Block,
+                              EndOfFile };
 
     void WriteCancelSequence() override;
     void StopPeer(int32_t exitCode) override;

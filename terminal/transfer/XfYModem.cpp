@@ -6,8 +6,17 @@ namespace brisel {
 
 namespace {
 
-enum class TYSendState { HeaderStart, SendHeader, SendFile, EndStart, SendEnd, Done };
-enum class TYReceiveState { RequestHeader, ReceiveHeader, ReceiveFile, Done, Failed };
+enum class TYSendState { HeaderStart,
+                         SendHeader,
+                         SendFile,
+                         EndStart,
+                         SendEnd,
+                         Done };
+enum class TYReceiveState { RequestHeader,
+                            ReceiveHeader,
+                            ReceiveFile,
+                            Done,
+                            Failed };
 
 class TXfYModemThread : public TXfXYModemThread {
 public:

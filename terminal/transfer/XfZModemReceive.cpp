@@ -132,8 +132,7 @@ void TXfZModemThread::ParseFileInfo(size_t size)
     while (i < size && buffer_[i] > ' ')
         digits.push_back(static_cast<char>(buffer_[i++]));
     receivedSize_ = 0;
-    sizeAnnounced_ = !digits.empty() && digits.size() < 19 &&
-                     digits.find_first_not_of("0123456789") == std::string::npos;
+    sizeAnnounced_ = !digits.empty() && digits.size() < 19 && digits.find_first_not_of("0123456789") == std::string::npos;
     if (sizeAnnounced_)
         receivedSize_ = std::stoll(digits);
     ++i;

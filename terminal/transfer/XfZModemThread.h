@@ -30,8 +30,25 @@ inline constexpr size_t kMaxSubpacket = 1024;
 inline constexpr size_t kMaxAttention = 32;
 
 enum TFrameType : uint8_t {
-    ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
-    ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND
+    ZRQINIT = 0,
+    ZRINIT,
+    ZSINIT,
+    ZACK,
+    ZFILE,
+    ZSKIP,
+    ZNAK,
+    ZABORT,
+    ZFIN,
+    ZRPOS,
+    ZDATA,
+    ZEOF,
+    ZFERR,
+    ZCRC,
+    ZCHALLENGE,
+    ZCOMPL,
+    ZCAN,
+    ZFREECNT,
+    ZCOMMAND
 };
 } // namespace zm
 
@@ -113,9 +130,18 @@ private:
 
     // Sending side: ReceiverInit -> NextFile (once per file) -> SayBye -> Sent; a receiver's
     // ZSKIP ends the batch at once (Sent), its ZABORT gets a goodbye first (PeerAborted).
-    enum class TSendState { ReceiverInit, NextFile, SayBye, ByeAfterAbort, Sent, PeerAborted, Failed };
+    enum class TSendState { ReceiverInit,
+                            NextFile,
+                            SayBye,
+                            ByeAfterAbort,
+                            Sent,
+                            PeerAborted,
+                            Failed };
     // How a step within a file ended: go on, or what ends the batch.
-    enum class TSendResult { Continue, BatchSkipped, PeerAborted, Failed };
+    enum class TSendResult { Continue,
+                             BatchSkipped,
+                             PeerAborted,
+                             Failed };
     // Keeps the failure's exit code (failure_) for Transmit to return.
     TSendResult SendFailed(int32_t exitCode);
     TSendState SendStep(TSendState state);
@@ -139,7 +165,12 @@ private:
 
     // Receiving side: AwaitFile -> OpenFile -> ReceiveData -> CloseFile -> AwaitFile, until the
     // sender says goodbye (SessionOver) or the transfer fails (Failed, with failure_).
-    enum class TReceiveState { AwaitFile, OpenFile, ReceiveData, CloseFile, SessionOver, Failed };
+    enum class TReceiveState { AwaitFile,
+                               OpenFile,
+                               ReceiveData,
+                               CloseFile,
+                               SessionOver,
+                               Failed };
     TReceiveState ReceiveStep(TReceiveState state);
     TReceiveState AwaitFile();
     TReceiveState OpenFile();

@@ -38,7 +38,7 @@ void CentreAndKeepInside(const QWidget& owner, QWidget& form, int margin)
         // No frame yet: the owner's frame is the best guess of the one it will get.
         const QRect of = owner.frameGeometry(), og = owner.geometry();
         outer = form.geometry().adjusted(of.left() - og.left(), of.top() - og.top(), of.right() - og.right(),
-            of.bottom() - og.bottom());
+                                         of.bottom() - og.bottom());
     }
     form.move(CentreAndKeepInside(owner.frameGeometry(), outer, screen, margin).topLeft());
 }
@@ -48,10 +48,10 @@ void TDesktopQt::Beep(TSound) { QApplication::beep(); }
 void TDesktopQt::ShowMessage(const QString& text, const QString& caption, TSound kind)
 {
     Beep(kind);
-    QMessageBox box(kind == TSound::Error ? QMessageBox::Critical
-            : kind == TSound::Warning   ? QMessageBox::Warning
-                                        : QMessageBox::Information,
-        caption, text, QMessageBox::Ok, owner_);
+    QMessageBox box(kind == TSound::Error         ? QMessageBox::Critical
+                        : kind == TSound::Warning ? QMessageBox::Warning
+                                                  : QMessageBox::Information,
+                    caption, text, QMessageBox::Ok, owner_);
     box.exec();
 }
 
@@ -63,7 +63,7 @@ QString TDesktopQt::AskSaveFile(const QString& title, const QString& folder)
 QString TDesktopQt::AskLogFile(const QString& title, const QString& folder, bool append)
 {
     return QFileDialog::getSaveFileName(owner_, title, folder, QStringLiteral("all (*)"), nullptr,
-        append ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
+                                        append ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
 }
 
 QString TDesktopQt::AskOpenFile(const QString& title, const QString& folder, const QString& filter)
@@ -73,10 +73,10 @@ QString TDesktopQt::AskOpenFile(const QString& title, const QString& folder, con
 
 bool TDesktopQt::AskOkCancel(const QString& text, const QString& caption, TSound kind)
 {
-    QMessageBox box(kind == TSound::Error ? QMessageBox::Critical
-            : kind == TSound::Warning   ? QMessageBox::Warning
-                                        : QMessageBox::Information,
-        caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner_);
+    QMessageBox box(kind == TSound::Error         ? QMessageBox::Critical
+                        : kind == TSound::Warning ? QMessageBox::Warning
+                                                  : QMessageBox::Information,
+                    caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner_);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -9,7 +9,8 @@ namespace brisel {
 
 class TDesktopQt : public TDesktop {
 public:
-    explicit TDesktopQt(QWidget* owner = nullptr) : owner_(owner) {}
+    explicit TDesktopQt(QWidget* owner = nullptr)
+        : owner_(owner) {}
     void SetOwner(QWidget* owner) { owner_ = owner; }
     void Beep(TSound sound) override;
     void ShowMessage(const QString& text, const QString& caption, TSound kind) override;

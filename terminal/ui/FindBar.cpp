@@ -26,7 +26,7 @@ TFindBar::TFindBar(TMJWcrt& screen, QWidget* parent)
 {
     setObjectName("FindBar");
     setFeatures(QDockWidget::NoDockWidgetFeatures);
-    setTitleBarWidget(new QWidget);  // no title: a bar, not a tool window
+    setTitleBarWidget(new QWidget); // no title: a bar, not a tool window
     text_->setObjectName("FindText");
     text_->setPlaceholderText(QStringLiteral("Find"));
     text_->setClearButtonEnabled(true);

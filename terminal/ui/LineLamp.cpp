@@ -17,7 +17,9 @@ TLineLamp::TLineLamp(const QString& line, QWidget* parent)
 void TLineLamp::SetState(State state)
 {
     state_ = state;
-    setToolTip(FillIn(state == State::High ? texts_.high : state == State::Low ? texts_.low : texts_.unknown, {line_}));
+    setToolTip(FillIn(state == State::High ? texts_.high : state == State::Low ? texts_.low
+                                                                               : texts_.unknown,
+                      {line_}));
     update();
 }
 

@@ -8,7 +8,9 @@ namespace brisel {
 class TLineLamp : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Unknown, Low, High };
+    enum class State { Unknown,
+                       Low,
+                       High };
     explicit TLineLamp(const QString& line, QWidget* parent = nullptr);
     void SetState(State state);
     State CurrentState() const { return state_; }

@@ -86,7 +86,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     form2_ = new TForm2(*form_, this);
     buildMenus();
     for (QAction* a : form_->Actions())
-        addAction(a);  // shortcuts work while the menus are closed
+        addAction(a); // shortcuts work while the menus are closed
     auto* editKeys = new TEditKeys({form_->ActionCopy, form_->ActionPaste, form_->ActionSelectAll}, this);
     editKeys->Watch(screen_);
     editKeys->Watch(hexView_);
@@ -107,7 +107,7 @@ TMainWindow::TMainWindow(QWidget* parent)
         const QPoint p = e->position().toPoint();
         // The cell of the grid or, scrolled back, of the history (rows 0 and below).
         return QPoint(std::clamp(p.x() / std::max(1, cs.width()) + 1, 1, screen_->Columns()),
-            screen_->GridRow(std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows())));
+                      screen_->GridRow(std::clamp(p.y() / std::max(1, cs.height()) + 1, 1, screen_->Rows())));
     };
     connect(screen_, &TMJWcrt::OnMouseDown, this, [this, &f, cellAt](QMouseEvent* e) {
         f.MJWcrt1MouseDown(e->button(), cellAt(e));
@@ -118,7 +118,7 @@ TMainWindow::TMainWindow(QWidget* parent)
         }
     });
     connect(screen_, &TMJWcrt::OnMouseMove, this,
-        [&f, cellAt](QMouseEvent* e) { f.MJWcrt1MouseMove(e->buttons() & Qt::LeftButton, cellAt(e)); });
+            [&f, cellAt](QMouseEvent* e) { f.MJWcrt1MouseMove(e->buttons() & Qt::LeftButton, cellAt(e)); });
     connect(screen_, &TMJWcrt::OnMouseUp, this, [&f](QMouseEvent*) { f.MJWcrt1MouseUp(); });
     connect(&f, &TForm1::ConnectionTextChanged, connectionField_, &QLabel::setText);
     connect(&f, &TForm1::MessageChanged, this, [this](const QString& text, TMessageIcon icon) {
@@ -172,7 +172,7 @@ TMainWindow::~TMainWindow()
         form_->FormClose();
     }
     language_.reset();
-    delete form4_;  // it holds the script engine's reset-wait logic
+    delete form4_; // it holds the script engine's reset-wait logic
     form4_ = nullptr;
 }
 
@@ -214,13 +214,13 @@ void TMainWindow::buildMenus()
     QMenu* help = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     help->addActions({f.ActionTransmitCount, f.ActionVersion, f.ActionHelp});
     QMenu* language = menu("MenuLanguage", QStringLiteral("&Language"));
-    language->menuAction()->setVisible(false);  // shown when language files are found
+    language->menuAction()->setVisible(false); // shown when language files are found
 
     QToolBar* barFile = makeToolBar("ToolBarFile", QStringLiteral("ファイル"), {f.ActionSetProperty, f.ActionLogToFile});
     QToolBar* barComm = makeToolBar("ToolBarComm", QStringLiteral("通信"), {f.ActionConnect, f.ActionDisconnect});
     QToolBar* barEdit = makeToolBar("ToolBarEdit", QStringLiteral("編集"), {f.ActionCopy, f.ActionPaste});
     QToolBar* barTrans = makeToolBar("ToolBarTrans", QStringLiteral("転送"),
-        {f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
+                                     {f.ActionFileTransmit, f.ActionFileReceive, f.ActionExecScript, f.ActionFileTransCancel});
     QToolBar* barMonitor = makeToolBar("ToolBarMonitor", QStringLiteral("モニタ"), {});
     setUpModemLines(*barMonitor);
     // Rows are the window's choice: the bars wrap where it is too narrow (MainWindowSize.cpp).
@@ -237,9 +237,9 @@ void TMainWindow::buildMenus()
     barBaud->hide();
     barMonitor->hide();
     connect(comboBaudrate_->lineEdit(), &QLineEdit::returnPressed, this,
-        [this] { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
+            [this] { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
     connect(comboBaudrate_, &QComboBox::activated, this,
-        [this](int) { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
+            [this](int) { form_->BaudrateTextEntered(comboBaudrate_->currentText()); });
     connect(comboPort_, &QComboBox::activated, this, [this](int) { form_->PortRowChosen(comboPort_->currentText()); });
     connect(&f, &TForm1::CommandStatesChanged, this, &TMainWindow::updatePortBox);
 

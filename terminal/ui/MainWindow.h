@@ -81,14 +81,14 @@ private:
     void buildMenus();
     QToolBar* makeToolBar(const char* name, const QString& title, const QList<QAction*>& actions);
     void fillPortBox();
-    void setUpTools();     // MainWindowTools.cpp: reset-wait window, hex editor, transfer status
-    void setUpLanguage();  // MainWindowLanguage.cpp
-    void setUpWindowSize();  // MainWindowSize.cpp
-    void setUpHelp();        // MainWindowHelp.cpp
-    void setUpModemLines(QToolBar& bar);  // MainWindowModem.cpp
-    void setUpHistory(QMenu& edit);  // MainWindowHistory.cpp
+    void setUpTools();                   // MainWindowTools.cpp: reset-wait window, hex editor, transfer status
+    void setUpLanguage();                // MainWindowLanguage.cpp
+    void setUpWindowSize();              // MainWindowSize.cpp
+    void setUpHelp();                    // MainWindowHelp.cpp
+    void setUpModemLines(QToolBar& bar); // MainWindowModem.cpp
+    void setUpHistory(QMenu& edit);      // MainWindowHistory.cpp
     void showNewRows();
-    void applyLanguageTexts();  // MainWindowLanguage.cpp: the texts filled in while running
+    void applyLanguageTexts(); // MainWindowLanguage.cpp: the texts filled in while running
     void updatePortBox();
     // Fixed bars wrap to further rows where the window is too narrow for them.
     void wrapToolBars(int width);
@@ -104,7 +104,7 @@ private:
     struct HistoryTexts {
         QString viewing = QStringLiteral("Viewing history");
         QString newRow = QStringLiteral("1 new row below");
-        QString newRows = QStringLiteral("%1 new rows below");  // %1 how many
+        QString newRows = QStringLiteral("%1 new rows below"); // %1 how many
     };
     HistoryTexts historyTexts_;
     QAction* actionFind_ = nullptr;

@@ -14,7 +14,7 @@ namespace {
 QString GuideText()
 {
     for (const QString& path : {ShippedFilesDirectory() + QStringLiteral("/brisel-guide.md"),
-             QStringLiteral(":/brisel/brisel-guide.md")}) {
+                                QStringLiteral(":/brisel/brisel-guide.md")}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             return QString::fromUtf8(file.readAll());

@@ -21,7 +21,7 @@ void TMainWindow::setUpHistory(QMenu& edit)
     actionFind_ = new QAction(QStringLiteral("Find..."), this);
     actionFind_->setObjectName("ActionFind");
     for (auto [action, hint] : {std::pair{actionFind_, QStringLiteral("Find text on the screen and in its history.")},
-             {actionClearHistory_, QStringLiteral("Clear the screen and the rows kept in its history.")}}) {
+                                {actionClearHistory_, QStringLiteral("Clear the screen and the rows kept in its history.")}}) {
         action->setToolTip(hint);
         action->setStatusTip(hint);
     }
@@ -54,9 +54,9 @@ void TMainWindow::showNewRows()
     const int offset = screen_->ViewOffset();
     newRowsField_->setVisible(offset > 0);
     if (offset > 0)
-        newRowsField_->setText(screen_->NewRows() == 0   ? historyTexts_.viewing
-                               : screen_->NewRows() == 1 ? historyTexts_.newRow
-                                                         : FillIn(historyTexts_.newRows, {QString::number(screen_->NewRows())}));
+        newRowsField_->setText(screen_->NewRows() == 0       ? historyTexts_.viewing
+                                   : screen_->NewRows() == 1 ? historyTexts_.newRow
+                                                             : FillIn(historyTexts_.newRows, {QString::number(screen_->NewRows())}));
 }
 
 } // namespace brisel

@@ -47,8 +47,7 @@ void TMainWindow::applyLanguageTexts()
     const TLanguage& l = *language_;
     using enum TLanguageText;
     findBar_->SetTexts({.noMatch = l.Text(ltFindNoMatch), .count = l.Text(ltFindCount)});
-    historyTexts_ = {.viewing = l.Text(ltViewingHistory), .newRow = l.Text(ltNewRowBelow),
-        .newRows = l.Text(ltNewRowsBelow)};
+    historyTexts_ = {.viewing = l.Text(ltViewingHistory), .newRow = l.Text(ltNewRowBelow), .newRows = l.Text(ltNewRowsBelow)};
     showNewRows();
     for (TLineLamp* lamp : findChildren<TLineLamp*>())
         lamp->SetTexts({.high = l.Text(ltLampHigh), .low = l.Text(ltLampLow), .unknown = l.Text(ltLampUnknown)});

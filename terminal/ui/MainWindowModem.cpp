@@ -17,8 +17,7 @@ void TMainWindow::setUpModemLines(QToolBar& bar)
         const char* name;
         bool virelo::ModemLines::*state;
     };
-    static constexpr Line kLines[] = {{"CTS", &virelo::ModemLines::cts}, {"DSR", &virelo::ModemLines::dsr},
-        {"RI", &virelo::ModemLines::ring}, {"DCD", &virelo::ModemLines::dcd}};
+    static constexpr Line kLines[] = {{"CTS", &virelo::ModemLines::cts}, {"DSR", &virelo::ModemLines::dsr}, {"RI", &virelo::ModemLines::ring}, {"DCD", &virelo::ModemLines::dcd}};
     QList<QPair<TLineLamp*, bool virelo::ModemLines::*>> lamps;
     for (const Line& line : kLines) {
         auto* lamp = new TLineLamp(QString::fromLatin1(line.name));
@@ -29,9 +28,9 @@ void TMainWindow::setUpModemLines(QToolBar& bar)
     connect(&modem, &TModemLines::LinesChanged, this, [&modem, lamps] {
         const std::optional<virelo::ModemLines>& now = modem.Lines();
         for (const auto& [lamp, state] : lamps)
-            lamp->SetState(!now ? TLineLamp::State::Unknown
-                    : (*now).*state ? TLineLamp::State::High
-                                    : TLineLamp::State::Low);
+            lamp->SetState(!now                ? TLineLamp::State::Unknown
+                               : (*now).*state ? TLineLamp::State::High
+                                               : TLineLamp::State::Low);
     });
 }
 

@@ -47,7 +47,8 @@ void FillPortCombo(QComboBox& box, const virelo::TPortList& list, const QString&
     // Widths from the fonts the columns are drawn in: plain names, bold descriptions.
     const QFontMetrics plainMetrics(box.font());
     const QFontMetrics boldMetrics(bold);
-    virelo::TPortColumnWidths widths = virelo::PortColumnWidths(list.rows,
+    virelo::TPortColumnWidths widths = virelo::PortColumnWidths(
+        list.rows,
         [&](const QString& text) { return std::max(plainMetrics.horizontalAdvance(text), 0); },
         virelo::kTerminalColumnFactor);
     int widestDevice = 0;

@@ -43,7 +43,7 @@ TExtrasFields BuildExtrasGroup()
     f.CheckVt220Keys->setToolTip(QStringLiteral("Off: these keys send nothing, for boards that want nothing."));
     f.Form->addRow(label("LabelEnterSends", QStringLiteral("Enter sends:"), f.ComboEnterSends), f.ComboEnterSends);
     f.Form->addRow(label("LabelPasteLineEnds", QStringLiteral("Pasted line ends:"), f.ComboPasteLineEnds),
-        f.ComboPasteLineEnds);
+                   f.ComboPasteLineEnds);
     f.Form->addRow(f.CheckLogTimestamps);
     f.Form->addRow(f.CheckLogAppend);
     f.Form->addRow(f.CheckVt220Keys);

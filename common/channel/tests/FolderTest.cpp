@@ -103,7 +103,7 @@ TEST_F(ChannelFolderTest, ReceiverRemovesItsSocketWhenDestroyed)
 
 TEST_F(ChannelFolderTest, ChannelNamesThatAreNotPlainFolderNamesAreRefused)
 {
-    for (const char* name : { "", ".", "..", "../escape", "a/b" }) {
+    for (const char* name : {"", ".", "..", "../escape", "a/b"}) {
         SCOPED_TRACE(name);
         TSendData channel;
         channel.UniqueName = name;
@@ -145,10 +145,10 @@ TEST_F(ChannelFolderTest, MalformedMessagesAreDroppedWithoutCallingTheHandler)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        { "wrong magic", QByteArray("XXXX") + QByteArray(12, '\0') },
-        { "oversized payload", oversized },
-        { "payload cut short", channel::encodeFrame(1, 0, "COM3").left(18) },
-        { "header cut short", QByteArray("VRC1", 4) },
+        {"wrong magic", QByteArray("XXXX") + QByteArray(12, '\0')},
+        {"oversized payload", oversized},
+        {"payload cut short", channel::encodeFrame(1, 0, "COM3").left(18)},
+        {"header cut short", QByteArray("VRC1", 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

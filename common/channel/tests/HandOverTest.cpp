@@ -18,7 +18,10 @@ namespace {
 
 // What happens to the program's port: a message, or the user's own close or open.
 struct TEvent {
-    enum { Request, Release, UserClose, UserOpen } what;
+    enum { Request,
+           Release,
+           UserClose,
+           UserOpen } what;
     QString name;
     THandOverStep expected = THandOverStep::None;
 };
@@ -60,23 +63,13 @@ TEST_F(HandOver, ClosesForAPeerAndTakesThePortBackOnlyWhenThatPortIsReleased)
 {
     using S = THandOverStep;
     const THandOverCase cases[] = {
-        {"asked for, then released", "COM150",
-            {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Release, "COM150", S::ReopenPort}}, true},
-        {"two names of one device, and its node", "COM150",
-            {{TEvent::Request, "COM151", S::ClosePort}, {TEvent::Release, "<node>", S::ReopenPort}}, true},
-        {"the peer's other ports change nothing, also while ours is away", "COM150",
-            {{TEvent::Request, "COM152"}, {TEvent::Request, "COM150", S::ClosePort}, {TEvent::Request, "COM152"},
-                {TEvent::Release, "COM152"}, {TEvent::Release, "COM150", S::ReopenPort}}, true},
-        {"a port the user closed is not reopened by a release", "COM150",
-            {{TEvent::UserClose, {}}, {TEvent::Release, "COM150"}}, false},
-        {"a port the user took back by hand is not reopened twice", "COM150",
-            {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::UserOpen, {}}, {TEvent::UserClose, {}},
-                {TEvent::Release, "COM150"}}, false},
-        {"a second peer asking while the port is away gets it next", "COM150",
-            {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Request, "COM151"}, {TEvent::Release, "COM150"}}, false},
-        {"one release, one reopen", "COM150",
-            {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Release, "COM150", S::ReopenPort},
-                {TEvent::Release, "COM150"}}, true},
+        {"asked for, then released", "COM150", {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Release, "COM150", S::ReopenPort}}, true},
+        {"two names of one device, and its node", "COM150", {{TEvent::Request, "COM151", S::ClosePort}, {TEvent::Release, "<node>", S::ReopenPort}}, true},
+        {"the peer's other ports change nothing, also while ours is away", "COM150", {{TEvent::Request, "COM152"}, {TEvent::Request, "COM150", S::ClosePort}, {TEvent::Request, "COM152"}, {TEvent::Release, "COM152"}, {TEvent::Release, "COM150", S::ReopenPort}}, true},
+        {"a port the user closed is not reopened by a release", "COM150", {{TEvent::UserClose, {}}, {TEvent::Release, "COM150"}}, false},
+        {"a port the user took back by hand is not reopened twice", "COM150", {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::UserOpen, {}}, {TEvent::UserClose, {}}, {TEvent::Release, "COM150"}}, false},
+        {"a second peer asking while the port is away gets it next", "COM150", {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Request, "COM151"}, {TEvent::Release, "COM150"}}, false},
+        {"one release, one reopen", "COM150", {{TEvent::Request, "COM150", S::ClosePort}, {TEvent::Release, "COM150", S::ReopenPort}, {TEvent::Release, "COM150"}}, true},
         {"a release of the port we hold", "COM150", {{TEvent::Release, "COM150"}}, true},
         {"letter case names another port", "COM150", {{TEvent::Request, "com150"}}, true},
         {"no port selected", "", {{TEvent::Request, "COM150"}, {TEvent::Release, "COM150"}}, true},

@@ -98,8 +98,8 @@ struct Received {
 void recordInto(TSendData& channel, std::vector<Received>& got)
 {
     channel.OnMessage = [&got](TSendData* c) {
-        got.push_back({ c->DataKind, c->Str(), c->SenderHandle(),
-            QThread::currentThread() == QCoreApplication::instance()->thread() });
+        got.push_back({c->DataKind, c->Str(), c->SenderHandle(),
+                       QThread::currentThread() == QCoreApplication::instance()->thread()});
     };
 }
 
@@ -113,7 +113,7 @@ TEST_F(ChannelProcessTest, MessageFromAnotherProcessRunsTheHandlerOnTheMainThrea
     recordInto(me, got);
     ASSERT_TRUE(me.CreateReceiver());
 
-    Peer sender({ "send", kComSharingChannel.toStdString(), "1", "COM9" });
+    Peer sender({"send", kComSharingChannel.toStdString(), "1", "COM9"});
     const QString sent = sender.waitFor("sent ");
     // The one-shot sender has no receiver of its own (it never turns its event loop).
     EXPECT_TRUE(sent.endsWith("found=1 delivered=1")) << sent.toStdString();
@@ -132,7 +132,7 @@ TEST_F(ChannelProcessTest, AnswerSentFromInsideTheHandlerReachesASenderStillInsi
     std::vector<Received> got;
     recordInto(me, got);
     ASSERT_TRUE(me.CreateReceiver());
-    Peer peer({ "nested" });
+    Peer peer({"nested"});
     const QString ready = peer.waitFor("ready");
     ASSERT_FALSE(ready.isEmpty());
     const QString peerHandle = ready.section(' ', 1, 1);
@@ -141,14 +141,14 @@ TEST_F(ChannelProcessTest, AnswerSentFromInsideTheHandlerReachesASenderStillInsi
     // both processes only if each side serves the other while it waits. Our handler is
     // detached meanwhile, so neither message reaches it.
     std::vector<int> waits;
-    for (const char* name : { "COM3", "com3" }) {
+    for (const char* name : {"COM3", "com3"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(SendPortMessage(me, kPortOpenRequest, name, [&waits](int ms) { waits.push_back(ms); }));
         EXPECT_EQ(me.Delivered(), 2);
         EXPECT_EQ(peer.waitFor("got "), QString("got 0 ") + name);
         EXPECT_EQ(peer.waitFor("answered"), "answered delivered=2");
     }
-    EXPECT_EQ(waits, (std::vector<int> { 300, 300 }));
+    EXPECT_EQ(waits, (std::vector<int>{300, 300}));
     EXPECT_TRUE(got.empty());
 
     // With the handler attached, it sees our own message and then the nested answer, each with
@@ -168,7 +168,7 @@ TEST_F(ChannelProcessTest, AnswerSentFromInsideTheHandlerReachesASenderStillInsi
 
 TEST_F(ChannelProcessTest, DualBootRecordCrossesWhole)
 {
-    Peer peer({ "record" });
+    Peer peer({"record"});
     ASSERT_FALSE(peer.waitFor("ready").isEmpty());
     const QString instance = peer.waitFor("instance ").section(' ', 1, 1);
     ASSERT_FALSE(instance.isEmpty());
@@ -190,8 +190,7 @@ TEST_F(ChannelProcessTest, DualBootRecordCrossesWhole)
     me.SendMemory = EncodeDualBootMess(ask);
     EXPECT_TRUE(me.SendData());
     EXPECT_EQ(me.Delivered(), 2);
-    EXPECT_EQ(peer.waitFor("record"), "record size=8305 mes=0 hwd=12345678 port=7 baud=115200 profile=Bench file=/tmp/"
-            + QString(4000, 'f') + " script=/tmp/boot.scr");
+    EXPECT_EQ(peer.waitFor("record"), "record size=8305 mes=0 hwd=12345678 port=7 baud=115200 profile=Bench file=/tmp/" + QString(4000, 'f') + " script=/tmp/boot.scr");
 
     // Our own record came back to us, then the peer's answer: the same bytes but for mes and hwd.
     ASSERT_EQ(answers.size(), 2u);
@@ -204,7 +203,7 @@ TEST_F(ChannelProcessTest, DualBootRecordCrossesWhole)
 
 TEST_F(ChannelProcessTest, DeadPeerIsSkippedAndItsSocketCleanedUp)
 {
-    Peer peer({ "idle", "Dead" });
+    Peer peer({"idle", "Dead"});
     const QString ready = peer.waitFor("ready");
     ASSERT_FALSE(ready.isEmpty());
     const std::string socket = peer.socketPath(ready).toStdString();
@@ -222,9 +221,9 @@ TEST_F(ChannelProcessTest, DeadPeerIsSkippedAndItsSocketCleanedUp)
 
 TEST_F(ChannelProcessTest, HungPeerCostsOnlyTheBoundedWaitAndTheOthersStillGetTheMessage)
 {
-    Peer hung({ "hang", "Hang" });
+    Peer hung({"hang", "Hang"});
     ASSERT_FALSE(hung.waitFor("ready").isEmpty());
-    Peer idle({ "idle", "Hang" });
+    Peer idle({"idle", "Hang"});
     ASSERT_FALSE(idle.waitFor("ready").isEmpty());
 
     TSendData me;
@@ -268,14 +267,14 @@ TEST_F(ChannelProcessTest, ProcessOfAnotherUserIsRefused)
         if (channel::connectTo(path, result) >= 0 || result != channel::ConnectResult::Foreign)
             ::_exit(4);
         // ...and a raw connection from another user must be refused by the receiver.
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             ::_exit(5);
         (void)::send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL);
-        pollfd p { fd, POLLIN, 0 };
+        pollfd p{fd, POLLIN, 0};
         char ack = 0;
         const bool acked = ::poll(&p, 1, 3000) == 1 && ::recv(fd, &ack, 1, 0) == 1;
         ::_exit(acked ? 1 : 0);
@@ -292,8 +291,8 @@ TEST_F(ChannelProcessTest, ProcessOfAnotherUserIsRefused)
 
 TEST_F(ChannelProcessTest, ProcessesSendingAtTheSameTimeServeEachOtherWithoutTimingOut)
 {
-    Peer one({ "echo", "Crowd" });
-    Peer two({ "echo", "Crowd" });
+    Peer one({"echo", "Crowd"});
+    Peer two({"echo", "Crowd"});
     ASSERT_FALSE(one.waitFor("ready").isEmpty());
     ASSERT_FALSE(two.waitFor("ready").isEmpty());
     TSendData me;

@@ -119,7 +119,7 @@ TEST(PortNameMatch, TheHandOverMeetsAnAliasOfTheSamePortButNoOtherName)
     int master = -1, slave = -1;
     char name[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    for (const char* entry : { "/COM150", "/COM151" })
+    for (const char* entry : {"/COM150", "/COM151"})
         ASSERT_EQ(::symlink(name, (ports.path() + entry).toLocal8Bit().constData()), 0);
 
     EXPECT_TRUE(IsSamePortName("COM150", "COM151"));

@@ -46,12 +46,12 @@ TEST_F(SingleInstance, AnUnusableRuntimeFolderLetsTheProgramRunAndSaysWhy)
         void (*plant)(const std::string& root);
         const char* reason;
     } cases[] = {
-        { "a file where the folder belongs",
-            [](const std::string& root) { QFile f(QString::fromStdString(root)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
-            "virelo is not a directory" },
-        { "a link where the folder belongs",
-            [](const std::string& root) { ASSERT_EQ(::symlink("/tmp", root.c_str()), 0); },
-            "virelo is not a directory" },
+        {"a file where the folder belongs",
+         [](const std::string& root) { QFile f(QString::fromStdString(root)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         "virelo is not a directory"},
+        {"a link where the folder belongs",
+         [](const std::string& root) { ASSERT_EQ(::symlink("/tmp", root.c_str()), 0); },
+         "virelo is not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +66,6 @@ TEST_F(SingleInstance, AnUnusableRuntimeFolderLetsTheProgramRunAndSaysWhy)
         TSingleInstance unguarded("Tarvik");
         EXPECT_TRUE(StartSingleInstance(unguarded, "tarvik"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tarvik: running without the single-instance guard: " + runtimeRoot + " is not a directory\n");
+                  "tarvik: running without the single-instance guard: " + runtimeRoot + " is not a directory\n");
     }
 }

@@ -10,7 +10,7 @@ inline QCoreApplication& testApp()
 {
     static int argc = 1;
     static char name[] = "virelo_channel_test";
-    static char* argv[] = { name, nullptr };
+    static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
 }

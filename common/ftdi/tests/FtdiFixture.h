@@ -22,9 +22,9 @@ class FakeFtdi : public virelo::TFtdiBackend {
 public:
     bool available = true;
     bool listFails = false;
-    bool listThrows = false;   // as a broken binding or a full memory would
+    bool listThrows = false; // as a broken binding or a full memory would
     bool driverFails = false;
-    std::set<int> unopenable;   // device addresses
+    std::set<int> unopenable; // device addresses
     uint8_t pins = 0;
     std::vector<virelo::TFtdiDevice> devices;
     std::vector<std::string> calls;
@@ -37,7 +37,7 @@ public:
             return std::nullopt;
         if (listThrows)
             throw std::runtime_error("driver binding broke");
-        static const std::set<uint16_t> ftdiProducts = { 0x6001, 0x6010, 0x6011, 0x6014, 0x6015 };
+        static const std::set<uint16_t> ftdiProducts = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
         std::vector<virelo::TFtdiDevice> listed;
         for (const virelo::TFtdiDevice& d : devices) {
             const bool wanted = vendor == 0 && product == 0
@@ -111,7 +111,7 @@ protected:
     // that a real adapter of this machine never takes part.
     QString addPort(const QString& tty, const QString& driver, int bus, int address, int latency = -1)
     {
-        for (const auto& [prefix, firstCom] : { std::pair { "ttyUSB", 33 }, std::pair { "ttyACM", 65 } }) {
+        for (const auto& [prefix, firstCom] : {std::pair{"ttyUSB", 33}, std::pair{"ttyACM", 65}}) {
             if (!tty.startsWith(prefix))
                 continue;
             const QString node = dir_.path() + "/dev/" + tty;
@@ -124,7 +124,7 @@ protected:
         QString port = QString("%1/%2-%3:1.0/%4").arg(usb).arg(bus).arg(address).arg(tty);
         const QString driverDir = root + "/bus/usb-serial/drivers/" + driver;
         const QString classDir = root + "/class/tty/" + tty;
-        for (const QString& d : { port, driverDir, classDir })
+        for (const QString& d : {port, driverDir, classDir})
             EXPECT_TRUE(QDir().mkpath(d));
         write(usb + "/busnum", QString::number(bus));
         write(usb + "/devnum", QString::number(address));

@@ -24,7 +24,7 @@ protected:
         addPort("ttyUSB1", "ftdi_sio", 1, 6, 1);
         addPort("ttyUSB2", "ftdi_sio", 2, 3, 16);
         addPort("ttyACM0", "cdc_acm", 1, 7);
-        fake_.devices = { { 2, 3, "Z310" }, { 1, 5, "FT232R USB UART" }, { 1, 6, "Z420" } };
+        fake_.devices = {{2, 3, "Z310"}, {1, 5, "FT232R USB UART"}, {1, 6, "Z420"}};
     }
 
     QString plain_;
@@ -41,13 +41,13 @@ TEST_F(Ftdi, LatencyLookupFindsOnlyFtdiPorts)
         bool found;
         int latency;
     } cases[] = {
-        { "COM33", true, 16 },
-        { " com34 ", true, 1 },       // trimmed, any letter case
-        { "/dev/ttyUSB2", true, 16 },  // a device path works too
-        { "COM65", false, 0 },         // not an FTDI driver
-        { "COM36", false, 0 },         // no such port
-        { "COM1", false, 0 },
-        { "", false, 0 },
+        {"COM33", true, 16},
+        {" com34 ", true, 1},       // trimmed, any letter case
+        {"/dev/ttyUSB2", true, 16}, // a device path works too
+        {"COM65", false, 0},        // not an FTDI driver
+        {"COM36", false, 0},        // no such port
+        {"COM1", false, 0},
+        {"", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -80,13 +80,13 @@ TEST_F(Ftdi, WhereTheTimerFileIsRefusedThePortAsksTheDriverForLowLatency)
     const struct {
         const char* name;
         bool driverTakes;
-        const char* timerAfter;   // nullptr: unreadable
+        const char* timerAfter; // nullptr: unreadable
         bool result;
     } cases[] = {
-        { "the driver sets 1 ms", true, "1", true },
-        { "the driver refuses", false, "16", false },
-        { "the flag took but the timer stayed", true, "16", false },
-        { "the flag took, the timer cannot be read", true, nullptr, true },
+        {"the driver sets 1 ms", true, "1", true},
+        {"the driver refuses", false, "16", false},
+        {"the flag took but the timer stayed", true, "16", false},
+        {"the flag took, the timer cannot be read", true, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST_F(Ftdi, WhereTheTimerFileIsRefusedThePortAsksTheDriverForLowLatency)
             return c.driverTakes;
         });
         EXPECT_EQ(ftdi.SetLatency1ms(33), c.result);
-        EXPECT_EQ(asked, std::vector<std::string> { comDevicePath(33) });
+        EXPECT_EQ(asked, std::vector<std::string>{comDevicePath(33)});
         asked.clear();
         EXPECT_FALSE(ftdi.SetLatency1ms(65));
         EXPECT_TRUE(asked.empty()) << "only an FTDI port is asked";
@@ -114,7 +114,7 @@ TEST(LowLatency, APortWithoutTheSettingOrWithoutADeviceRefusesIt)
 {
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
-    EXPECT_FALSE(RequestLowLatency(pty.path));   // ptys have no serial settings
+    EXPECT_FALSE(RequestLowLatency(pty.path)); // ptys have no serial settings
     QTemporaryDir dir;
     const std::string plainFile = (dir.path() + "/ttyUSB0").toStdString();
     std::ofstream(plainFile) << "x";
@@ -128,7 +128,7 @@ TEST_F(Ftdi, FindingADeviceByComNumberTakesTheAdapterOfThatPortWithoutOpeningAny
     EXPECT_EQ(ftdi.FindDeviceByCom(33), 1);
     EXPECT_EQ(ftdi.FindDeviceByCom(34), 2);
     EXPECT_EQ(ftdi.FindDeviceByCom(35), 0);
-    EXPECT_EQ(ftdi.FindDeviceByCom(65), -1);   // its USB device is no FTDI one
+    EXPECT_EQ(ftdi.FindDeviceByCom(65), -1); // its USB device is no FTDI one
     EXPECT_EQ(ftdi.FindDeviceByCom(36), -1);
     EXPECT_TRUE(fake_.calls.empty());
 }
@@ -138,19 +138,19 @@ TEST_F(Ftdi, BoardsAreFoundByTheirExactDescription)
     const TFtdi ftdi(fake_, sysfs());
     EXPECT_EQ(ftdi.FindBoardByCom(35, dxcIF_Z310), 0);
     EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z420), 2);
-    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z310), -1);  // a Z420 is not a Z310
+    EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z310), -1); // a Z420 is not a Z310
     EXPECT_EQ(ftdi.FindBoardByCom(33, dxcIF_Z310), -1);
     EXPECT_EQ(ftdi.FindBoardByCom(35, dxIF_ETC), -1);
 }
 
 TEST_F(Ftdi, BoardsWithProductIdsOfTheirOwnAreFoundByTheIdsOfTheirUsbDevice)
 {
-    addPort("ttyUSB3", "ftdi_sio", 2, 8);    // COM36
-    addPort("ttyUSB4", "ftdi_sio", 2, 9);    // COM37
-    setUsbIds(2, 8, 0x0403, 0x7fc8);         // FTDI's vendor ID, the maker's product ID
-    setUsbIds(2, 9, 0x1a86, 0x0420);         // another vendor altogether
-    fake_.devices.push_back({ 2, 8, "Z310", 0x0403, 0x7fc8, {}, false });
-    fake_.devices.push_back({ 2, 9, "Z420", 0x1a86, 0x0420, {}, false });
+    addPort("ttyUSB3", "ftdi_sio", 2, 8); // COM36
+    addPort("ttyUSB4", "ftdi_sio", 2, 9); // COM37
+    setUsbIds(2, 8, 0x0403, 0x7fc8);      // FTDI's vendor ID, the maker's product ID
+    setUsbIds(2, 9, 0x1a86, 0x0420);      // another vendor altogether
+    fake_.devices.push_back({2, 8, "Z310", 0x0403, 0x7fc8, {}, false});
+    fake_.devices.push_back({2, 9, "Z420", 0x1a86, 0x0420, {}, false});
     const TFtdi ftdi(fake_, sysfs());
     // The index is the place in the list of devices with those IDs.
     EXPECT_EQ(ftdi.FindBoardByCom(36, dxcIF_Z310), 0);
@@ -178,8 +178,8 @@ TEST_F(Ftdi, ABoardThisUserMayNotOpenIsReportedOnceWithTheUdevRule)
     EXPECT_EQ(ftdi.FindBoardByCom(34, dxcIF_Z420), 2) << "other boards are not affected";
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said,
-        "virelo: no access to the FTDI adapter /dev/bus/usb/002/003, so its board name cannot be read; "
-        "the udev rule packaging/udev/70-virelo-ftdi.rules grants it\n");
+              "virelo: no access to the FTDI adapter /dev/bus/usb/002/003, so its board name cannot be read; "
+              "the udev rule packaging/udev/70-virelo-ftdi.rules grants it\n");
     EXPECT_FALSE(item.visible);
 }
 
@@ -193,8 +193,8 @@ TEST_F(Ftdi, TerminatorUsesTheBoardsPinAndMasks)
         const char* off;
         uint8_t pinsOn;
     } cases[] = {
-        { 35, dxcIF_Z310, "bitmode 88 20", "bitmode 80 20", 0x08 },
-        { 34, dxcIF_Z420, "bitmode 22 20", "bitmode 20 20", 0x02 },
+        {35, dxcIF_Z310, "bitmode 88 20", "bitmode 80 20", 0x08},
+        {34, dxcIF_Z420, "bitmode 22 20", "bitmode 20 20", 0x02},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.on);
@@ -202,8 +202,7 @@ TEST_F(Ftdi, TerminatorUsesTheBoardsPinAndMasks)
         fake_.calls.clear();
         EXPECT_TRUE(ftdi.SwitchTerminator(true, c.com, c.board));
         EXPECT_TRUE(ftdi.SwitchTerminator(false, c.com, c.board));
-        EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open " + address, c.on, "close " + address,
-                                   "open " + address, c.off, "close " + address }));
+        EXPECT_EQ(fake_.calls, (std::vector<std::string>{"open " + address, c.on, "close " + address, "open " + address, c.off, "close " + address}));
 
         fake_.pins = c.pinsOn;
         EXPECT_EQ(ftdi.ReadTerminator(c.com, c.board), true);
@@ -221,7 +220,7 @@ TEST_F(Ftdi, EveryOperationFailsQuietly)
     EXPECT_TRUE(fake_.calls.empty());
 
     // The device cannot be opened (no permission).
-    fake_.unopenable = { 3 };
+    fake_.unopenable = {3};
     EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z310));
     EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
     fake_.unopenable.clear();
@@ -231,7 +230,7 @@ TEST_F(Ftdi, EveryOperationFailsQuietly)
     fake_.calls.clear();
     EXPECT_FALSE(ftdi.SwitchTerminator(true, 35, dxcIF_Z310));
     EXPECT_FALSE(ftdi.ReadTerminator(35, dxcIF_Z310));
-    EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 3", "bitmode 88 20", "close 3", "open 3", "read pins", "close 3" }));
+    EXPECT_EQ(fake_.calls, (std::vector<std::string>{"open 3", "bitmode 88 20", "close 3", "open 3", "read pins", "close 3"}));
     fake_.driverFails = false;
 
     fake_.listFails = true;
@@ -280,10 +279,10 @@ TEST_F(Ftdi, LatencyCheckOnOpenWarnsSetsOneAndRaisesTheOffset)
         int expectedOffset;
         bool message;
     } cases[] = {
-        { "COM33", 33, 10, 66, true },
-        { "COM35", 35, 20, 20, true },
-        { "COM34", 34, 0, 0, false },   // 1 ms already: nothing shown, nothing changed
-        { "COM65", 65, 10, 10, false },  // not an FTDI port
+        {"COM33", 33, 10, 66, true},
+        {"COM35", 35, 20, 20, true},
+        {"COM34", 34, 0, 0, false},   // 1 ms already: nothing shown, nothing changed
+        {"COM65", 65, 10, 10, false}, // not an FTDI port
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -309,9 +308,9 @@ TEST_F(Ftdi, TerminatorItemShowsOnlyForTheTwoBoards)
         bool checked;
         const char* caption;
     } cases[] = {
-        { 35, 0x08, dxcIF_Z310, true, true, "Enable RS485 Terminator (Z310)" },
-        { 34, 0x00, dxcIF_Z420, true, false, "Enable RS485 Terminator (Z420)" },
-        { 33, 0xFF, dxIF_ETC, false, false, "" },
+        {35, 0x08, dxcIF_Z310, true, true, "Enable RS485 Terminator (Z310)"},
+        {34, 0x00, dxcIF_Z420, true, false, "Enable RS485 Terminator (Z420)"},
+        {33, 0xFF, dxIF_ETC, false, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -327,7 +326,7 @@ TEST_F(Ftdi, TerminatorItemShowsOnlyForTheTwoBoards)
     }
 
     // With the port open the item is only disabled; the board is not touched.
-    TTerminatorItem item { .enabled = true, .visible = true, .checked = true, .caption = "x" };
+    TTerminatorItem item{.enabled = true, .visible = true, .checked = true, .caption = "x"};
     TIFType type = dxcIF_Z310;
     fake_.calls.clear();
     UpdateTerminatorItem(item, type, true, 35, ftdi);
@@ -340,7 +339,7 @@ TEST_F(Ftdi, TerminatorItemShowsOnlyForTheTwoBoards)
 TEST_F(Ftdi, ClickingTheTerminatorItemTogglesAndSwitchesOnlyWhileThePortIsClosed)
 {
     const TFtdi ftdi(fake_, sysfs());
-    TTerminatorItem item { .enabled = true, .visible = true, .checked = false, .caption = {} };
+    TTerminatorItem item{.enabled = true, .visible = true, .checked = false, .caption = {}};
     EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, true, 35, ftdi), TTerminatorClick::Beep);
     EXPECT_FALSE(item.checked);
     EXPECT_TRUE(fake_.calls.empty());
@@ -348,7 +347,7 @@ TEST_F(Ftdi, ClickingTheTerminatorItemTogglesAndSwitchesOnlyWhileThePortIsClosed
     EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Switched);
     EXPECT_TRUE(item.checked);
     EXPECT_EQ(fake_.calls[1], "bitmode 88 20");
-    fake_.unopenable = { 3 };
+    fake_.unopenable = {3};
     EXPECT_EQ(ClickTerminatorItem(item, dxcIF_Z310, false, 35, ftdi), TTerminatorClick::Failed);
 }
 
@@ -418,7 +417,7 @@ TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
     addPort(pty.ttyName(), "ftdi_sio", 3, 9);
-    fake_.devices.push_back({ 3, 9, "Z420" });
+    fake_.devices.push_back({3, 9, "Z420"});
     ASSERT_TRUE(registerComPort(150, pty.path));
     const TFtdi ftdi(fake_, sysfs());
     ASSERT_EQ(ftdi.FindBoardByCom(150, dxcIF_Z420), 3);
@@ -428,7 +427,7 @@ TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
     EXPECT_FALSE(ftdi.ReadTerminator(150, dxcIF_Z420));
     EXPECT_FALSE(ftdi.SwitchTerminator(true, 150, dxcIF_Z420));
     // The menu keeps what it showed, and a click only beeps.
-    TTerminatorItem item { .enabled = true, .visible = true, .checked = false, .caption = "Enable RS485 Terminator (Z420)" };
+    TTerminatorItem item{.enabled = true, .visible = true, .checked = false, .caption = "Enable RS485 Terminator (Z420)"};
     TIFType type = dxcIF_Z420;
     UpdateTerminatorItem(item, type, false, 150, ftdi);
     EXPECT_EQ(type, dxcIF_Z420);
@@ -443,7 +442,7 @@ TEST_F(Ftdi, ABoardWhosePortAnotherProgramHoldsIsNeitherOpenedNorSwitched)
     EXPECT_FALSE(ftdi.PortInUse(150));
     UpdateTerminatorItem(item, type, false, 150, ftdi);
     EXPECT_TRUE(item.checked);
-    EXPECT_EQ(fake_.calls, (std::vector<std::string> { "open 9", "read pins", "close 9" }));
+    EXPECT_EQ(fake_.calls, (std::vector<std::string>{"open 9", "read pins", "close 9"}));
 }
 
 // The real library, the real /sys, and a port no FTDI device serves (a registered pty): holds
@@ -454,7 +453,7 @@ TEST_F(FtdiFixture, RealLibftdiFindsNoFtdiDeviceBehindAPortThatHasNone)
     const TFtdi ftdi(*backend);
     if (backend->Available()) {
         const auto devices = backend->ListDevices(0, 0);
-        for (const TFtdiDevice& d : devices.value_or(std::vector<TFtdiDevice> {})) {
+        for (const TFtdiDevice& d : devices.value_or(std::vector<TFtdiDevice>{})) {
             EXPECT_GT(d.bus, 0);
             EXPECT_GT(d.address, 0);
         }
@@ -481,7 +480,7 @@ TEST(FtdiLibrary, MissingLibraryMakesTheBackendUnavailable)
     auto backend = MakeLibFtdiBackend("libftdi1-not-installed.so.9");
     EXPECT_FALSE(backend->Available());
     EXPECT_FALSE(backend->ListDevices(0, 0));
-    EXPECT_EQ(backend->Open({ 1, 2, "Z310" }), nullptr);
+    EXPECT_EQ(backend->Open({1, 2, "Z310"}), nullptr);
     const TFtdi ftdi(*backend);
     EXPECT_FALSE(ftdi.ReadTerminator(1, dxcIF_Z310));
 }

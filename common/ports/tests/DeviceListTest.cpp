@@ -30,7 +30,7 @@ TEST_F(DeviceList, EachDeviceGetsOneComNameHoweverManyReachIt)
     const QString adapter = dir_.path() + "/ttyUSB-adapter";
     const QString modem = dir_.path() + "/ttyACM-modem";
     const QString lonely = dir_.path() + "/ttyUSB-lonely";
-    for (const QString& node : { adapter, modem, lonely }) {
+    for (const QString& node : {adapter, modem, lonely}) {
         QFile f(node);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -46,21 +46,21 @@ TEST_F(DeviceList, EachDeviceGetsOneComNameHoweverManyReachIt)
     ASSERT_EQ(::symlink(pty.path.c_str(), alias.toLocal8Bit().constData()), 0);
     ASSERT_TRUE(registerComPort(202, alias.toStdString()));
 
-    FixedSource source({ {
-        { adapter.toStdString(), "Z310" },
-        { lonely.toStdString(), "Nobody maps me" },
-        { modem.toStdString(), "USB Modem (internal)" },
-    } });
-    tcomdevicelist list { { 99, "stale entry" } };
+    FixedSource source({{
+        {adapter.toStdString(), "Z310"},
+        {lonely.toStdString(), "Nobody maps me"},
+        {modem.toStdString(), "USB Modem (internal)"},
+    }});
+    tcomdevicelist list{{99, "stale entry"}};
     ASSERT_EQ(GetComDeviceList(list, source), 4);
     const struct {
         int com;
         const char* name;
     } expected[] = {
-        { 150, "Z310" },
-        { -1, "Nobody maps me" },
-        { 152, "USB Modem (internal)" },
-        { 200, "Pseudo terminal" },
+        {150, "Z310"},
+        {-1, "Nobody maps me"},
+        {152, "USB Modem (internal)"},
+        {200, "Pseudo terminal"},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(list[i].com, expected[i].com) << i;
@@ -72,7 +72,7 @@ TEST_F(DeviceList, EachDeviceGetsOneComNameHoweverManyReachIt)
     QStringList names;
     for (const TPortRow& row : offered.rows)
         names << row.name;
-    EXPECT_EQ(names, (QStringList { "COM150", "COM152", "COM200", "TELNET" }));
+    EXPECT_EQ(names, (QStringList{"COM150", "COM152", "COM200", "TELNET"}));
 }
 
 TEST_F(DeviceList, APortsFolderEntryHidesTheFixedNameOfItsDevice)
@@ -87,7 +87,7 @@ TEST_F(DeviceList, APortsFolderEntryHidesTheFixedNameOfItsDevice)
     if (fixed == 0)
         GTEST_SKIP() << "no serial device under a fixed COM name on this machine";
     const std::string device = comDevicePath(fixed);
-    FixedSource source({ { { device, "Communications Port" } } });
+    FixedSource source({{{device, "Communications Port"}}});
     tcomdevicelist list;
     ASSERT_EQ(GetComDeviceList(list, source), 1);
     EXPECT_EQ(list[0].com, fixed);
@@ -104,7 +104,7 @@ TEST_F(DeviceList, APortsFolderEntryHidesTheFixedNameOfItsDevice)
 TEST_F(DeviceList, UnusableSourceReturnsZeroAndLeavesTheListAlone)
 {
     FixedSource broken(std::nullopt);
-    tcomdevicelist list { { 3, "kept" } };
+    tcomdevicelist list{{3, "kept"}};
     EXPECT_EQ(GetComDeviceList(list, broken), 0);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].devicename, "kept");

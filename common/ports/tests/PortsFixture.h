@@ -15,7 +15,7 @@ inline QCoreApplication& testApp()
 {
     static int argc = 1;
     static char name[] = "virelo_ports_test";
-    static char* argv[] = { name, nullptr };
+    static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
 }

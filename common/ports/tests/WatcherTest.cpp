@@ -28,7 +28,7 @@ TEST_F(Watcher, PortsFolderChangesRaiseArrivalNodeChangeAndRemoval)
     TDeviceWatcher watcher(nullptr, folder());
     Events events;
     QObject::connect(&watcher, &TDeviceWatcher::DeviceEvent,
-        [&events](TDeviceEvent e, const QString& d) { events.seen.emplace_back(e, d); });
+                     [&events](TDeviceEvent e, const QString& d) { events.seen.emplace_back(e, d); });
     Pty a, b;
     ASSERT_FALSE(a.path.empty());
 
@@ -75,7 +75,7 @@ public:
     std::vector<std::pair<TDeviceEvent, QString>> pending;
 
 private:
-    int fds_[2] = { -1, -1 };
+    int fds_[2] = {-1, -1};
 };
 
 TEST_F(Watcher, SystemMonitorEventsReachTheWatcherInTheirOrder)
@@ -87,12 +87,12 @@ TEST_F(Watcher, SystemMonitorEventsReachTheWatcherInTheirOrder)
     EXPECT_TRUE(watcher.WatchesSystem());
     Events events;
     QObject::connect(&watcher, &TDeviceWatcher::DeviceEvent,
-        [&events](TDeviceEvent e, const QString& d) { events.seen.emplace_back(e, d); });
+                     [&events](TDeviceEvent e, const QString& d) { events.seen.emplace_back(e, d); });
 
     const std::vector<std::pair<TDeviceEvent, QString>> burst = {
-        { TDeviceEvent::Arrived, "/dev/ttyUSB0" },
-        { TDeviceEvent::NodesChanged, "/dev/ttyUSB0" },
-        { TDeviceEvent::Removed, "/dev/ttyUSB0" },
+        {TDeviceEvent::Arrived, "/dev/ttyUSB0"},
+        {TDeviceEvent::NodesChanged, "/dev/ttyUSB0"},
+        {TDeviceEvent::Removed, "/dev/ttyUSB0"},
     };
     monitor.raise(burst);
     ASSERT_TRUE(monitor.ok);

@@ -24,7 +24,7 @@ public:
     ChannelWatcher()
     {
         process_.start(CHANNEL_PEER_EXE, {"idle", virelo::kComSharingChannel.toStdString()});
-        process_.lineWithin(20000);   // its receiver is up
+        process_.lineWithin(20000); // its receiver is up
     }
     bool running() { return process_.running(); }
     // Waits for a message of `kind` carrying `port`.
@@ -39,7 +39,8 @@ public:
                     return true;
             }
             return false;
-        }, 20000);
+        },
+                         20000);
     }
 
 private:

@@ -191,11 +191,11 @@ protected:
     QTemporaryDir root;
     QString settingsFile;
     ScriptedPlatform platform;
-    TPlatform* windowPlatform = nullptr;   // set before create(): the desktop's real boxes instead
+    TPlatform* windowPlatform = nullptr; // set before create(): the desktop's real boxes instead
     TSystemPortSource ports;
     FakeFtdi ftdiBackend;
     virelo::TFtdi ftdi{ftdiBackend, "/nonexistent-sysfs"};
-    std::unique_ptr<virelo::TFtdi> fixtureFtdi;   // outlives the form that uses it
+    std::unique_ptr<virelo::TFtdi> fixtureFtdi; // outlives the form that uses it
     std::vector<std::unique_ptr<ServoSim>> sims;
     std::unique_ptr<TForm1> form;
 };

@@ -96,11 +96,11 @@ TEST_F(Grid, EveryEditorKindWritesTheRightBytes)
         uint64_t stored;
         int beeps;
     } cases[] = {
-        {30, "512", 2, 512, 0},        // spin, 2 bytes
-        {30, "5000", 2, 1023, 1},      // clamped into 0..1023 with a beep
-        {32, "-5", 2, 0x0405, 0},      // sign and magnitude
-        {32, "-2000", 2, 0x07FF, 1},   // clamped to -1023
-        {25, "1 (On)", 1, 1, 0},       // drop-down entry
+        {30, "512", 2, 512, 0},      // spin, 2 bytes
+        {30, "5000", 2, 1023, 1},    // clamped into 0..1023 with a beep
+        {32, "-5", 2, 0x0405, 0},    // sign and magnitude
+        {32, "-2000", 2, 0x07FF, 1}, // clamped to -1023
+        {25, "1 (On)", 1, 1, 0},     // drop-down entry
         {25, "0", 1, 0, 0},
         {5, "34", 1, 34, 0},
     };
@@ -178,7 +178,7 @@ TEST_F(Grid, DisplayPassRedrawsWhatUnchangedBytesDoNotTell)
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_EQ(writes, 0) << "an unchanged table rewrites no cell";
 
-    f.Grid().SetCell(2, goal, "512");   // what a refused edit shows
+    f.Grid().SetCell(2, goal, "512"); // what a refused edit shows
     f.ShowRange(image.data(), 0, length, false, false);
     EXPECT_EQ(f.Grid().Cell(2, goal), shown);
 
@@ -206,7 +206,7 @@ TEST_F(Grid, UnreadTableAsksOncePerClick)
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].text, "It unread.\nWould you like to edit?");
     EXPECT_EQ(platform.boxes[0].title, "WARNING");
-    waitUntil([] { return false; }, 50);   // the 10 ms timer clears the refusal
+    waitUntil([] { return false; }, 50); // the 10 ms timer clears the refusal
     platform.answers = {TMsgResult::Ok};
     EXPECT_TRUE(f.CanEditCell(2, goal));
     EXPECT_EQ(platform.boxes.size(), 2u);
@@ -225,10 +225,10 @@ TEST_F(Grid, NewIdAndNewSpeedFollowTheDevice)
     EXPECT_EQ(f.DeviceList()[static_cast<size_t>(f.DeviceListIndex())], (TDeviceListRow{"9", "AX-12", "1000000"}));
     // "Fix Baudrate" keeps the line speed
     f.FixBaudrateClicked();
-    edit(4, "3");   // 500000
+    edit(4, "3"); // 500000
     EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
     f.FixBaudrateClicked();
-    edit(4, "1");   // back to 1000000 on the device: nothing answers at 1000000 now
+    edit(4, "1"); // back to 1000000 on the device: nothing answers at 1000000 now
     EXPECT_EQ(f.COMUserBaudrate(), 1000000u);
     f.SetSpeedText("500000");
     f.SpeedBoxExit();

@@ -19,7 +19,10 @@ protected:
         return *maintenance;
     }
     // The command's exchanges and pauses run on; the window's thread does not wait for them.
-    bool finished() { return waitUntil([&] { return !maintenance->Busy(); }); }
+    bool finished()
+    {
+        return waitUntil([&] { return !maintenance->Busy(); });
+    }
     void TearDown() override
     {
         maintenance.reset();
@@ -37,14 +40,12 @@ TEST_F(Maintenance, FactoryResetChecksTheFactoryAddressFirst)
         int target;
         std::deque<TMsgResult> answers;
         QStringList boxes;
-        bool reset;        // the device now sits at its factory address
+        bool reset; // the device now sits at its factory address
     } cases[] = {
         {"lone AX-12 already at the factory address", {"AX-12:1:1:1000000"}, 1000000, 1, {}, {kResetConfirm}, true},
         {"lone AX-12 elsewhere", {"AX-12:1:5:57143"}, 57143, 5, {}, {kResetConfirm}, true},
-        {"another device at the factory address, Cancel", {"AX-12:1:5:57143", "AX-12:1:1:1000000"}, 57143, 5,
-            {TMsgResult::Cancel}, {kOccupied}, false},
-        {"another device at the factory address, both confirmed", {"AX-12:1:5:57143", "AX-12:1:1:1000000"}, 57143, 5,
-            {TMsgResult::Ok, TMsgResult::Ok}, {kOccupied, kResetConfirm}, true},
+        {"another device at the factory address, Cancel", {"AX-12:1:5:57143", "AX-12:1:1:1000000"}, 57143, 5, {TMsgResult::Cancel}, {kOccupied}, false},
+        {"another device at the factory address, both confirmed", {"AX-12:1:5:57143", "AX-12:1:1:1000000"}, 57143, 5, {TMsgResult::Ok, TMsgResult::Ok}, {kOccupied, kResetConfirm}, true},
         {"confirmation refused", {"AX-12:1:5:57143"}, 57143, 5, {TMsgResult::Cancel}, {kResetConfirm}, false},
     };
     for (const Case& c : cases) {
@@ -160,15 +161,14 @@ TEST_F(Maintenance, RebootSucceedsOnlyWhenTheTargetItselfAnswers)
     struct Case {
         const char* name;
         QString device;
-        const char* control;       // servo-sim control before the command
+        const char* control; // servo-sim control before the command
         std::deque<TMsgResult> answers;
         QStringList boxes;
         std::optional<QColor> led;
     } cases[] = {
         {"answered by the target", "XM430-W350:2:1:57600", nullptr, {}, {kRebootConfirm, "Success"}, colours::Lime},
         // The second answer (the reboot's) comes from ID 2, though the exchange itself went well.
-        {"answered by another ID", "XM430-W350:2:1:57600:corrupt=2/otherid", nullptr, {}, {kRebootConfirm, "Fail"},
-            colours::Lime},
+        {"answered by another ID", "XM430-W350:2:1:57600:corrupt=2/otherid", nullptr, {}, {kRebootConfirm, "Fail"}, colours::Lime},
         {"silent target", "XM430-W350:2:1:57600", "silence 2:1", {}, {kRebootConfirm, "Fail"}, colours::Red},
         {"cancelled", "XM430-W350:2:1:57600", nullptr, {TMsgResult::Cancel}, {kRebootConfirm}, std::nullopt},
     };
@@ -238,8 +238,7 @@ TEST_F(Maintenance, SystemWriteEmptiesTheListOnceThePacketIsSent)
         {"protocol 2, accepted", "XM430-W350:2:1:57600", 2, 57600, nullptr, false, {kSysWriteConfirm, "Success"}, true},
         {"protocol 1, accepted", "AX-12:1:1:1000000", 1, 1000000, nullptr, false, {kSysWriteConfirm, "Success"}, true},
         {"protocol 1, error bit 0x08", "AX-12:1:1:1000000", 1, 1000000, nullptr, true, {kSysWriteConfirm, "Fail"}, true},
-        {"silent target: nothing is sent", "AX-12:1:1:1000000", 1, 1000000, "silence 1:1", false,
-            {kSysWriteConfirm, "Fail"}, false},
+        {"silent target: nothing is sent", "AX-12:1:1:1000000", 1, 1000000, "silence 1:1", false, {kSysWriteConfirm, "Fail"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,7 @@ TEST_F(Monitor, ShowsCycleTimeFollowsTheDeviceAndEndsAfterTwentyOneFailures)
     TForm1& f = create();
     open(s, 1000000);
     f.TargetIdChanged(1);
-    f.SetAutoUpdateDelayMenu(0);   // runs with 1 ms
+    f.SetAutoUpdateDelayMenu(0); // runs with 1 ms
     EXPECT_EQ(f.AutoUpdateDelay(), 1);
     f.AutoUpdateToggleClicked(true);
     EXPECT_TRUE(f.Monitoring()) << "its Read All first";
@@ -67,8 +67,8 @@ TEST_F(Monitor, AnOpenEditorPausesItAndStoppingNeverDeadlocks)
     int closed = 0;
     QObject::connect(&f, &TForm1::EditorEndRequested, [&] { ++closed; });
     ASSERT_TRUE(f.BeginEdit(goal));
-    waitUntil([] { return false; }, 100);   // the thread now waits for the bus lock
-    f.AutoUpdateToggleClicked(false);       // must end the editor first, then stop
+    waitUntil([] { return false; }, 100); // the thread now waits for the bus lock
+    f.AutoUpdateToggleClicked(false);     // must end the editor first, then stop
     EXPECT_EQ(f.MMThreadAutoUpdate, nullptr);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(f.EditorOpen());
@@ -157,10 +157,10 @@ TEST_F(Monitor, SaveToFileSaysWhichPathFailedAndWhy)
         QString expected;
     } cases[] = {
         {"a file in the folder's way", [&] { QFile in(desktop + "/tarviklog"); ASSERT_TRUE(in.open(QIODevice::WriteOnly)); },
-            "Cannot make the folder " + desktop + "/tarviklog: "},
+         "Cannot make the folder " + desktop + "/tarviklog: "},
         // no one may make files there, root included
         {"a folder that takes no file", [&] { ASSERT_TRUE(QFile::link("/proc/self", desktop + "/tarviklog")); },
-            "Cannot make the file " + desktop + "/tarviklog/"},
+         "Cannot make the file " + desktop + "/tarviklog/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,7 +62,7 @@ TEST_F(Session, CannotOpenComPort)
     for (size_t i = 0; i < f.PortEntries().size(); ++i)
         if (f.PortEntries()[i].name == s.com)
             f.SelectPort(static_cast<int>(i));
-    s.stop();   // the entry is still in the box, the device is gone
+    s.stop(); // the entry is still in the box, the device is gone
     f.PortOpen();
     EXPECT_FALSE(f.comactive());
     ASSERT_FALSE(platform.boxes.empty());
@@ -116,7 +116,7 @@ TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
     open(s, 57143);
-    s.stop();   // its port entry goes with it
+    s.stop(); // its port entry goes with it
     f.DeviceChangeNotification();
     ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }, 10000));
     EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
@@ -126,7 +126,7 @@ TEST_F(Session, TheSimulatorStoppingClosesTheOpenPort)
 TEST_F(Session, HandOverWithTheTerminal)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
-    ChannelWatcher watcher;   // sees what Tarvik sends
+    ChannelWatcher watcher; // sees what Tarvik sends
     ASSERT_TRUE(watcher.running());
     TForm1& f = create();
     open(s, 57143);
@@ -192,7 +192,7 @@ namespace {
 TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
 {
     const QString sys = root.path() + "/sys";
-    ftdiPort(sys, "ttyUSB30", 16);   // COM63 by the fixed port map
+    ftdiPort(sys, "ttyUSB30", 16); // COM63 by the fixed port map
     useFixtureSysfs(sys);
     form = std::make_unique<TForm1>(TForm1::Parts{platform, ports, *fixtureFtdi, ftdiBackend, settingsFile});
     ASSERT_TRUE(form->FormCreate());
@@ -200,7 +200,7 @@ TEST_F(Session, LargeFtdiLatencyIsReportedSetAndRaisesTheOffset)
     f.ShowPorts({{"COM63", "FTDI", 63}});
     f.SelectPort(0);
     f.SetTimeOutOffsetMenu(10);
-    f.PortOpen();   // no such device here: the opening itself fails afterwards
+    f.PortOpen(); // no such device here: the opening itself fails afterwards
     ASSERT_GE(platform.boxes.size(), 2u);
     EXPECT_EQ(platform.boxes[0].text, "Latency timer value is large. (16ms)\nResponse is improved by setting a small value.");
     EXPECT_EQ(platform.boxes[0].title, "INFORMATION");

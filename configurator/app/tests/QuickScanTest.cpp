@@ -17,8 +17,7 @@ struct DemoBus {
 };
 const DemoBus kDemo[] = {
     {1, {"AX-12:1:1:1000000", "MX-28:1:3:57143", "AX-S1:1:100:57143"}, {"1 AX-12 1000000", "3 MX-28 57143", "100 AX-S1 57143"}},
-    {2, {"XM430-W350:2:1:57600", "XL-320:2:7:1000000", "Morvane:2:200:57600"},
-        {"7 XL-320 1000000", "1 XM430-W350 57600", "200 Morvane 57600"}},
+    {2, {"XM430-W350:2:1:57600", "XL-320:2:7:1000000", "Morvane:2:200:57600"}, {"7 XL-320 1000000", "1 XM430-W350 57600", "200 Morvane 57600"}},
 };
 constexpr int kDemoOffsetMs = 3;
 
@@ -29,12 +28,12 @@ TEST(ReplyAllowance, TheOfferCoversTheWorstDelayAndTheLatencyTimerWithTheMargin)
         int latencyMs;
         int offer;
     } cases[] = {
-        {-1.5, -1, kMeasureMarginMs},          // every reply within the allowance
-        {0.1, -1, 1 + kMeasureMarginMs},       // part of a millisecond counts as one
+        {-1.5, -1, kMeasureMarginMs},    // every reply within the allowance
+        {0.1, -1, 1 + kMeasureMarginMs}, // part of a millisecond counts as one
         {2.0, -1, 2 + kMeasureMarginMs},
-        {0.4, 16, 16 + kMeasureMarginMs},      // never below the adapter's latency timer
+        {0.4, 16, 16 + kMeasureMarginMs}, // never below the adapter's latency timer
         {20.3, 16, 21 + kMeasureMarginMs},
-        {9000, -1, 5000},                      // the menu's limit
+        {9000, -1, 5000}, // the menu's limit
     };
     for (const Case& c : cases)
         EXPECT_EQ(OfferedTimeOutOffset(c.worstBeyondMs, c.latencyMs), c.offer) << c.worstBeyondMs << " ms, latency " << c.latencyMs;
@@ -74,7 +73,7 @@ protected:
 
 TEST_F(QuickScan, FindsEveryDeviceOfTheDemoBusWithoutAsking)
 {
-    ServoSim& s = sim(demoDevices() + QStringList{"AX-12:1:9:666667"});   // not a listed setting
+    ServoSim& s = sim(demoDevices() + QStringList{"AX-12:1:9:666667"}); // not a listed setting
     for (const DemoBus& bus : kDemo) {
         SCOPED_TRACE(bus.protocol);
         writeSettings(QString("[SYS]\nPROTOCOL VERSION=%1\n").arg(bus.protocol));
@@ -92,7 +91,8 @@ TEST_F(QuickScan, FindsEveryDeviceOfTheDemoBusWithoutAsking)
     QFile ini(settingsFile);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
-    EXPECT_TRUE(text.contains(QRegularExpression("\\[VIRELO\\]\\r?\\nQUICKSCAN=1"))) << "the choice is kept:\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("\\[VIRELO\\]\\r?\\nQUICKSCAN=1"))) << "the choice is kept:\n"
+                                                                                     << text.toStdString();
 }
 
 TEST_F(QuickScan, TheMeasuredOffsetAndOneLessFindEveryDemoDevice)
@@ -113,7 +113,8 @@ TEST_F(QuickScan, TheMeasuredOffsetAndOneLessFindEveryDemoDevice)
         ASSERT_EQ(platform.boxes.size(), 1u);
         const QString text = platform.boxes[0].text;
         EXPECT_TRUE(text.startsWith("ID " + bus.rows[0].section(' ', 0, 0) + " at " + bus.rows[0].section(' ', 2, 2)
-            + " bps answered 20 of 20 pings.")) << text.toStdString();
+                                    + " bps answered 20 of 20 pings."))
+            << text.toStdString();
         const int measured = offered(text);
         ASSERT_GE(measured, kMeasureMarginMs) << text.toStdString();
         EXPECT_EQ(f.TimeOutOffset(), measured) << "Yes applies the offer";
@@ -132,7 +133,7 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     ServoSim& s = sim({"MX-28:1:3:57143", "AX-12:1:1:1000000"});
     TForm1& f = create();
     open(s, 1000000, 40);
-    ASSERT_TRUE(startMonitoring(1));   // the AX-12 on screen, the MX-28 measured
+    ASSERT_TRUE(startMonitoring(1)); // the AX-12 on screen, the MX-28 measured
     f.ShowDeviceList({{"3", "MX-28", "57143"}});
     platform.answers = {TMsgResult::No};
     f.ActionMeasureOffsetExecute();
@@ -143,7 +144,7 @@ TEST_F(QuickScan, MeasureAppliesNothingOnNoAndSaysWhenNobodyAnswers)
     EXPECT_TRUE(platform.boxes[0].text.startsWith("ID 3 at 57143 bps answered 20 of 20")) << "measured at the device's speed";
     EXPECT_EQ(f.COMUserBaudrate(), 1000000u) << "and back at the line's speed";
     ASSERT_TRUE(waitUntil([&] { return f.AssignedMMThreadAutUpdate(); })) << "the monitoring goes on";
-    ASSERT_EQ(s.control("set 1:1 25 1"), "ok");   // its LED
+    ASSERT_EQ(s.control("set 1:1 25 1"), "ok"); // its LED
     EXPECT_TRUE(waitUntil([&] { return f.Grid().Cell(2, rowOf(25)).startsWith("1 "); }))
         << "the AX-12's values follow again";
     f.ActionAutoUpdateStopExecute();

@@ -46,7 +46,7 @@ TEST_F(ReadAll, TheWindowsReadAllShowsWhatTheWaitingOneShows)
         int protocol;
         uint32_t speed;
         int id;
-        const char* modelBefore;   // chosen from the model menu first; "" = none
+        const char* modelBefore; // chosen from the model menu first; "" = none
         const char* expected;
     } cases[] = {
         {"an unknown table", 1, 57143, 3, "", "MX-28"},
@@ -75,7 +75,8 @@ TEST_F(ReadAll, TheWindowsReadAllShowsWhatTheWaitingOneShows)
         f.ReadAll();
         EXPECT_TRUE(f.ReadingAll()) << "the call comes back while the device is read";
         ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
-        EXPECT_EQ(shown(), waited) << shown().values.join(" | ").toStdString() << "\n" << waited.values.join(" | ").toStdString();
+        EXPECT_EQ(shown(), waited) << shown().values.join(" | ").toStdString() << "\n"
+                                   << waited.values.join(" | ").toStdString();
         EXPECT_TRUE(busLockFree());
 
         form.reset();
@@ -87,7 +88,7 @@ TEST_F(ReadAll, ClosingThePortEndsARunningReadAndFreesTheBus)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
-    open(s, 57143, 1500);   // each read of an absent ID waits more than a second
+    open(s, 57143, 1500); // each read of an absent ID waits more than a second
     f.TargetIdChanged(9);
     f.ReadAll();
     ASSERT_TRUE(waitUntil([&] { return f.CommLedColour() == colours::Yellow; })) << "the first read is on";
@@ -96,7 +97,7 @@ TEST_F(ReadAll, ClosingThePortEndsARunningReadAndFreesTheBus)
     EXPECT_FALSE(f.ReadingAll()) << "the close waited for the read's end";
     EXPECT_FALSE(f.comactive());
     EXPECT_TRUE(busLockFree());
-    waitUntil([] { return false; }, 100);   // nothing of the ended read comes later
+    waitUntil([] { return false; }, 100); // nothing of the ended read comes later
     EXPECT_EQ(f.CommLedColour(), colours::Green);
     EXPECT_EQ(f.StatusText(), "[]");
 }
@@ -110,7 +111,7 @@ TEST_F(ReadAll, NoAnswerIsSaidInTheStatusBarUntilAGoodRead)
         int protocol;
         uint32_t speed;
         QString device;
-        bool fromTheList;   // the absent device is a "Detected Devices" row
+        bool fromTheList; // the absent device is a "Detected Devices" row
     } cases[] = {
         {"protocol 1, Read All", 1, 57143, "AX-12:1:1:57143", false},
         {"protocol 2, Read All", 2, 57600, "XM430-W350:2:1:57600", false},

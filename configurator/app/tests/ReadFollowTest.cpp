@@ -12,12 +12,12 @@ TEST_F(Session, ReadAllFallsBackToTheDevicesOwnRow)
     TForm1& f = create();
     const struct {
         int protocol;
-        const char* chosen;    // the model laid out by hand before the read
-        const char* fault;     // a servo-sim control before the read, or none
-        const char* device;    // the row Read All ends with
+        const char* chosen; // the model laid out by hand before the read
+        const char* fault;  // a servo-sim control before the read, or none
+        const char* device; // the row Read All ends with
     } cases[] = {
-        {1, "MX-28", nullptr, "AX-12"},             // a longer table: the device answers with a range error
-        {1, "AX-12", "garbage 1:1", "AX-12"},       // a spoilt answer: read again with the image's model
+        {1, "MX-28", nullptr, "AX-12"},       // a longer table: the device answers with a range error
+        {1, "AX-12", "garbage 1:1", "AX-12"}, // a spoilt answer: read again with the image's model
         {2, "XM430-W350", nullptr, "XL-320"},
         {2, "XL-320", "garbage 2:1", "XL-320"},
     };

@@ -23,7 +23,7 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
     TForm1& f = create();
     open(s, 57143);
     f.Bus.Ping2 = silentBroadcast;
-    std::map<uint32_t, int, std::greater<>> progressAt;   // the progress each speed ended with
+    std::map<uint32_t, int, std::greater<>> progressAt; // the progress each speed ended with
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
         if (f.MMThreadScan)
@@ -53,8 +53,8 @@ TEST_F(Session, ProgressReachesHundredAtTheSlowestSpeed)
 TEST_F(Session, SpeedListsAndLimitsByProtocolAndOver3m)
 {
     const QStringList p1 = {"3000000", "2500000", "2250000", "2000000", "1500000", "1000000", "500000", "400000",
-        "250000", "200000", "125000", "117647", "115200", "100000", "80000", "62500", "57600", "57143", "50000",
-        "40000", "38462", "38400", "25000", "20000", "12500", "10000", "9600", "8000", "7843"};
+                            "250000", "200000", "125000", "117647", "115200", "100000", "80000", "62500", "57600", "57143", "50000",
+                            "40000", "38462", "38400", "25000", "20000", "12500", "10000", "9600", "8000", "7843"};
     const QStringList p2 = {"3000000", "2000000", "1000000", "115200", "57600", "9600"};
     const struct {
         bool over3m;
@@ -91,7 +91,7 @@ TEST_F(Session, ProtocolTwoOver3mScanFromTheTopStartsAtTheFastestEntry)
     }
     platform.boxes.clear();
 
-    std::vector<uint32_t> speeds;   // every line speed the port takes from here on
+    std::vector<uint32_t> speeds; // every line speed the port takes from here on
     const QObject listening;
     QObject::connect(&f, &TForm1::Changed, &listening, [&] {
         if (speeds.empty() || speeds.back() != f.COMUserBaudrate())

@@ -88,7 +88,7 @@ TEST_F(Scan, StopEndsTheThreadAtOnceAndPortCloseStopsIt)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
     TForm1& f = create();
-    open(s, 57143, 50);   // the default allowance: a pass takes many seconds
+    open(s, 57143, 50); // the default allowance: a pass takes many seconds
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
     waitUntil([] { return false; }, 200);
@@ -115,11 +115,11 @@ TEST_F(Scan, ListOrderAndTheSameDeviceTwice)
         m.Byte[4] = baud;
         return m;
     };
-    f.DeviceListColumnAdd(header(12, 7, 1));     // AX-12 ID 7 at 1000000
-    f.DeviceListColumnAdd(header(12, 5, 1));     // ID 5 at the same speed goes above it
-    f.DeviceListColumnAdd(header(12, 9, 34));    // slower: below
-    f.DeviceListColumnAdd(header(12, 5, 1));     // again: selected, not doubled
-    f.DeviceListColumnAdd(header(4242, 1, 1));   // unknown model: no row
+    f.DeviceListColumnAdd(header(12, 7, 1));   // AX-12 ID 7 at 1000000
+    f.DeviceListColumnAdd(header(12, 5, 1));   // ID 5 at the same speed goes above it
+    f.DeviceListColumnAdd(header(12, 9, 34));  // slower: below
+    f.DeviceListColumnAdd(header(12, 5, 1));   // again: selected, not doubled
+    f.DeviceListColumnAdd(header(4242, 1, 1)); // unknown model: no row
     ASSERT_EQ(f.DeviceList().size(), 3u);
     EXPECT_EQ(f.DeviceList()[0], (TDeviceListRow{"5", "AX-12", "1000000"}));
     EXPECT_EQ(f.DeviceList()[1], (TDeviceListRow{"7", "AX-12", "1000000"}));
@@ -140,7 +140,7 @@ TEST_F(Scan, SelectingARowReadsTheDeviceAndAFailedReadDeletesIt)
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");
     EXPECT_EQ(f.Grid().Cell(2, 4), "1") << "the ID cell is read";
     EXPECT_TRUE(f.DoEdit);
-    f.DeviceListSelect(2);   // nobody answers as ID 9
+    f.DeviceListSelect(2); // nobody answers as ID 9
     ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));
     EXPECT_EQ(platform.sounds.back(), TSound::Beep);
     ASSERT_EQ(f.DeviceList().size(), 2u);

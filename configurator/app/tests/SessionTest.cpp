@@ -110,7 +110,7 @@ TEST_F(Session, SettingsAreWrittenBackAtShutdown)
 // Failures nobody can prevent are told, once, in a box that names them.
 TEST_F(Session, SettingsThatCannotBeSavedAndAFailedStepAreTold)
 {
-    settingsFile = root.path() + "/gone/TARVIK.INI";   // the store never makes a folder
+    settingsFile = root.path() + "/gone/TARVIK.INI"; // the store never makes a folder
     TForm1& f = create();
     f.Steps.Queue([] { throw std::runtime_error("the map of model 99 is broken"); });
     ASSERT_TRUE(waitUntil([&] { return !platform.boxes.empty(); }, 10000));

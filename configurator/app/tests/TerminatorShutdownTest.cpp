@@ -20,11 +20,11 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
 
     const struct {
         int com;
-        uint8_t pins;   // the CBUS levels the board reads back
+        uint8_t pins; // the CBUS levels the board reads back
         virelo::TIFType type;
         const char* caption;
         bool checked;
-        const char* switchOff;   // what a click writes: the item was checked, so it switches off
+        const char* switchOff; // what a click writes: the item was checked, so it switches off
         const char* switchOn;
     } cases[] = {
         {63, 0x08, virelo::dxcIF_Z310, "Enable RS485 Terminator (Z310)", true, "bitmode 80 20", "bitmode 88 20"},
@@ -37,7 +37,7 @@ TEST_F(Session, TerminatorItemFollowsTheBoardBehindTheSelectedPort)
         f.ShowPorts({{QString("COM%1").arg(c.com), "FTDI", c.com}});
         f.SelectPort(0);
         ftdiBackend.pins = c.pins;
-        f.UpdatePopupZ310Term();   // the menu opens
+        f.UpdatePopupZ310Term(); // the menu opens
         EXPECT_EQ(f.SelectedPortNumber(), c.com);
         EXPECT_EQ(f.IFType(), c.type);
         EXPECT_TRUE(f.TerminatorEnabled());

@@ -46,7 +46,7 @@ TEST_F(VanishingPort, MidScanTheScanEndsWithThePort)
     open(s, 57143, 20);
     platform.answers = {TMsgResult::No};
     f.ScanToggleClicked(true);
-    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList().empty(); }));   // the thread goes on pinging
+    ASSERT_TRUE(waitUntil([&] { return !f.DeviceList().empty(); })); // the thread goes on pinging
     pull(s);
     EXPECT_EQ(f.MMThreadScan, nullptr);
     EXPECT_FALSE(f.LeftPanel().scanDown);

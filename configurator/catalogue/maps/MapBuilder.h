@@ -35,18 +35,21 @@ constexpr int reserved = 0;
 // Address column: one leading address, or the first and last address of a run.
 struct Addr {
     int first = 0;
-    int last = -1;  // -1: the line's own width from `first`
-    constexpr Addr(int address) : first(address) {}
-    constexpr Addr(int firstAddress, int lastAddress) : first(firstAddress), last(lastAddress) {}
+    int last = -1; // -1: the line's own width from `first`
+    constexpr Addr(int address)
+        : first(address) {}
+    constexpr Addr(int firstAddress, int lastAddress)
+        : first(firstAddress), last(lastAddress) {}
 };
 
 // Caption column. A run's items are numbered from `first`; a plain caption on a run repeats.
 struct Caption {
     const char* text = nullptr;
     int first = 0;
-    int last = -1;  // -1: not numbered
+    int last = -1; // -1: not numbered
     constexpr Caption() = default;
-    constexpr Caption(const char* caption) : text(caption) {}
+    constexpr Caption(const char* caption)
+        : text(caption) {}
     constexpr Caption(const char* stem, int firstNumber, int lastNumber)
         : text(stem), first(firstNumber), last(lastNumber) {}
     constexpr bool numbered() const { return last >= 0; }
@@ -58,8 +61,10 @@ constexpr Caption numbered(const char* stem, int first, int last) { return {stem
 struct Span {
     int lo = 0;
     int hi = 0;
-    constexpr Span(int value) : lo(value), hi(value) {}
-    constexpr Span(int low, int high) : lo(low), hi(high) {}
+    constexpr Span(int value)
+        : lo(value), hi(value) {}
+    constexpr Span(int low, int high)
+        : lo(low), hi(high) {}
 };
 struct Allowed {
     std::array<Span, 4> spans{Span(0), Span(0), Span(0), Span(0)};
@@ -82,8 +87,9 @@ struct Values {
     const std::string* list = nullptr;
     Allowed allowed;
     constexpr Values() = default;
-    constexpr Values(const std::string& names, Allowed allowedValues = {}) : list(&names), allowed(allowedValues) {}
-    Values(std::string&&, Allowed = {}) = delete;  // the entries keep a pointer to the shared list
+    constexpr Values(const std::string& names, Allowed allowedValues = {})
+        : list(&names), allowed(allowedValues) {}
+    Values(std::string&&, Allowed = {}) = delete; // the entries keep a pointer to the shared list
 };
 
 // Engineering value column: (v - offset) x gain, shown with format.
@@ -100,7 +106,7 @@ using ByteCaptions = std::array<const char*, 4>;
 
 struct MapLine {
     Addr at;
-    int bytes = 1;  // per item; `reserved` for reserved addresses
+    int bytes = 1; // per item; `reserved` for reserved addresses
     Caption caption;
     TItemsDest area = dsROM;
     TEditStype edit = edUint;

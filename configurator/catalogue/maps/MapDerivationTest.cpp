@@ -96,7 +96,7 @@ TEST(MapDerivation, BoardProtocol2MapsShiftTheProtocol1MapBehindModelInformation
 {
     struct Case {
         N protocol2, protocol1;
-        std::set<size_t> differing;  // protocol 2.0 addresses from 6 on
+        std::set<size_t> differing; // protocol 2.0 addresses from 6 on
     } cases[] = {
         {N::MemMapMorvane2, N::MemMapMorvane1, {8}},
         {N::MemMapMorvaneIMU2, N::MemMapMorvaneIMU1, {8}},

@@ -9,7 +9,7 @@ namespace tarvik::maps {
 
 struct MapIndexEntry {
     TMemMapName name;
-    size_t entries;  // MemMapInfoLength of every row using the map
+    size_t entries; // MemMapInfoLength of every row using the map
     TMemMap (*build)();
 };
 

@@ -236,8 +236,7 @@ TEST(MapBuilder, RefusesLinesThatBreakTheMapLayout)
 
 TEST(MapBuilder, RefusesChangesThatMissTheirItem)
 {
-    const MapLine base[] = {{0, 2, "Model Number", ROM, edHex, 0, 65535}, {2, 1, "ID", EEP, edUint, 0, 253},
-                            {3, 1, "Baudrate", EEP, edList, 0, 254, NamesBaudDX}};
+    const MapLine base[] = {{0, 2, "Model Number", ROM, edHex, 0, 65535}, {2, 1, "ID", EEP, edUint, 0, 253}, {3, 1, "Baudrate", EEP, edList, 0, 254, NamesBaudDX}};
     const TMemMap map = Expand("Test", base);
     const MapLine cutsTheModelNumber[] = {{1, 1, "X", ROM, edUint, 0, 1}};
     const MapLine leavesAGap[] = {{5, 1, "X", ROM, edUint, 0, 1}};

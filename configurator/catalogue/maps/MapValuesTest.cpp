@@ -143,8 +143,7 @@ TEST(MapValues, ReservedAddressesAreExactlyTheListedOnes)
         {N::MemMapXL320, join({{10}, range(19, 23), {29, 34, 43, 44, 48}})},
         {N::MemMapIRArray, {19, 22, 23, 38, 39, 45, 46}},
         {N::MemMapPRO, join({{10, 12, 561}, range(566, 585), range(590, 593), {619, 620}})},
-        {N::MemMapX2, join({range(14, 19), range(28, 30), range(56, 62), {66, 67}, range(71, 75), {86, 87},
-                            range(92, 99), range(147, 167), range(252, 577)})},
+        {N::MemMapX2, join({range(14, 19), range(28, 30), range(56, 62), {66, 67}, range(71, 75), {86, 87}, range(92, 99), range(147, 167), range(252, 577)})},
         {N::MemMapQuellin2, {15}},
         {N::MemMapZ285, {}},
     };
@@ -230,13 +229,26 @@ TEST(ValueLists, BaudListsNameTheSpeedsOfTheBaudRateRule)
         size_t n;
         const char* text;
     } lines[] = {
-        {&NamesBaudDX, 0, "2000000bps"}, {&NamesBaudDX, 1, "1000000bps"}, {&NamesBaudDX, 2, "666667bps"},
-        {&NamesBaudDX, 34, "57143bps"}, {&NamesBaudDX, 254, "7843bps"}, {&NamesBaudMX, 249, "8000bps"},
-        {&NamesBaudMX, 250, "2250000bps"}, {&NamesBaudMX, 251, "2500000bps"}, {&NamesBaudMX, 252, "3000000bps"},
-        {&NamesBaudMX, 253, "3500000bps"}, {&NamesBaudMX, 254, "4000000bps"}, {&NamesBaudPRO, 8, "10500000bps"},
-        {&NamesBaudPROP, 0, "9600bps"}, {&NamesBaudPROP, 8, "6000000bps"}, {&NamesBaudPROP, 9, "10500000bps"},
-        {&NamesOperatingModeX, 16, "PWM"}, {&NamesOperatingModePRO, 4, "Ex Position"}, {&NamesLedMode, 3, "pluse"},
-        {&NamesImuMode, 12, "NDOF"}, {&NamesExtPortMode, 3, "Output (OpenDrain)"},
+        {&NamesBaudDX, 0, "2000000bps"},
+        {&NamesBaudDX, 1, "1000000bps"},
+        {&NamesBaudDX, 2, "666667bps"},
+        {&NamesBaudDX, 34, "57143bps"},
+        {&NamesBaudDX, 254, "7843bps"},
+        {&NamesBaudMX, 249, "8000bps"},
+        {&NamesBaudMX, 250, "2250000bps"},
+        {&NamesBaudMX, 251, "2500000bps"},
+        {&NamesBaudMX, 252, "3000000bps"},
+        {&NamesBaudMX, 253, "3500000bps"},
+        {&NamesBaudMX, 254, "4000000bps"},
+        {&NamesBaudPRO, 8, "10500000bps"},
+        {&NamesBaudPROP, 0, "9600bps"},
+        {&NamesBaudPROP, 8, "6000000bps"},
+        {&NamesBaudPROP, 9, "10500000bps"},
+        {&NamesOperatingModeX, 16, "PWM"},
+        {&NamesOperatingModePRO, 4, "Ex Position"},
+        {&NamesLedMode, 3, "pluse"},
+        {&NamesImuMode, 12, "NDOF"},
+        {&NamesExtPortMode, 3, "Output (OpenDrain)"},
     };
     for (const auto& l : lines)
         EXPECT_EQ(DataListLine(*l.list, l.n), l.text) << DataListName(l.list) << " line " << l.n;

@@ -55,7 +55,7 @@ const std::string NamesBaudPROP = lines({"9600bps", "57600bps", "115200bps", "10
 const std::string NamesDriveMode = lines({"Master:Normal", "Master:Reverse", "Slave:Normal", "Slave:Reverse"});
 const std::string NamesControlModeXL = lines({"NON", "Wheel Mode", "Join Mode"});
 const std::string NamesOperatingModeX = lines({"Torque", "Velocity", "Reserved", "Position", "Ex Position", "Cur.&Pos"})
-                                        + "\n" + repeated("Reserved", 10) + "\nPWM";
+    + "\n" + repeated("Reserved", 10) + "\nPWM";
 const std::string NamesOperatingModePRO = lines({"Torque", "Velocity", "Reserved", "Position", "Ex Position"});
 const std::string NamesExtPortMode = lines({"Analog input", "Output (Pushpull)", "Input (PullUp)", "Output (OpenDrain)"});
 const std::string NamesPinMode = lines({"DIN", "DIN_PU", "DIN_PD", "DOUT", "DOUT_OC", "AIN", "PWM0", "PWM1", "PWM2",
@@ -76,15 +76,30 @@ std::string_view ValueListName(const std::string* list)
         const std::string* list;
         std::string_view name;
     };
-#define VALUE_LIST(name) Named{&(name), #name}
+#define VALUE_LIST(name) \
+    Named { &(name), #name }
     static const Named kNamed[] = {
-        VALUE_LIST(NamesOffOn), VALUE_LIST(NamesUnlockLock), VALUE_LIST(NamesStatusReturn),
-        VALUE_LIST(NamesBaudDX), VALUE_LIST(NamesBaudMX), VALUE_LIST(NamesBaudX), VALUE_LIST(NamesBaudPRO),
-        VALUE_LIST(NamesBaudPROP), VALUE_LIST(NamesDriveMode), VALUE_LIST(NamesControlModeXL),
-        VALUE_LIST(NamesOperatingModeX), VALUE_LIST(NamesOperatingModePRO), VALUE_LIST(NamesExtPortMode),
-        VALUE_LIST(NamesPinMode), VALUE_LIST(NamesImuMode), VALUE_LIST(NamesAxisPlace),
-        VALUE_LIST(NamesEnableControl), VALUE_LIST(NamesOffOnStat), VALUE_LIST(NamesLedMode),
-        VALUE_LIST(NamesOutputMode), VALUE_LIST(NamesAccelRange),
+        VALUE_LIST(NamesOffOn),
+        VALUE_LIST(NamesUnlockLock),
+        VALUE_LIST(NamesStatusReturn),
+        VALUE_LIST(NamesBaudDX),
+        VALUE_LIST(NamesBaudMX),
+        VALUE_LIST(NamesBaudX),
+        VALUE_LIST(NamesBaudPRO),
+        VALUE_LIST(NamesBaudPROP),
+        VALUE_LIST(NamesDriveMode),
+        VALUE_LIST(NamesControlModeXL),
+        VALUE_LIST(NamesOperatingModeX),
+        VALUE_LIST(NamesOperatingModePRO),
+        VALUE_LIST(NamesExtPortMode),
+        VALUE_LIST(NamesPinMode),
+        VALUE_LIST(NamesImuMode),
+        VALUE_LIST(NamesAxisPlace),
+        VALUE_LIST(NamesEnableControl),
+        VALUE_LIST(NamesOffOnStat),
+        VALUE_LIST(NamesLedMode),
+        VALUE_LIST(NamesOutputMode),
+        VALUE_LIST(NamesAccelRange),
     };
 #undef VALUE_LIST
     for (const Named& n : kNamed)

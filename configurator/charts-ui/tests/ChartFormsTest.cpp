@@ -49,7 +49,7 @@ TEST_F(ChartForms, TheWheelJogsTheServoAndSpringsBackWhenLetGo)
 
     // A mouse-wheel notch is ten steps.
     QWheelEvent notch(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(wheel, &notch);
     EXPECT_EQ(wheel->value(), 10);
     windows.MainWindowClosing();

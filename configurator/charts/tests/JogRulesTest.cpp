@@ -33,12 +33,12 @@ TEST(JogRules, ModeFollowsTheAngleLimitsOrTheOperatingMode)
         uint8_t op;
         TJogMode mode;
     } cases[] = {
-        {1, 29, 0, 0, 0, jmSpeed},          // MX-28, both limits 0: wheel
+        {1, 29, 0, 0, 0, jmSpeed}, // MX-28, both limits 0: wheel
         {1, 310, 4095, 4095, 0, jmMultiTurn},
         {1, 12, 0, 1023, 0, jmPosition},
-        {1, 12, 1023, 0, 0, jmNone},        // limits crossed
+        {1, 12, 1023, 0, 0, jmNone}, // limits crossed
         {1, 12, 300, 300, 0, jmNone},
-        {1, 16434, 5, 0, 0, jmPosition},    // boards always move a position
+        {1, 16434, 5, 0, 0, jmPosition}, // boards always move a position
         {2, 350, 0, 0, 1, jmSpeed},
         {2, 350, 0, 0, 2, jmPosition},
         {2, 350, 0, 0, 3, jmNone},
@@ -47,9 +47,9 @@ TEST(JogRules, ModeFollowsTheAngleLimitsOrTheOperatingMode)
         {2, 54024, 0, 0, 3, jmPosition},
         {2, 54024, 0, 0, 4, jmExtended},
         {2, 54024, 0, 0, 5, jmNone},
-        {2, 1020, 0, 0, 3, jmNone},         // XM430: no jog
-        {1, 13, 0, 0, 0, jmNone},           // AX-S1
-        {2, 29, 0, 0, 1, jmNone},           // the model number under the other protocol
+        {2, 1020, 0, 0, 3, jmNone}, // XM430: no jog
+        {1, 13, 0, 0, 0, jmNone},   // AX-S1
+        {2, 29, 0, 0, 1, jmNone},   // the model number under the other protocol
     };
     for (const Case& c : cases)
         EXPECT_EQ(JogMode(c.protocol, c.model, limits(c.cw, c.ccw, c.op)), c.mode) << c.protocol << ":" << c.model;
@@ -72,7 +72,7 @@ TEST(JogRules, GoalItemsPerModeAndModelGroup)
         {jmSpeed, 2, 350, TJogItem{32, 2, C::SignMagnitude}},
         {jmSpeed, 2, 54024, TJogItem{600, 4, C::TwosComplement}},
         {jmMultiTurn, 1, 310, TJogItem{30, 2, C::TwosComplement}},
-        {jmMultiTurn, 1, 12, std::nullopt},  // only the MX rows turn many times
+        {jmMultiTurn, 1, 12, std::nullopt}, // only the MX rows turn many times
         {jmTorque, 1, 320, TJogItem{71, 2, C::SignMagnitude}},
         {jmTorque, 2, 54024, TJogItem{604, 2, C::TwosComplement}},
         {jmTorque, 1, 12, std::nullopt},
@@ -200,7 +200,7 @@ TEST(JogRules, GoalsStopAtTheirLimits)
 
 TEST(JogRules, AnUnknownRangeCommandsNothing)
 {
-    const TJogRanges mx28 = JogRangesOf(row("MX-28", 1));  // no torque range
+    const TJogRanges mx28 = JogRangesOf(row("MX-28", 1)); // no torque range
     TJogAxis torque{5, 5};
     EXPECT_FALSE(JogStep(jmTorque, 100, mx28, torque));
     EXPECT_EQ(torque.accumulator, 5);
@@ -216,10 +216,10 @@ TEST(JogRules, ChartPercentagesPerModelGroup)
     const TJogRanges mx28 = JogRangesOf(row("MX-28", 1));
     TDXAXRXMemoryMap m;
     m.setU16(30, 2048);
-    m.setU16(32, 0x0400 | 512);   // -512
+    m.setU16(32, 0x0400 | 512); // -512
     m.setU16(36, 4095);
     m.setU16(38, 1023);
-    m.setU16(40, 0x0400 | 1023);  // -1023
+    m.setU16(40, 0x0400 | 1023); // -1023
     m.setU16(68, 3072);
     TJogSample s = JogSample(1, 29, jmPosition, m, mx28);
     EXPECT_NEAR(s.positionGoal, 2048 * 100.0 / 4095, 1e-9);
@@ -242,7 +242,10 @@ TEST(JogRules, ChartPercentagesPerModelGroup)
     // PRO: signed 4-byte values; no torque range in the catalogue, so no current either.
     const TJogRanges h54 = JogRangesOf(row("H54-200-S500-R", 2));
     TDXAXRXMemoryMap p;
-    p.Byte[596] = 0xAF; p.Byte[597] = 0x2B; p.Byte[598] = 0xFC; p.Byte[599] = 0xFF;  // -250961
+    p.Byte[596] = 0xAF;
+    p.Byte[597] = 0x2B;
+    p.Byte[598] = 0xFC;
+    p.Byte[599] = 0xFF; // -250961
     p.setU16(621, 100);
     s = JogSample(2, 54024, jmPosition, p, h54);
     EXPECT_DOUBLE_EQ(s.positionGoal, -100);

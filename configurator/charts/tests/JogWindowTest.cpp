@@ -220,7 +220,7 @@ TEST_F(Jog, StartingTheChartWithThePortClosedLeavesTheButtonAtStart)
 TEST_F(Jog, EachSeriesKeepsItsLast200PointsAndRepaintsEveryFifthUpdate)
 {
     TForm1& f = create();
-    f.SelectCurrentDevice(29);  // an MX-28 row, limits 0..4095: position mode
+    f.SelectCurrentDevice(29); // an MX-28 row, limits 0..4095: position mode
     f.CurrentDevice.CtrlTable.setU16(8, 4095);
     f.CurrentDevice.CtrlTable.setU16(36, 4095);
     TJogWindow w(f);

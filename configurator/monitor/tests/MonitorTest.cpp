@@ -75,7 +75,7 @@ using Rows = std::vector<std::vector<std::string>>;
 struct TExchangeCase {
     const char* name;
     int protocol;
-    const char* device;       // ID 1; ID 9 is silent
+    const char* device; // ID 1; ID 9 is silent
     uint16_t ledAddress;
     Rows expected;
 };
@@ -83,24 +83,8 @@ struct TExchangeCase {
 TEST(PacketMonitor, ShowsPingReadWriteAndASilentIdOnBothProtocols)
 {
     const TExchangeCase cases[] = {
-        {"protocol 1.0", 1, "AX-12:1:1:1000000", 25,
-         {{"TX", "1", "Ping", "", "", "", "", "good"},
-          {"RX", "1", "Ping", "", "", "", "", "good"},
-          {"TX", "1", "Read", "", "0", "9", "00 09", "good"},
-          {"RX", "1", "Read", "", "0", "9", "0C 00 26 01 01 FA 00 00 FF", "good"},
-          {"TX", "1", "Write", "", "25", "1", "19 01", "good"},
-          {"RX", "1", "Write", "", "", "", "", "good"},
-          {"TX", "9", "Ping", "", "", "", "", "good"},
-          {"RX", "9", "Ping", "time-out", "", "", "", ""}}},
-        {"protocol 2.0", 2, "XM430-W350:2:1:1000000", 65,
-         {{"TX", "1", "Ping", "", "", "", "", "good"},
-          {"RX", "1", "Ping", "", "", "", "FC 03 26", "good"},
-          {"TX", "1", "Read", "", "0", "9", "00 00 09 00", "good"},
-          {"RX", "1", "Read", "", "0", "9", "FC 03 00 00 00 00 26 01 03", "good"},
-          {"TX", "1", "Write", "", "65", "1", "41 00 01", "good"},
-          {"RX", "1", "Write", "", "", "", "", "good"},
-          {"TX", "9", "Ping", "", "", "", "", "good"},
-          {"RX", "9", "Ping", "time-out", "", "", "", ""}}},
+        {"protocol 1.0", 1, "AX-12:1:1:1000000", 25, {{"TX", "1", "Ping", "", "", "", "", "good"}, {"RX", "1", "Ping", "", "", "", "", "good"}, {"TX", "1", "Read", "", "0", "9", "00 09", "good"}, {"RX", "1", "Read", "", "0", "9", "0C 00 26 01 01 FA 00 00 FF", "good"}, {"TX", "1", "Write", "", "25", "1", "19 01", "good"}, {"RX", "1", "Write", "", "", "", "", "good"}, {"TX", "9", "Ping", "", "", "", "", "good"}, {"RX", "9", "Ping", "time-out", "", "", "", ""}}},
+        {"protocol 2.0", 2, "XM430-W350:2:1:1000000", 65, {{"TX", "1", "Ping", "", "", "", "", "good"}, {"RX", "1", "Ping", "", "", "", "FC 03 26", "good"}, {"TX", "1", "Read", "", "0", "9", "00 00 09 00", "good"}, {"RX", "1", "Read", "", "0", "9", "FC 03 00 00 00 00 26 01 03", "good"}, {"TX", "1", "Write", "", "65", "1", "41 00 01", "good"}, {"RX", "1", "Write", "", "", "", "", "good"}, {"TX", "9", "Ping", "", "", "", "", "good"}, {"RX", "9", "Ping", "time-out", "", "", "", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,9 +121,7 @@ TEST(PacketMonitor, ShowsABadChecksumAndBytesThatAreNoPacket)
     for (int protocol : {1, 2}) {
         SCOPED_TRACE(protocol);
         TBench bench;
-        ASSERT_TRUE(bench.open(protocol, {protocol == 1 ? "AX-12:1:1:1000000" : "XM430-W350:2:1:1000000",
-                                          protocol == 1 ? "AX-12:1:2:1000000:corrupt=1/checksum"
-                                                        : "XM430-W350:2:2:1000000:corrupt=1/checksum"}));
+        ASSERT_TRUE(bench.open(protocol, {protocol == 1 ? "AX-12:1:1:1000000" : "XM430-W350:2:1:1000000", protocol == 1 ? "AX-12:1:2:1000000:corrupt=1/checksum" : "XM430-W350:2:2:1000000:corrupt=1/checksum"}));
         TPacketMonitor monitor(bench.lib);
         ASSERT_TRUE(monitor.Start());
         uint16_t err = 0;
@@ -269,7 +251,7 @@ TEST(PacketMonitor, SavesTheFilteredRowsAsCsvAndSaysWhyASaveFailed)
     };
     const TFilterCase filters[] = {
         {{2, std::nullopt}, 4},
-        {{std::nullopt, uint8_t{0x02}}, 4},     // Read: requests and their answers
+        {{std::nullopt, uint8_t{0x02}}, 4}, // Read: requests and their answers
         {{1, uint8_t{0x01}}, 2},
         {{7, std::nullopt}, 0},
     };
@@ -285,7 +267,7 @@ TEST(PacketMonitor, SavesTheFilteredRowsAsCsvAndSaysWhyASaveFailed)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 4);   // header, two rows, the empty rest after the last CR LF
+    ASSERT_EQ(lines.size(), 4); // header, two rows, the empty rest after the last CR LF
     EXPECT_EQ(lines[0], "Time (ms),Dir,Protocol,ID,Instruction,Error,Address,Length,Parameters,Checksum,Reply (ms)\r");
     EXPECT_TRUE(lines[1].contains(",TX,1.0,2,Read,,3,1,03 01,good,\r")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(",RX,1.0,2,Read,,3,1,")) << lines[2].toStdString();

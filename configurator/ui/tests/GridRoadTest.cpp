@@ -89,14 +89,14 @@ TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)
 {
     const struct {
         int protocol;
-        const char* device;   // servo-sim's P:ID
+        const char* device; // servo-sim's P:ID
         const char* model;
         int address;
         const char* typed;
         qint64 held;
         int beeps;
     } cases[] = {
-        {1, "1:1", "AX-12", 30, "1100", 1023, 1},             // Goal Position 0..1023
+        {1, "1:1", "AX-12", 30, "1100", 1023, 1}, // Goal Position 0..1023
         {1, "1:1", "AX-12", 30, "700", 700, 0},
         {2, "2:7", "XL-320", 5, "300", 254, 1},               // Return Delay Time 0..254
         {2, "2:7", "XL-320", 25, "9", 7, 1},                  // LED 0..7
@@ -121,7 +121,7 @@ TEST_F(Road, TypedNumbersOutsideTheRangeAreClampedWithABeepThenWritten)
             ASSERT_TRUE(f.EditorOpen()) << "a typed digit opens the editor";
             key(Qt::Key_Return);
             ASSERT_TRUE(waitUntil([&] { return !f.EditorOpen(); }, 5000));
-            EXPECT_EQ(held(s, c.device, c.address), c.held < 0 ? c.held & 0xFFFFFFFF : c.held);   // the bytes as unsigned
+            EXPECT_EQ(held(s, c.device, c.address), c.held < 0 ? c.held & 0xFFFFFFFF : c.held); // the bytes as unsigned
             EXPECT_EQ(platform.count(TSound::Beep), c.beeps);
             EXPECT_EQ(f.Grid().Cell(2, rowOf(c.address)).section(' ', 0, 0), QString::number(c.held))
                 << f.Grid().Cell(2, rowOf(c.address)).toStdString();
@@ -139,16 +139,16 @@ TEST_F(Road, TheHexEditorTakesOnlyHexDigitsAsTheyAreTyped)
     load(1);
     const struct {
         const char* typed;
-        const char* shown;   // what the editor holds
+        const char* shown; // what the editor holds
         qint64 held;
     } cases[] = {
-        {"zz7f", "7f", 0x7F},      // the letters that are no digit are refused, not the whole entry
+        {"zz7f", "7f", 0x7F}, // the letters that are no digit are refused, not the whole entry
         {"0x1g5", "0x15", 0x15},
         {"x3", "3", 0x03},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        goTo(17);   // Alarm LED
+        goTo(17); // Alarm LED
         key(Qt::Key_F2);
         auto* line = editor<QLineEdit>();
         ASSERT_NE(line, nullptr);
@@ -166,7 +166,7 @@ TEST_F(Road, ListEditorsOfferOnlyTheValuesTheModelAllows)
     TForm1& f = start(s, 2, 1000000);
     load(7);
     ASSERT_EQ(f.CurrentDevice.DeviceInfo.name, "XL-320");
-    s.control("set 2:7 11 1");   // wheel mode
+    s.control("set 2:7 11 1"); // wheel mode
     f.ActionReadAllExecute();
     const struct {
         int address;
@@ -278,11 +278,15 @@ TEST_F(Road, TabLeavesTheGridAndCaptionClicksMakeTheValueCurrent)
 
     // a press on the caption (or address) of any row of a merged item makes its value current
     const struct {
-        int address;   // the row pressed
+        int address; // the row pressed
         int column;
-        int value;     // the item whose value becomes current
+        int value; // the item whose value becomes current
     } presses[] = {
-        {31, 1, 30}, {31, 0, 30}, {30, 1, 30}, {25, 1, 25}, {1, 1, 0},
+        {31, 1, 30},
+        {31, 0, 30},
+        {30, 1, 30},
+        {25, 1, 25},
+        {1, 1, 0},
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(std::to_string(p.address) + ":" + std::to_string(p.column));
@@ -339,7 +343,7 @@ TEST_F(Road, DeviceListRowsLoadOnClickEvenWhenHighlightedAndOnEnter)
     EXPECT_EQ(grid()->rowAt(0), 0);
 
     // Enter on a row reads that device again
-    s.control("set 2:1 65 1");   // LED on
+    s.control("set 2:1 65 1"); // LED on
     list->setFocus();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }));

@@ -80,9 +80,9 @@ TEST_F(LeftPanel, ProtocolSwitchLeavesNoValueOfTheOtherProtocolsDevice)
 {
     const struct {
         int from;
-        const char* shown;   // the device on screen before the switch
+        const char* shown; // the device on screen before the switch
         int to;
-        const char* next;    // the device Read All finds after it
+        const char* next; // the device Read All finds after it
     } cases[] = {
         {1, "AX-12", 2, "XM430-W350"},
         {2, "XM430-W350", 1, "AX-12"},
@@ -101,7 +101,7 @@ TEST_F(LeftPanel, ProtocolSwitchLeavesNoValueOfTheOtherProtocolsDevice)
         EXPECT_EQ(shownValues().join(" | ").toStdString(), "") << "values of the " << c.shown << " in the new layout";
         EXPECT_EQ(f.CurrentDevice.DeviceInfo.modelno, 0);
         EXPECT_EQ(std::count(f.CurrentDevice.CtrlTable.Byte.begin(), f.CurrentDevice.CtrlTable.Byte.end(), 0),
-            static_cast<long>(f.CurrentDevice.CtrlTable.Byte.size()));
+                  static_cast<long>(f.CurrentDevice.CtrlTable.Byte.size()));
         EXPECT_EQ(window->DeviceList()->topLevelItemCount(), 0);
 
         // the port opened again shows nothing until the device of the new protocol is read
@@ -140,7 +140,7 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     ServoSim& s = sim({"XM430-W350:2:1:1000000", "XL-320:2:7:1000000"});
     TForm1& f = start(s, 2);
     QTreeWidget* list = window->DeviceList();
-    window->findChild<QCheckBox*>()->click();   // "Adv. Ping": a broadcast scan
+    window->findChild<QCheckBox*>()->click(); // "Adv. Ping": a broadcast scan
     ASSERT_TRUE(f.AdvPing());
     platform.answers = {TMsgResult::No};
     click(button("Scan Start"));
@@ -167,14 +167,14 @@ TEST_F(LeftPanel, ClicksBesideTheDeviceRowsKeepTheCurrentDeviceHighlighted)
     } gestures[] = {
         {"click below the rows", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty); }},
         {"double click below the rows",
-            [&] {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
-                QTest::mousePress(list->viewport(), Qt::LeftButton, {}, empty);
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, empty);
-                QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, empty);
-            }},
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, empty);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, empty);
+             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, empty);
+         }},
         {"Ctrl+click on the highlighted row",
-            [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, xm); }},
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, xm); }},
     };
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.gesture);
@@ -211,9 +211,9 @@ TEST_F(LeftPanel, ChartWindowsChartOnlyTheKindOfDeviceTheyAreFor)
         std::function<qsizetype()> points;
     } windows[] = {
         {"AX-S1 Trend...", 1, 0, [&] { return window->findChild<TTrendForm*>()->StartButton(); },
-            [&] { return window->findChild<TTrendForm*>()->Logic.Series[0].points.size(); }},
+         [&] { return window->findChild<TTrendForm*>()->Logic.Series[0].points.size(); }},
         {"Servo Jog...", 0, 1, [&] { return window->findChild<TJogForm*>()->StartButton(); },
-            [&] { return window->findChild<TJogForm*>()->Logic.Series[1].points.size(); }},
+         [&] { return window->findChild<TJogForm*>()->Logic.Series[1].points.size(); }},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.entry);

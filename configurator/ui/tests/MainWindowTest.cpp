@@ -101,7 +101,8 @@ TEST_F(Window, PopupMenuHoldsItsItemsInOrder)
     TMainWindow window(f);
     QStringList texts;
     for (QAction* a : window.LeftPanelMenu()->actions())
-        texts << (a->isSeparator() ? QString("-") : a->menu() ? a->menu()->title() : a->text());
+        texts << (a->isSeparator() ? QString("-") : a->menu() ? a->menu()->title()
+                                                              : a->text());
     ASSERT_EQ(texts.size(), 11);
     EXPECT_EQ(texts.mid(2), QStringList({"-", "", "-", "Protocol", "Fix Baudrate", "-", "Servo Jog...", "AX-S1 Trend...", "Packet Monitor..."}));
 }

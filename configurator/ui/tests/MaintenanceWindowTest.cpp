@@ -53,7 +53,7 @@ protected:
 TEST_F(MaintenanceWindow, AutoUpdateOnAnAbsentDeviceKeepsTheWindowWorking)
 {
     ServoSim& s = sim({"AX-12:1:1:57143"});
-    TForm1& f = start(s, 9, 1500);   // each read of the absent ID waits more than a second
+    TForm1& f = start(s, 9, 1500); // each read of the absent ID waits more than a second
     countTurnsWhile([&] { return f.Monitoring() && !f.AssignedMMThreadAutUpdate(); });
     BoxUser user;
     FreezeGuard guard("the window froze starting Auto Update", simPids());
@@ -116,7 +116,7 @@ TEST_F(MaintenanceWindow, PullingTheAdapterDuringAResetsWaitNeitherFreezesNorCra
     ASSERT_TRUE(waitUntil([&] { return reset.Waiting() == TMaintenanceStage::ResetRestart; }, 30000));
     ASSERT_EQ(s.control("unplug"), "ok");
     ASSERT_TRUE(waitUntil([&] { return !f.PortButtonDown(); }, 30000));
-    waitUntil([] { return false; }, TMaintenance::kRestartMs + 200);   // past the restart's end
+    waitUntil([] { return false; }, TMaintenance::kRestartMs + 200); // past the restart's end
     EXPECT_EQ(reset.Waiting(), TMaintenanceStage::Idle);
     EXPECT_EQ(f.StatusText(), QString("[Device] COM%1 Close").arg(s.number));
     EXPECT_EQ(user.seen, QStringList{kResetConfirm}) << user.seen.join(" | ").toStdString();

@@ -66,8 +66,8 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
 {
     const struct {
         const char* fault;
-        bool noticed;       // the system reports the adapter gone, and the port closes
-        const char* cure;   // brings the device back; empty: the port is gone
+        bool noticed;     // the system reports the adapter gone, and the port closes
+        const char* cure; // brings the device back; empty: the port is gone
     } cases[] = {{"silence 1:1", false, "revive 1:1"}, {"unplug", false, ""}, {"unplug", true, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.noticed ? ", noticed" : ""));
@@ -79,7 +79,7 @@ TEST_F(Notice, MonitoringThatEndsWithoutTheUserGreysTheValuesAndSaysSo)
         f.TargetIdChanged(1);
         // noticed: the port closes long before 21 slow cycles could fail
         f.SetAutoUpdateDelayMenu(c.noticed ? 1000 : 1);
-        QApplication::processEvents();   // the left panel enables on the open port
+        QApplication::processEvents(); // the left panel enables on the open port
         QPushButton* autoUpdate = findButton(window, "&Auto Update");
         QTest::mouseClick(autoUpdate, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms") && autoUpdate->isChecked(); }));
@@ -119,8 +119,8 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         const char* device;
         int protocol, speed, address;
         const char* typed;
-        const char* alarm;     // the protocol-1 indicator of the refusal, or none
-        const char* p2Error;   // the protocol-2 error text of the refusal, or none
+        const char* alarm;   // the protocol-1 indicator of the refusal, or none
+        const char* p2Error; // the protocol-2 error text of the refusal, or none
     } cases[] = {
         {"AX-12:1:1:1000000", 1, 1000000, 30, "700", "3", nullptr},
         {"XM430-W350:2:1:57600", 2, 57600, 116, "2000", nullptr, "Data Range Error"},
@@ -135,7 +135,7 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         open(s, static_cast<uint32_t>(c.speed));
         f.TargetIdChanged(1);
         f.SetAutoUpdateDelayMenu(1);
-        QApplication::processEvents();   // the left panel enables on the open port
+        QApplication::processEvents(); // the left panel enables on the open port
         QTest::mouseClick(findButton(window, "&Auto Update"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); }));
         QLabel* p2Error = nullptr;
@@ -186,7 +186,7 @@ TEST_F(Notice, ModelMenuListsEachNameOnceGroupedByFamily)
 {
     const struct {
         int protocol;
-        const char* family;   // where `name` is found
+        const char* family; // where `name` is found
         const char* name;
     } cases[] = {{1, "Sensors", "AX-S1"}, {2, "PRO+", "H54P-200-S500-RA"}, {2, "X", "XM430-W350"}};
     for (const auto& c : cases) {

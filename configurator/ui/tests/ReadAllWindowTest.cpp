@@ -93,7 +93,7 @@ TEST_F(ReadAllWindow, PullingTheAdapterDuringReadAllNeitherFreezesNorCrashes)
     QTest::mouseClick(button("Port &Open"), Qt::LeftButton);
     ASSERT_TRUE(f.comactive());
     f.TargetIdChanged(1);
-    QApplication::processEvents();   // the panel's buttons come back
+    QApplication::processEvents(); // the panel's buttons come back
     QTest::mouseClick(button("&Read All"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !f.ReadingAll(); }, 30000));
     EXPECT_EQ(f.CurrentDevice.DeviceInfo.name, "AX-12");

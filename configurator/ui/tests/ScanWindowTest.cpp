@@ -47,7 +47,8 @@ TEST_F(ScanWindow, PullingTheAdapterMidScanClosesThePortWithoutAWarning)
 }
 
 // How the user ends the warning box that was up while the adapter went.
-enum class BoxEnd { OkButton, Sigterm };
+enum class BoxEnd { OkButton,
+                    Sigterm };
 
 class ScanWarningWhilePulled : public ScanWindow, public ::testing::WithParamInterface<BoxEnd> {};
 
@@ -72,7 +73,7 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
             EXPECT_EQ(s.control("unplug"), "ok");
         }
         if (f.PortButtonDown())
-            return QMessageBox::NoButton;   // still reading it
+            return QMessageBox::NoButton; // still reading it
         if (!closedUnderTheBox) {
             closedUnderTheBox = true;
             if (GetParam() == BoxEnd::Sigterm)
@@ -101,12 +102,13 @@ TEST_P(ScanWarningWhilePulled, ThePortClosesUnderTheBoxAndNothingWaitsForIt)
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(ini.readAll());
         for (const char* key : {"BAUD=4000000", "OVER3M=1", "PROTOCOL VERSION=1", "[FORM]"})
-            EXPECT_TRUE(text.contains(key)) << key << " in\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(key)) << key << " in\n"
+                                            << text.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScanWarningWhilePulled, ::testing::Values(BoxEnd::OkButton, BoxEnd::Sigterm),
-    [](const ::testing::TestParamInfo<BoxEnd>& end) { return end.param == BoxEnd::OkButton ? "OkButton" : "Sigterm"; });
+                         [](const ::testing::TestParamInfo<BoxEnd>& end) { return end.param == BoxEnd::OkButton ? "OkButton" : "Sigterm"; });
 
 TEST_F(ScanWindow, EveryBusCommandWaitsForTheScanToEnd)
 {

@@ -22,7 +22,7 @@ namespace {
 TEST_F(Session, StoredPlacementComesBackInsideTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
-    const int right = screen.left() + screen.width();    // first column past the screen
+    const int right = screen.left() + screen.width(); // first column past the screen
     const int bottom = screen.top() + screen.height();
     const struct {
         const char* what;
@@ -94,7 +94,7 @@ TEST_F(Session, DeviceListShowsEveryIdNameAndSpeedWhole)
     const QFontMetrics metrics(list->font());
     const struct {
         std::vector<TDeviceListRow> rows;
-        bool allInSight;   // no sideways scrolling needed
+        bool allInSight; // no sideways scrolling needed
     } cases[] = {
         {{{"253", "XM430-W350", "10500000"}, {"100", "AX-S1", "57143"}, {"7", "XL-320", "1000000"}}, true},
         {{{"200", "MorvanewithIMU", "57600"}, {"1", longest, "4500000"}}, false},
@@ -132,18 +132,18 @@ TEST_F(Session, DraggingByTheLeftPanelKeepsTheWindowTenPixelsInside)
         {{screen.width(), -500}, {screen.left() + screen.width() - window.frameGeometry().width() - 10, screen.top() + 10}},
     };
     QWidget* panel = window.LeftPanel();
-    const QPoint grip(2, 2);   // the panel's own background, inside its margin
+    const QPoint grip(2, 2); // the panel's own background, inside its margin
     for (const auto& c : cases) {
         window.move(start);
         const QPoint from = panel->mapToGlobal(grip);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(grip), QPointF(grip), QPointF(from), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &press);
         QMouseEvent drag(QEvent::MouseMove, QPointF(grip + c.by), QPointF(grip + c.by), QPointF(from + c.by),
-            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &drag);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip + c.by), QPointF(grip + c.by),
-            QPointF(from + c.by), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                            QPointF(from + c.by), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &release);
         const QPoint at = window.frameGeometry().topLeft();
         EXPECT_EQ(at, c.at) << at.x() << "," << at.y() << " instead of " << c.at.x() << "," << c.at.y();
@@ -153,7 +153,7 @@ TEST_F(Session, DraggingByTheLeftPanelKeepsTheWindowTenPixelsInside)
 TEST_F(Session, TerminatorItemOfThePopupMenuSwitchesTheBoard)
 {
     const QString sys = root.path() + "/sys";
-    ftdiPort(sys, "ttyUSB30", 1, 1, 4);   // COM63 by the fixed port map
+    ftdiPort(sys, "ttyUSB30", 1, 1, 4); // COM63 by the fixed port map
     ftdiBackend.devices = {{1, 4, "Z310"}};
     ftdiBackend.pins = 0x00;
     useFixtureSysfs(sys);

@@ -9,13 +9,15 @@
 namespace tarvik::testing {
 namespace {
 
-enum class Leave { Tab, Click, Enter };
+enum class Leave { Tab,
+                   Click,
+                   Enter };
 
 struct TypedSpeed {
     int protocol;
     const char* typed;
     Leave leave;
-    bool applied;   // else refused with the warning (an unreadable text is neither)
+    bool applied; // else refused with the warning (an unreadable text is neither)
 };
 
 class SpeedBox : public WindowSession {
@@ -65,8 +67,9 @@ TEST_F(SpeedBox, ATypedSpeedIsAppliedOrRefusedHoweverTheBoxIsLeft)
     };
     ServoSim& s = sim({"AX-12:1:1:1000000", "XL-320:2:7:1000000"});
     for (const TypedSpeed& c : cases) {
-        SCOPED_TRACE(QString("protocol %1, %2, left by %3").arg(c.protocol).arg(c.typed)
-                .arg(c.leave == Leave::Tab ? "Tab" : c.leave == Leave::Click ? "a click" : "Enter").toStdString());
+        SCOPED_TRACE(QString("protocol %1, %2, left by %3").arg(c.protocol).arg(c.typed).arg(c.leave == Leave::Tab ? "Tab" : c.leave == Leave::Click ? "a click"
+                                                                                                                                                     : "Enter")
+                         .toStdString());
         QComboBox* box = openAt1000000(s, c.protocol);
         ASSERT_NE(box, nullptr);
         BoxUser user;

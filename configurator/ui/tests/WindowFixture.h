@@ -73,7 +73,7 @@ public:
         timer_.start();
     }
     std::function<QMessageBox::StandardButton(QMessageBox&)> answer = [](QMessageBox&) { return QMessageBox::Ok; };
-    QStringList seen;   // the text of every box that came up, in order
+    QStringList seen; // the text of every box that came up, in order
     bool up() const { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }
 
 private:
@@ -142,7 +142,7 @@ protected:
     {
         window = std::make_unique<TMainWindow>(f);
         widgetPlatform.SetOwner(window.get());
-        watcher = std::make_unique<virelo::TDeviceWatcher>();   // the fixture's ports folder
+        watcher = std::make_unique<virelo::TDeviceWatcher>(); // the fixture's ports folder
         QObject::connect(watcher.get(), &virelo::TDeviceWatcher::DeviceEvent, &f, [&f] { f.DeviceChangeNotification(); });
         window->show();
         window->activateWindow();

@@ -60,7 +60,8 @@ private:
                 answer.swap(answer_);
             }
             if (!answer.empty())
-                [[maybe_unused]] ssize_t n = write(master_, answer.data(), answer.size());
+                [[maybe_unused]]
+                ssize_t n = write(master_, answer.data(), answer.size());
         }
     }
 

@@ -20,7 +20,7 @@ QString WaitForLine(SimProcess& peer, const QString& prefix, QStringList& heard,
     WaitUntil([&] {
         while (const auto text = peer.lineWithin(0)) {
             if (text->empty())
-                return true;   // the peer's output ended
+                return true; // the peer's output ended
             QString line = QString::fromStdString(*text).trimmed();
             if (line.startsWith("heard"))
                 heard << line;

@@ -20,7 +20,7 @@ TEST(ExtrasHistoryRows, StoredCountsReadBackAndBadOnesGiveTheDefaultOrTheMost)
     };
     const Case cases[] = {
         {"", kDefaultHistoryRows},
-        {"[DEFAULT]\r\nHISTORY-ROWS=5\r\n", kDefaultHistoryRows},  // only [Extras] counts
+        {"[DEFAULT]\r\nHISTORY-ROWS=5\r\n", kDefaultHistoryRows}, // only [Extras] counts
         {"[Extras]\r\nHISTORY-ROWS=250\r\n", 250},
         {"[extras]\r\nhistory-rows = 0\r\n", 0},
         {"[Extras]\r\nHISTORY-ROWS=-3\r\n", kDefaultHistoryRows},

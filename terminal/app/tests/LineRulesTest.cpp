@@ -87,11 +87,23 @@ TEST(Vt220Keys, EditingAndFunctionKeysSendTheirSequencesUnlessShiftIsHeld)
         const char* bytes;
     };
     const Row rows[] = {
-        {Qt::Key_Home, "\x1b[1~"}, {Qt::Key_Insert, "\x1b[2~"}, {Qt::Key_End, "\x1b[4~"},
-        {Qt::Key_PageUp, "\x1b[5~"}, {Qt::Key_PageDown, "\x1b[6~"}, {Qt::Key_F1, "\x1bOP"},
-        {Qt::Key_F2, "\x1bOQ"}, {Qt::Key_F3, "\x1bOR"}, {Qt::Key_F4, "\x1bOS"}, {Qt::Key_F5, "\x1b[15~"},
-        {Qt::Key_F6, "\x1b[17~"}, {Qt::Key_F7, "\x1b[18~"}, {Qt::Key_F8, "\x1b[19~"}, {Qt::Key_F9, "\x1b[20~"},
-        {Qt::Key_F10, "\x1b[21~"}, {Qt::Key_F11, "\x1b[23~"}, {Qt::Key_F12, "\x1b[24~"},
+        {Qt::Key_Home, "\x1b[1~"},
+        {Qt::Key_Insert, "\x1b[2~"},
+        {Qt::Key_End, "\x1b[4~"},
+        {Qt::Key_PageUp, "\x1b[5~"},
+        {Qt::Key_PageDown, "\x1b[6~"},
+        {Qt::Key_F1, "\x1bOP"},
+        {Qt::Key_F2, "\x1bOQ"},
+        {Qt::Key_F3, "\x1bOR"},
+        {Qt::Key_F4, "\x1bOS"},
+        {Qt::Key_F5, "\x1b[15~"},
+        {Qt::Key_F6, "\x1b[17~"},
+        {Qt::Key_F7, "\x1b[18~"},
+        {Qt::Key_F8, "\x1b[19~"},
+        {Qt::Key_F9, "\x1b[20~"},
+        {Qt::Key_F10, "\x1b[21~"},
+        {Qt::Key_F11, "\x1b[23~"},
+        {Qt::Key_F12, "\x1b[24~"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Vt220KeyBytes(row.key, Qt::NoModifier), row.bytes) << row.key;

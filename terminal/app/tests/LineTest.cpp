@@ -135,7 +135,8 @@ TEST_F(TerminalTest, TheBoardRunsOneCommandForEachEnterWhateverItsLineEnd)
         // One prompt after the command, and no second one for an empty line.
         ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("echo-on\n>"); })) << ScreenText().toStdString();
         Spin(200);
-        EXPECT_EQ(ScreenText().count('>'), 1) << static_cast<int>(choice) << "\n" << ScreenText().toStdString();
+        EXPECT_EQ(ScreenText().count('>'), 1) << static_cast<int>(choice) << "\n"
+                                              << ScreenText().toStdString();
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(TerminalTest, ATimestampedLogHoldsTheRawLogsBytesEachLineStampedWhenItsFi
     const QByteArray stamped = session("stamped.log", typed, seen, secondTyped);
     const TStampedLog split = SplitStamps(stamped);
     EXPECT_EQ(split.text, raw) << "the stamps are all the text log adds";
-    const qsizetype lines = raw.count('\n') + 1;  // the last line is the unfinished prompt
+    const qsizetype lines = raw.count('\n') + 1; // the last line is the unfinished prompt
     ASSERT_EQ(static_cast<qsizetype>(split.stamps.size()), lines);
     // In order, and each within the time its bytes can have come: the flood's lines between
     // typing it and seeing it all; the line of its prompt (which the "help" echo then ends)
@@ -305,7 +306,7 @@ TEST_F(TerminalTest, TheLampsFollowThePolledLinesWhileOpenAndShowNothingWhenClos
     line.cts = false;
     line.dcd = true;
     line.ring = true;
-    line.rts = true;  // moved by someone else (a reset pulse): the toggle follows the line
+    line.rts = true; // moved by someone else (a reset pulse): the toggle follows the line
     ASSERT_TRUE(WaitUntil([&] { return f.ModemLines().Lines() == line; }));
     EXPECT_TRUE(f.ActionRts->isChecked());
     const int before = polls;

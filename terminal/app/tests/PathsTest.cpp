@@ -31,7 +31,7 @@ struct Line {
         int slave = -1;
         char name[256] = {};
         EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        termios t {};
+        termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
@@ -107,7 +107,8 @@ TEST_F(PathsTest, KeysAndPasteSendTheseBytes)
         {"paste with CR LF", [&] {
              QGuiApplication::clipboard()->setText("ab\r\n");
              form->ActionPasteExecute();
-         }, "ab\r\n"},
+         },
+         "ab\r\n"},
         {"hex view key, low 8 bits", [&] { form->HexDKeyPress(QString(QChar(0x41))); }, "A"},
     };
     for (const Case& c : cases)
@@ -154,7 +155,7 @@ TEST(TransferSink, BytesArrivingWhileItSwitchesAreNeitherLostNorReorderedNorHand
     int master = -1, slave = -1;
     char name[256] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    termios t {};
+    termios t{};
     tcgetattr(slave, &t);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
@@ -239,17 +240,17 @@ TEST(HexModel, RowsWrapAndStartOverPastTheLimit)
     EXPECT_EQ(hex.Cell(0, 1), "80");
     EXPECT_EQ(hex.Cell(16, 1), ".");
     hex.PutCh(true, 0xE9);
-    EXPECT_EQ(hex.Cell(16, 1), QStringLiteral(".\u00e9"));  // Latin-1, never broken UTF-8
+    EXPECT_EQ(hex.Cell(16, 1), QStringLiteral(".\u00e9")); // Latin-1, never broken UTF-8
     EXPECT_EQ(hex.Cell(16, 0), QString(16, 'x'));
 
     QByteArray fill(100 * 16 - 18, 'y');
     hex.PutStr(true, fill.constData(), fill.size());
     EXPECT_EQ(hex.rowCount(), 100);
     EXPECT_EQ(hex.Position(), 1600);
-    hex.PutCh(true, 0x42);  // would need row 101
+    hex.PutCh(true, 0x42); // would need row 101
     EXPECT_EQ(hex.rowCount(), 1);
     EXPECT_EQ(hex.Cell(0, 0), "42");
-    hex.PutCh(true, 0x43);  // goes after it, not over it
+    hex.PutCh(true, 0x43); // goes after it, not over it
     EXPECT_EQ(hex.Cell(1, 0), "43");
     EXPECT_EQ(hex.Cell(16, 0), "BC");
 }

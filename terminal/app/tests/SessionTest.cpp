@@ -29,12 +29,23 @@ TEST_F(TerminalTest, FirstStartWritesTheDefaultsAtOnce)
         int value;
     };
     const Key keys[] = {
-        {"DEFAULT", "COM-PORT", 1}, {"DEFAULT", "COM-BAUDRATE", 57600}, {"DEFAULT", "COM-DATABIT", 4},
-        {"DEFAULT", "COM-STOPBIT", 0}, {"DEFAULT", "COM-PARITY", 0}, {"DEFAULT", "COM-FLOWCTRL", 0},
-        {"DEFAULT", "COM-DTR", 1}, {"DEFAULT", "TERM-LINEBREAK", 2}, {"DEFAULT", "TERM-FONTSIZE", 9},
-        {"DEFAULT", "TERM-TEXTCOLOR", 16777215}, {"DEFAULT", "TERM-BACKCOLOR", 0}, {"DEFAULT", "TERM-PROTOCOL", 0},
-        {"DEFAULT", "TRANS-COUNTER", 0}, {"DEFAULT", "SYS-USBEVENTDELAY", 50}, {"DEFAULT", "SYS-USBRESHOLDTIME", 300},
-        {"DEFAULT", "SYS-BOTHUPDATE", 0}, {"DEFAULT", "SYS-MAXCOLCOUNT", 5000},
+        {"DEFAULT", "COM-PORT", 1},
+        {"DEFAULT", "COM-BAUDRATE", 57600},
+        {"DEFAULT", "COM-DATABIT", 4},
+        {"DEFAULT", "COM-STOPBIT", 0},
+        {"DEFAULT", "COM-PARITY", 0},
+        {"DEFAULT", "COM-FLOWCTRL", 0},
+        {"DEFAULT", "COM-DTR", 1},
+        {"DEFAULT", "TERM-LINEBREAK", 2},
+        {"DEFAULT", "TERM-FONTSIZE", 9},
+        {"DEFAULT", "TERM-TEXTCOLOR", 16777215},
+        {"DEFAULT", "TERM-BACKCOLOR", 0},
+        {"DEFAULT", "TERM-PROTOCOL", 0},
+        {"DEFAULT", "TRANS-COUNTER", 0},
+        {"DEFAULT", "SYS-USBEVENTDELAY", 50},
+        {"DEFAULT", "SYS-USBRESHOLDTIME", 300},
+        {"DEFAULT", "SYS-BOTHUPDATE", 0},
+        {"DEFAULT", "SYS-MAXCOLCOUNT", 5000},
     };
     for (const Key& k : keys)
         EXPECT_EQ(IniInt(ini, k.section, k.key), k.value) << k.key;

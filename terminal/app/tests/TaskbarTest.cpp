@@ -58,8 +58,7 @@ protected:
         savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         hadAddress = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
         busAddress = QStringLiteral("unix:path=") + home.filePath("bus");
-        ASSERT_TRUE(daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
-            ("--address=" + busAddress).toStdString(), "--print-address"})) << "dbus-daemon did not start";
+        ASSERT_TRUE(daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", ("--address=" + busAddress).toStdString(), "--print-address"})) << "dbus-daemon did not start";
         const std::string address = daemon.lineWithin(10000).value_or(std::string());
         ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
         listenerBus = std::make_unique<QDBusConnection>(

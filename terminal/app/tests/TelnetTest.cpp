@@ -29,7 +29,7 @@ TEST_F(TerminalTest, TelnetSessionRunsAShellCommandAndIsNeverLogged)
     const quint16 port = FreePort();
     virelo::sim::SimProcess telnetd;
     ASSERT_TRUE(telnetd.start(busybox.toStdString(),
-        {"telnetd", "-F", "-b", QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), "-l", "/bin/sh"}));
+                              {"telnetd", "-F", "-b", QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), "-l", "/bin/sh"}));
     if (!WaitUntil([&] {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, port);
@@ -53,7 +53,7 @@ TEST_F(TerminalTest, TelnetSessionRunsAShellCommandAndIsNeverLogged)
     ASSERT_TRUE(WaitUntil([&] { return f.ConnectionField() == "Connected"; })) << f.ConnectionField().toStdString();
     EXPECT_FALSE(f.ActionTelnetConnect->isChecked());
     for (QAction* a : {f.ActionConnect, f.ActionDisconnect, f.ActionFileTransmit, f.ActionFileReceive,
-             f.ActionExecScript, f.ActionFileTransCancel, f.ActionUSBReset})
+                       f.ActionExecScript, f.ActionFileTransCancel, f.ActionUSBReset})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(f.ActionTelnetDisconnect->isEnabled());
 

@@ -151,9 +151,9 @@ TEST_P(WindowWithLrzsz, MovesTheFileFromTheCommandsWithTheStatusBarsTexts)
     EXPECT_FALSE(f.ActionFileTransmit->isChecked());
     EXPECT_FALSE(f.ActionFileReceive->isChecked());
 
-    Bytes got = c.send                          ? ReadFile(dir / "peer" / name)
-                : c.protocol <= tranpXModemG    ? ReadFile(dir / "chosen.bin")
-                                                : ReadFile(dir / name);
+    Bytes got = c.send               ? ReadFile(dir / "peer" / name)
+        : c.protocol <= tranpXModemG ? ReadFile(dir / "chosen.bin")
+                                     : ReadFile(dir / name);
     if (c.padded) {
         ASSERT_GE(got.size(), data.size()) << c.name;
         got.resize(data.size());
@@ -180,7 +180,7 @@ struct TBoardRow {
     TTransferProtocol protocol;
     const char* load;
     size_t size;
-    int counted;  // the counter's growth
+    int counted; // the counter's growth
 };
 
 class WindowToBootLoader : public TransferWindowTest, public ::testing::WithParamInterface<TBoardRow> {};
@@ -341,7 +341,7 @@ TEST_F(TransferWindowTest, TheSampleScriptFromTheCommandLineLoadsTheBoard)
     const fs::path file = home.filePath("firmware.bin").toStdString();
     WriteFile(file, RandomBytes(40000, 8));
     TForm1& f = StartOn(QStringLiteral("COM%1").arg(com),
-        {QStringLiteral("-S" SAMPLE_SCRIPT), QString::fromStdString(file.string())});
+                        {QStringLiteral("-S" SAMPLE_SCRIPT), QString::fromStdString(file.string())});
     ASSERT_TRUE(WaitUntil([&] { return ScreenText().contains("\n>"); }));
     ASSERT_TRUE(f.ActionExecScript->isEnabled());
     EXPECT_TRUE(f.ActionExecScript->text().endsWith(" [boot-load]")) << f.ActionExecScript->text().toStdString();

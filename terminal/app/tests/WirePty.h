@@ -16,7 +16,8 @@ namespace brisel::test {
 struct WirePty {
     int master = -1;
     int com;
-    explicit WirePty(int comNumber) : com(comNumber)
+    explicit WirePty(int comNumber)
+        : com(comNumber)
     {
         int slave = -1;
         char name[256] = {};

@@ -41,7 +41,7 @@ struct Calls {
     bool open = true;
     bool binary = false;
     int beeps = 0;
-    QList<QString> log;  // "put 0102", "write 0102" in order
+    QList<QString> log; // "put 0102", "write 0102" in order
 };
 
 class TForm5Test : public ::testing::Test {
@@ -170,11 +170,10 @@ TEST_F(TForm5Test, BytesAlternateTealAndGreenAcrossLinesAndProblemsAreRed)
         int position;
         QColor foreground;
     } rows[] = {
-        {0, THexEdit::kEvenByteColor}, {2, THexEdit::kOddByteColor},
-        {5, THexEdit::kEvenByteColor},  // the third byte, on the second line
-        {8, Qt::white},                 // "zz"
-        {11, Qt::white},                // "4"
-        {13, THexEdit::kOddByteColor},  // 05 is the fourth byte
+        {0, THexEdit::kEvenByteColor}, {2, THexEdit::kOddByteColor}, {5, THexEdit::kEvenByteColor}, // the third byte, on the second line
+        {8, Qt::white},                                                                             // "zz"
+        {11, Qt::white},                                                                            // "4"
+        {13, THexEdit::kOddByteColor},                                                              // 05 is the fourth byte
     };
     for (const auto& row : rows)
         EXPECT_EQ(formatAt(doc, row.position).foreground().color(), row.foreground) << row.position;
@@ -254,8 +253,7 @@ TEST_F(TForm5Test, SendPutsTheBytesOnTheWireInOneWrite)
     form->SetSendHooks({.portOpen = [&port] { return port.isOpen(); },
                         .write = [&](const QByteArray& b) {
                             ++writes;
-                            port.write(b.constData(), size_t(b.size()));
-                        },
+                            port.write(b.constData(), size_t(b.size())); },
                         .errorBeep = [this] { ++calls.beeps; }});
     QByteArray all;
     for (int i = 0; i < 256; ++i)

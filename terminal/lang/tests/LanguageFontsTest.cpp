@@ -25,9 +25,13 @@ TEST(LanguageFonts, ScreenFontsKeepOneCellWidthWhateverTheName)
         const char* name;
         int charset;
     } cases[] = {
-        {"Courier New", 0}, {"ＭＳ ゴシック", 128}, {"MS Gothic", 128}, {"ms  gothic", 0},
-        {"DejaVu Sans", 0},  // present but proportional
-        {"No Such Font", 0}, {"", 128},
+        {"Courier New", 0},
+        {"ＭＳ ゴシック", 128},
+        {"MS Gothic", 128},
+        {"ms  gothic", 0},
+        {"DejaVu Sans", 0}, // present but proportional
+        {"No Such Font", 0},
+        {"", 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,8 +56,12 @@ TEST(LanguageFonts, UserInterfaceFontsFollowTheirKindAndCharacterSet)
         int charset;
         bool japanese;
     } cases[] = {
-        {"MS UI Gothic", 128, true}, {"MS UI Gothic", 0, true}, {"ＭＳ Ｐゴシック", 0, true},
-        {"Tahoma", 128, true},       {"Tahoma", 0, false},      {"No Such Font", 128, true},
+        {"MS UI Gothic", 128, true},
+        {"MS UI Gothic", 0, true},
+        {"ＭＳ Ｐゴシック", 0, true},
+        {"Tahoma", 128, true},
+        {"Tahoma", 0, false},
+        {"No Such Font", 128, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(langDir.isValid());
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<virelo::TIniGT>(settingsDir.filePath("BRISEL.INI").toStdString(),
-                                                   virelo::TIniGTDefaultDir::ddNone);
+                                                    virelo::TIniGTDefaultDir::ddNone);
         ui = MakeLanguageTestWindow();
         language = std::make_unique<TLanguage>(
             TLanguageHost{.window = ui.window.get(), .settings = settings.get(), .fitToScreen = [this] { ++fits; }},
@@ -141,8 +141,8 @@ TEST_F(LanguageTest, StartUpPicksTheRememberedFileElseJapaneseElseEnglish)
         const char* name;
         bool jp;
         bool en;
-        const char* remembered;  // null: no key
-        const char* applied;     // empty: none
+        const char* remembered; // null: no key
+        const char* applied;    // empty: none
     };
     const Case cases[] = {
         {"both, nothing remembered", true, true, nullptr, "jp.brisel_lng"},
@@ -274,7 +274,7 @@ TEST_F(LanguageTest, MissingKeysTakeTheEnglishDefaultsAndPairedKeysCaptionBoth)
 TEST_F(LanguageTest, ControlsAndFilledInTextsComeFromTheirSectionsElseTheirDefaults)
 {
     using enum TLanguageText;
-    EXPECT_EQ(language->Text(ltFindCount), "%1 of %2");  // before any file
+    EXPECT_EQ(language->Text(ltFindCount), "%1 of %2"); // before any file
     // The find bar's field takes its placeholder, the spin box its lowest value's text; a
     // control's key in [Menu] is not its key.
     writeLanguage("ctl.brisel_lng", "Ctl",
@@ -323,7 +323,8 @@ TEST(LanguageFillIn, MarkersTakeTheirValuesInOnePassAndNothingElseChanges)
     };
     for (const auto& row : rows)
         EXPECT_EQ(FillIn(QString::fromUtf8(row.format), {QStringLiteral("3"), QStringLiteral("12")}).toStdString(),
-                  row.expected) << row.format;
+                  row.expected)
+            << row.format;
     // A value is never read as a format itself.
     EXPECT_EQ(FillIn(QStringLiteral("%1-%2"), {QStringLiteral("%2"), QStringLiteral("x")}), "%2-x");
 }
@@ -397,8 +398,8 @@ TEST_F(LanguageTest, BadFilesGiveTheRulesOrTheDefaultsNeverAnUnreadableWindow)
         const char* name;
         QByteArray bytes;
         bool result;
-        QString fileMenu;  // the File menu's title afterwards
-        int fontSize;      // the window's font size afterwards, 0: unchanged
+        QString fileMenu; // the File menu's title afterwards
+        int fontSize;     // the window's font size afterwards, 0: unchanged
     };
     const QString design = QString::fromUtf8(kDesignFileMenu);
     const Case cases[] = {

@@ -45,10 +45,7 @@ TEST_P(ShippedLanguageFiles, EveryKeyIsPresentAndReadBackFromTheWindow)
     ASSERT_TRUE(QFileInfo(path).isFile()) << "not copied beside the program: " << path.toStdString();
     TLanguageFile file;
     ASSERT_TRUE(file.Open(path));
-    for (const auto& [section, key] : {std::pair{kLangOptions, "LanguageName"}, {kLangOptions, "LanguageID"},
-                                       {kLangOptions, "FontName"}, {kLangOptions, "FontSize"},
-                                       {kTerminalFont, "Charset"}, {kTerminalFont, "Name"},
-                                       {kDialog, "TransCountMessage"}})
+    for (const auto& [section, key] : {std::pair{kLangOptions, "LanguageName"}, {kLangOptions, "LanguageID"}, {kLangOptions, "FontName"}, {kLangOptions, "FontSize"}, {kTerminalFont, "Charset"}, {kTerminalFont, "Name"}, {kDialog, "TransCountMessage"}})
         EXPECT_TRUE(file.Has(section, key)) << section << "." << key;
 
     QTemporaryDir settingsDir;

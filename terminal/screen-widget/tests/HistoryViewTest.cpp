@@ -97,7 +97,7 @@ TEST_F(HistoryView, KeysAndTheWheelMoveTheViewWithinTheHistory)
     auto turn = [this](int eighths, Qt::KeyboardModifiers modifiers) {
         const QPointF at(10, 10);
         QWheelEvent e(at, crt->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, modifiers,
-            Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(crt.get(), &e);
     };
     auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) { turn(120 * notches, modifiers); };

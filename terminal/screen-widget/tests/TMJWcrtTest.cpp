@@ -23,7 +23,8 @@ namespace {
 // Counts paint events that cover the whole control.
 class FullPaintCounter : public QObject {
 public:
-    explicit FullPaintCounter(QWidget* w) : widget(w) { w->installEventFilter(this); }
+    explicit FullPaintCounter(QWidget* w)
+        : widget(w) { w->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->rect() == widget->rect())
@@ -169,7 +170,7 @@ TEST_F(ScreenWidget, ScrollBurstCoalescesFullRepaints)
     QCoreApplication::processEvents();
     FullPaintCounter counter(crt.get());
     crt->WriteBuf(QByteArray(30, '\n'));
-    EXPECT_EQ(counter.full, 1);  // forced when the counter passed 18, at the 20th scroll
+    EXPECT_EQ(counter.full, 1); // forced when the counter passed 18, at the 20th scroll
     QCoreApplication::sendPostedEvents(crt.get(), TMJWcrt::kRepaintEvent);
     EXPECT_EQ(counter.full, 2);
     QCoreApplication::sendPostedEvents(crt.get(), TMJWcrt::kRepaintEvent);
@@ -274,5 +275,5 @@ TEST_F(ScreenWidget, ModeSwitchTakesTheModeFont)
     EXPECT_EQ(crt->Columns(), 80);
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

@@ -22,7 +22,7 @@ void CheckInvariants(const brisel::ScreenBuffer& s)
     Check(s.Rows() >= 2 && s.Rows() <= brisel::ScreenBuffer::kGridSize);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -13,10 +13,10 @@ using Rows = std::vector<std::string>;
 struct ScriptCase {
     const char* name;
     std::string bytes;
-    Rows rows;       // visible rows, trailing blanks and empty rows dropped
+    Rows rows; // visible rows, trailing blanks and empty rows dropped
     TPoint cursor;
     TLineBreak mode = TLineBreak::CRLF;
-    std::string setup = {};  // written before the script
+    std::string setup = {}; // written before the script
 };
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
@@ -57,7 +57,10 @@ const std::vector<ScriptCase> kScripts = {
     {"CrFeedsInCrMode", "A\r\nB", {"A", "", "B"}, {2, 3}, TLineBreak::CR},
     {"BackspaceErasesNothing", "AB\bC", {"AC"}, {3, 1}},
     {"BackspaceStopsAtColumnOne", "\b\bA", {"A"}, {2, 1}},
-    {"BellAndOtherControlsShowNothing", "A\a\x01\x0b\x1f" "B", {"AB"}, {3, 1}},
+    {"BellAndOtherControlsShowNothing", "A\a\x01\x0b\x1f"
+                                        "B",
+     {"AB"},
+     {3, 1}},
     {"FormFeedClears", "AB\r\nCD\fE", {"E"}, {2, 1}},
     {"EraseDisplayClearsAndHomes", "AB\r\nCD\033[2JE", {"E"}, {2, 1}},
     {"EraseDisplayWithoutParameterClears", "AB\r\nCD\033[JE", {"E"}, {2, 1}},
@@ -78,7 +81,9 @@ const std::vector<ScriptCase> kScripts = {
     {"CursorMovesStopAtTheEdges", "\033[5A\033[5D\033[99B\033[99C", {}, {80, 24}},
     {"HugeNumbersKeepTheCursorInside", "\033[99999999999999999999B\033[99999999999999999999C", {}, {80, 24}},
     {"HugeNumbersUpwardsKeepTheCursorInside",
-     "\033[24;80H\033[99999999999999999999A\033[4294967296D", {}, {1, 1}},
+     "\033[24;80H\033[99999999999999999999A\033[4294967296D",
+     {},
+     {1, 1}},
     {"HugePositionKeepsTheCursorInside", "\033[2147483648;2147483647H", {}, {80, 24}},
     {"SaveAndRestoreCursor", "\033[3;7H\033[s\033[10;10H\033[uX", {"", "", "      X"}, {8, 3}},
     {"RestoreBeforeSaveGivesAValidCell", "\033[10;10H\033[uX", {"X"}, {2, 1}},
@@ -246,5 +251,5 @@ TEST(ScreenBuffer, CaretSwitchSequences)
     EXPECT_EQ(Visible(s), (Rows{"5l"}));
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

@@ -69,5 +69,5 @@ TEST(ScreenListener, DirectCallsReportTheirRepaints)
     EXPECT_EQ(rec.log, (std::vector<std::string>{"placed", "span 20:3-80", "rows 21", "size"}));
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

@@ -34,4 +34,4 @@ inline std::string Dump(const ScreenBuffer& s)
     return out;
 }
 
-}  // namespace brisel::test
+} // namespace brisel::test

@@ -24,7 +24,7 @@ TEST(ScrollBack, RowsThatLeaveTheTopKeepTheirBytesAndColours)
 {
     struct Case {
         const char* name;
-        std::string bytes;  // written on row 1 of a cleared screen
+        std::string bytes; // written on row 1 of a cleared screen
     };
     const Case cases[] = {
         {"plain", "hello world"},
@@ -55,7 +55,7 @@ TEST(ScrollBack, HistoryLeavesTheVisibleRowsAsTheyWere)
     std::string stream;
     for (int i = 0; i < 200; ++i)
         stream += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\x1b[K\x1b[0m\r\n"
-                  + (i % 17 == 0 ? "\x1b[5;5H\x1b[J\x1b[24;1H" : "");
+            + (i % 17 == 0 ? "\x1b[5;5H\x1b[J\x1b[24;1H" : "");
     ScreenBuffer without;
     ScreenBuffer with;
     with.History().SetCapacity(50);
@@ -78,7 +78,7 @@ TEST(ScrollBack, TheRingKeepsTheNewestRowsAndCountsEveryRow)
     ASSERT_EQ(s.History().Size(), 5u);
     EXPECT_EQ(s.RowBytes(0, 6), "row 11");
     EXPECT_EQ(s.RowBytes(-4, 6), "row 7 ");
-    EXPECT_EQ(s.RowBytes(-5, 6), "      ");  // past the oldest: blanks
+    EXPECT_EQ(s.RowBytes(-5, 6), "      "); // past the oldest: blanks
     EXPECT_EQ(s.CellAt(1, -5), (Cell{32, s.TextColor(), s.BackColor()}));
 
     s.History().SetCapacity(3);
@@ -196,5 +196,5 @@ TEST(TextSearch, TheCurrentMatchStartsNewestWrapsAndKeepsItsPlace)
     EXPECT_EQ(f.CurrentMatch(), nullptr);
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

@@ -41,8 +41,7 @@ TEST_F(ScreenSelection, CornersInReverseOrderSelectTheSameCells)
 TEST_F(ScreenSelection, EndingAtTheLastColumnAddsNoEmptyLine)
 {
     s.Select({1, 1}, {80, 2});
-    EXPECT_EQ(s.SelectedLines(), (Lines{"1...." + std::string(54, ' ') + std::string(21, 'a'),
-                                        "2...." + std::string(54, ' ') + std::string(21, 'b')}));
+    EXPECT_EQ(s.SelectedLines(), (Lines{"1...." + std::string(54, ' ') + std::string(21, 'a'), "2...." + std::string(54, ' ') + std::string(21, 'b')}));
 }
 
 TEST_F(ScreenSelection, BlankCellsCopyOneEmptyLinePerRow)
@@ -91,5 +90,5 @@ TEST_F(ScreenSelection, ScreenCopyHasOneTrimmedLinePerVisibleRow)
     EXPECT_EQ(lines[6], "");
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

@@ -91,5 +91,5 @@ TEST(ScreenSgr, ClearScreenKeepsColoursAndBold)
     EXPECT_EQ(s.CellAt(5, 5), (Cell{32, Rgb(0, 255, 0), Rgb(0, 0, 255)}));
 }
 
-}  // namespace
-}  // namespace brisel
+} // namespace
+} // namespace brisel

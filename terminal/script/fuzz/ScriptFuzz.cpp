@@ -40,7 +40,8 @@ class TFuzzClock : public TScriptClock {
 public:
     class TTimer : public TScriptTimer {
     public:
-        explicit TTimer(TFuzzClock& clock) : clock_(clock) { clock_.timers.push_back(this); }
+        explicit TTimer(TFuzzClock& clock)
+            : clock_(clock) { clock_.timers.push_back(this); }
         ~TTimer() override { std::erase(clock_.timers, this); }
         void Start(int ms) override
         {

@@ -69,7 +69,8 @@ TEST_P(BootLoader, TheSampleScriptLoadsTheUploadFileAndTheBoardComesBack)
     ASSERT_TRUE(rig.Serve([&] { return rig.engine->Form4().Visible(); })) << rig.status.message.toStdString();
     Control("boot");
     ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 120000)) << rig.status.message.toStdString();
-    EXPECT_EQ(rig.status.message, "Script execution success") << c.name << "\n" << rig.screen.toStdString();
+    EXPECT_EQ(rig.status.message, "Script execution success") << c.name << "\n"
+                                                              << rig.screen.toStdString();
     EXPECT_EQ(rig.front->TotalTransmitCounter, 1);
     // The script waited for the board's report, which came right after the upload.
     EXPECT_TRUE(rig.screen.contains("\r\nOK ")) << rig.screen.toStdString();
@@ -103,7 +104,8 @@ TEST_F(BootLoader, ARawUploadIsReportedWithItsSizeAndCrc)
     char report[32];
     std::snprintf(report, sizeof report, "OK 3000 %08x", ~crc);
     rig.Start(QByteArray("BOOTCHAR 10000 \"*\"\nWAITFOR 0 \"BOOT>\"\nSEND 100 \"load raw\\r\"\nTRANS 2000 RAW\n"
-                         "WAITFOR 0 \"") + report + "\"\nSEND 100 \"go\\r\"\nWAITFOR 0 \"> \"");
+                         "WAITFOR 0 \"")
+              + report + "\"\nSEND 100 \"go\\r\"\nWAITFOR 0 \"> \"");
     ASSERT_TRUE(rig.Serve([&] { return rig.engine->Form4().Visible(); }));
     Control("boot");
     ASSERT_TRUE(rig.Serve([&] { return !rig.Running(); }, 60000));
@@ -151,7 +153,9 @@ TEST_F(BootLoader, AnUploadCancelledMidFileLeavesTheLineUsable)
         rig.port.Write(reinterpret_cast<const uint8_t*>(enter.data()), 1);
         QThread::msleep(200);
         return false;
-    }, 60000)) << rig.screen.toStdString();
+    },
+                          60000))
+        << rig.screen.toStdString();
     rig.screen.clear();
     const std::string go = "go\r";
     rig.port.Write(reinterpret_cast<const uint8_t*>(go.data()), go.size());

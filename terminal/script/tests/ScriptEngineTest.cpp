@@ -65,8 +65,8 @@ TEST_F(ScriptOnPty, LinesFailOrPassByTheirCommandNumberAndText)
         const char* script;
         int failsAt; // 0: the script succeeds
     } cases[] = {
-        {"WAITFOR 0 OK", 1},                         // nothing was armed before the first line
-        {"TRANS 20000 XMODEM", 1},                   // TRANS waits at most 10 s after the transfer
+        {"WAITFOR 0 OK", 1},       // nothing was armed before the first line
+        {"TRANS 20000 XMODEM", 1}, // TRANS waits at most 10 s after the transfer
         {"SLEEP 20000", 0},
         {"SLEEP 5", 1},
         {"SLEEP 10\nSLEEP 100000\nSLEEP 100001", 3},
@@ -75,10 +75,10 @@ TEST_F(ScriptOnPty, LinesFailOrPassByTheirCommandNumberAndText)
         {"SLEEP 99999999999999999999999", 1},
         {"SLEEP $64\nSLEEP 0x64", 0},
         {"sleep 100\nnop\npurge\nNop", 0},           // any letter case
-        {"\n\n   \t\nSLEEP 10\n \t \nFROB 10\n", 2},  // blank lines do not count
+        {"\n\n   \t\nSLEEP 10\n \t \nFROB 10\n", 2}, // blank lines do not count
         {"SEND 100", 1},                             // no text
         {"SEND 5 x", 1},
-        {"BOOTCHAR 100", 1},                         // no boot text
+        {"BOOTCHAR 100", 1}, // no boot text
         {"BOOTCHAR 9 *", 1},
         {"RESET 5", 1},
         {"RESET2 100001", 1},

@@ -24,8 +24,7 @@ TEST_F(ResetOnPty, FtdiPulseDrivesCbus2LowOnlyWithExactlyOneAdapter)
         {"no library", false, 1, {}, false},
         {"two adapters", true, 2, {"close", "ftdi list 0:0", "reopen"}, false},
         {"no adapter", true, 0, {"close", "ftdi list 0:0", "reopen"}, false},
-        {"one adapter", true, 1,
-         {"close", "ftdi list 0:0", "ftdi open", "bitmode 40 20", "bitmode 00 20", "ftdi close", "reopen"}, true},
+        {"one adapter", true, 1, {"close", "ftdi list 0:0", "ftdi open", "bitmode 40 20", "bitmode 00 20", "ftdi close", "reopen"}, true},
     };
     for (const Case& c : cases) {
         rig.ftdi.available = c.library;

@@ -47,7 +47,10 @@ protected:
         port.Close();
     }
 
-    bool WaitEnded(size_t count = 1) { return WaitUntil([&] { return ended.size() >= count; }); }
+    bool WaitEnded(size_t count = 1)
+    {
+        return WaitUntil([&] { return ended.size() >= count; });
+    }
     // The board's read while the window's thread goes on delivering what the board sent.
     Bytes ReadServing(size_t count)
     {
@@ -56,7 +59,8 @@ protected:
             Bytes more = board.Read(count - got.size(), 5);
             got.insert(got.end(), more.begin(), more.end());
             return got.size() >= count;
-        }, 10000);
+        },
+                  10000);
         return got;
     }
 

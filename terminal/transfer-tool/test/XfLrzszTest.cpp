@@ -60,7 +60,8 @@ void ExpectPadded(const Bytes& got, const Bytes& sent, uint8_t pad, size_t block
     ASSERT_GE(got.size(), sent.size()) << what;
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), got.begin())) << what;
     EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(sent.size()), got.end(),
-                            [pad](uint8_t b) { return b == pad; })) << what;
+                            [pad](uint8_t b) { return b == pad; }))
+        << what;
     EXPECT_EQ(got.size() % block, 0u) << what;
     EXPECT_LT(got.size() - sent.size(), std::max<size_t>(block, 1)) << what;
 }

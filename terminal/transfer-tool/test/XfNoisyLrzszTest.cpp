@@ -121,9 +121,7 @@ TEST_P(NoisyLineWithLrzsz, FileArrivesIntactOrBothSidesStopWithAFailure)
         TTempDir dir;
         Bytes data = RandomBytes(kFileSize, seed);
         TNoisyRun run = RunNoisy(c, seed, dir, data);
-        std::string what = std::string(c.name) + " seed " + std::to_string(seed) + " ours " +
-                           std::to_string(run.ours) + " peer " + std::to_string(run.peerStatus) + " flips " +
-                           std::to_string(run.flips);
+        std::string what = std::string(c.name) + " seed " + std::to_string(seed) + " ours " + std::to_string(run.ours) + " peer " + std::to_string(run.peerStatus) + " flips " + std::to_string(run.flips);
         EXPECT_GT(run.flips, 0) << what;
         ASSERT_NE(run.ours, 999) << what << ": our side never ended";
         EXPECT_TRUE(run.peerEnded) << what << ": the peer was left waiting " << run.peerLagSeconds << " s";

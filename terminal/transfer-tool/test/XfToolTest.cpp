@@ -93,8 +93,7 @@ TEST(Tool, SendsAndReceivesWithLrzszAndPrintsTheEvents)
     }
     {
         TLrzszPeer peer("sb t.bin", dir / "peer");
-        auto run = RunTool("receive --protocol ymodem --timeout 3000 --port " + peer.SlavePath() + " --dir " +
-                           (dir / "in"));
+        auto run = RunTool("receive --protocol ymodem --timeout 3000 --port " + peer.SlavePath() + " --dir " + (dir / "in"));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("file " + (dir / "in") + "/t.bin 70000\npacket 1 128\n"), std::string::npos)
             << run.output;
@@ -107,8 +106,7 @@ TEST(Tool, SendsAndReceivesWithLrzszAndPrintsTheEvents)
         const std::string script = "cat cans; sleep 1\n"; // socat's own quoting rules out sh -c '...'
         WriteFile(dir.path() / "peer" / "cans.sh", std::vector<uint8_t>(script.begin(), script.end()));
         TLrzszPeer peer("sh cans.sh", dir / "peer");
-        auto run = RunTool("receive --protocol zmodem --timeout 3000 --port " + peer.SlavePath() + " --dir " +
-                           (dir / "in"));
+        auto run = RunTool("receive --protocol zmodem --timeout 3000 --port " + peer.SlavePath() + " --dir " + (dir / "in"));
         EXPECT_EQ(run.status, 4) << run.output;
         EXPECT_NE(run.output.find("end -4\n"), std::string::npos) << run.output;
     }

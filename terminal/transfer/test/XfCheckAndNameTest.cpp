@@ -31,8 +31,14 @@ TEST(ReceivedNames, TakeTheFirstFreeNumberedName)
 TEST(ReceivedNames, KeepOnlyAPlainFileName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"plain.txt", "plain.txt"}, {"../up.txt", "up.txt"}, {"/abs/path.bin", "path.bin"},
-        {"c:\\dos\\file.c", "file.c"}, {"..", ""}, {".", ""}, {"dir/", ""}, {"", ""},
+        {"plain.txt", "plain.txt"},
+        {"../up.txt", "up.txt"},
+        {"/abs/path.bin", "path.bin"},
+        {"c:\\dos\\file.c", "file.c"},
+        {"..", ""},
+        {".", ""},
+        {"dir/", ""},
+        {"", ""},
     };
     for (auto [announced, kept] : cases)
         EXPECT_EQ(SafeReceivedName(announced), kept) << announced;

@@ -70,7 +70,7 @@ TEST_P(EngineTransfer, MovesTheFileByteForByte)
     EXPECT_EQ(pair.senderEnd.Wait(), 0);
     EXPECT_EQ(pair.receiverEnd.Wait(), 0);
     std::string name = proto == TProto::Z ? "data.bin" : proto == TProto::Y || proto == TProto::YG ? "Data.Bin"
-                                                                                                  : "received.bin";
+                                                                                                   : "received.bin";
     EXPECT_EQ(ReadFile(dir.path() / "in" / name), Expected(proto, data));
 }
 
@@ -144,7 +144,8 @@ TEST_P(NoisyLine, NeverReportsADamagedFileAsComplete)
     pair.sender->Cancel();
     pair.senderEnd.Wait(60000);
     EXPECT_GT(pair.toReceiver.flips + pair.toSender.flips, 0);
-    std::string name = proto == TProto::Z ? "noise.bin" : proto == TProto::X1K ? "received.bin" : "noise.bin";
+    std::string name = proto == TProto::Z ? "noise.bin" : proto == TProto::X1K ? "received.bin"
+                                                                               : "noise.bin";
     if (received == 0)
         EXPECT_EQ(ReadFile(dir.path() / "in" / name), Expected(proto, data));
     else

@@ -73,8 +73,7 @@ TEST(XModemReceive, BadCrcIsAnsweredWithNakAndTheGoodCopyIsKept)
 
 TEST(XModemReceive, StartCharacterFollowsTheProtocol)
 {
-    for (auto [protocol, start] : {std::pair{TXfXProtocol::XModem, NAK}, {TXfXProtocol::XModem1K, uint8_t{'C'}},
-                                   {TXfXProtocol::XModemG, uint8_t{'G'}}}) {
+    for (auto [protocol, start] : {std::pair{TXfXProtocol::XModem, NAK}, {TXfXProtocol::XModem1K, uint8_t{'C'}}, {TXfXProtocol::XModemG, uint8_t{'G'}}}) {
         TXReceiveFixture f(protocol);
         ASSERT_TRUE(f.link.WaitForBytes({start})) << int(start);
         bool crc = start != NAK;
@@ -159,14 +158,19 @@ TEST(XModemReceive, TimeOutsCountUpToMaxErrors)
 // starts) must not leave both sides waiting: every receiver asks again while the line is silent.
 TEST(Receivers, RepeatTheirStartOnSilenceUntilTheSenderComes)
 {
-    const std::string zrinit = "**\x18" "B01";
+    const std::string zrinit = "**\x18"
+                               "B01";
     struct TCase {
         TProto proto;
         Bytes start;
     };
     const TCase cases[] = {
-        {TProto::X, {NAK}},   {TProto::X1K, {'C'}}, {TProto::XG, {'G'}},
-        {TProto::Y, {'C'}},   {TProto::YG, {'G'}},  {TProto::Z, Bytes(zrinit.begin(), zrinit.end())},
+        {TProto::X, {NAK}},
+        {TProto::X1K, {'C'}},
+        {TProto::XG, {'G'}},
+        {TProto::Y, {'C'}},
+        {TProto::YG, {'G'}},
+        {TProto::Z, Bytes(zrinit.begin(), zrinit.end())},
     };
     for (const auto& c : cases) {
         TTempDir dir;
@@ -284,13 +288,8 @@ TEST(XModemSend, PeerCancelAndStrictRepliesEndTheTransfer)
     const TCase cases[] = {
         {"CAN after a block", {NAK, CAN}, xf::ExitPeerCancelled, {}, false},
         {"garbage reply in strict mode", {NAK, 'x'}, xf::ExitProtocol, {}, true},
-        {"garbage before the start", {'x', 'y', NAK, CAN}, xf::ExitPeerCancelled,
-         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}}, false},
-        {"garbage up to the error limit", Bytes(10, 'x'), xf::ExitTooManyErrors,
-         {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}, {xf::ErrUnexpected, 3}, {xf::ErrUnexpected, 4},
-          {xf::ErrUnexpected, 5}, {xf::ErrUnexpected, 6}, {xf::ErrUnexpected, 7}, {xf::ErrUnexpected, 8},
-          {xf::ErrUnexpected, 9}},
-         true},
+        {"garbage before the start", {'x', 'y', NAK, CAN}, xf::ExitPeerCancelled, {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}}, false},
+        {"garbage up to the error limit", Bytes(10, 'x'), xf::ExitTooManyErrors, {{xf::ErrUnexpected, 1}, {xf::ErrUnexpected, 2}, {xf::ErrUnexpected, 3}, {xf::ErrUnexpected, 4}, {xf::ErrUnexpected, 5}, {xf::ErrUnexpected, 6}, {xf::ErrUnexpected, 7}, {xf::ErrUnexpected, 8}, {xf::ErrUnexpected, 9}}, true},
     };
     for (const auto& c : cases) {
         TXSendFixture f;

@@ -10,8 +10,25 @@ namespace brisel::test {
 
 using Bytes = std::vector<uint8_t>;
 inline constexpr uint8_t ZDLE = 0x18;
-enum : uint8_t { ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
-                 ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND };
+enum : uint8_t { ZRQINIT = 0,
+                 ZRINIT,
+                 ZSINIT,
+                 ZACK,
+                 ZFILE,
+                 ZSKIP,
+                 ZNAK,
+                 ZABORT,
+                 ZFIN,
+                 ZRPOS,
+                 ZDATA,
+                 ZEOF,
+                 ZFERR,
+                 ZCRC,
+                 ZCHALLENGE,
+                 ZCOMPL,
+                 ZCAN,
+                 ZFREECNT,
+                 ZCOMMAND };
 
 inline Bytes HexHeader(uint8_t type, Bytes data = {0, 0, 0, 0})
 {

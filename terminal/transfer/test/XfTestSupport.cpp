@@ -41,9 +41,9 @@ std::unique_ptr<TXfProtocol> MakeEngine(TProto proto, bool send, const std::vect
     } else {
         auto x = std::make_unique<TXfXModem>();
         x->FileName = files.at(0);
-        x->Protocol = proto == TProto::X     ? TXfXProtocol::XModem
-                      : proto == TProto::X1K ? TXfXProtocol::XModem1K
-                                             : TXfXProtocol::XModemG;
+        x->Protocol = proto == TProto::X ? TXfXProtocol::XModem
+            : proto == TProto::X1K       ? TXfXProtocol::XModem1K
+                                         : TXfXProtocol::XModemG;
         engine = std::move(x);
     }
     engine->Mode = send ? TXfTransferMode::tmUpload : TXfTransferMode::tmDownload;
@@ -93,7 +93,8 @@ bool TScriptLink::WaitForBytes(const std::vector<uint8_t>& tail, int timeoutMs)
 {
     return WaitFor([&](const std::vector<uint8_t>& w) {
         return std::search(w.begin(), w.end(), tail.begin(), tail.end()) != w.end();
-    }, timeoutMs);
+    },
+                   timeoutMs);
 }
 
 std::vector<uint8_t> TScriptLink::Written()
@@ -149,8 +150,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
 TTempDir::TTempDir()
 {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("brisel-xf-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    path_ = std::filesystem::temp_directory_path() / ("brisel-xf-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }

@@ -54,7 +54,12 @@ private:
     std::vector<uint8_t> written_;
 };
 
-enum class TProto { X, X1K, XG, Y, YG, Z };
+enum class TProto { X,
+                    X1K,
+                    XG,
+                    Y,
+                    YG,
+                    Z };
 const char* Name(TProto proto);
 // An engine of the protocol; XMODEM takes its file from files[0] in both directions.
 std::unique_ptr<TXfProtocol> MakeEngine(TProto proto, bool send, const std::vector<std::string>& files,

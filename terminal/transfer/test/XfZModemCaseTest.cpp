@@ -139,8 +139,7 @@ TEST(ZModemReceive, DataIsOnlyWrittenWhereTheReceiverExpectsIt)
     Feed(f.z, Text("OO"));
     EXPECT_EQ(f.end.Wait(), 0);
     EXPECT_EQ(ReadFile(f.dir / "f.txt"), Text("helloworld"));
-    EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}, {xf::ErrBadBlock, 2},
-                                                          {xf::ErrBadHeader, 3}}));
+    EXPECT_EQ(f.errors, (std::vector<std::pair<int, int>>{{xf::ErrBadBlock, 1}, {xf::ErrBadBlock, 2}, {xf::ErrBadHeader, 3}}));
     EXPECT_EQ(f.z.Files, std::vector<std::string>{f.dir / "f.txt"});
 }
 

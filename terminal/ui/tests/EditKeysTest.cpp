@@ -84,7 +84,7 @@ TEST_P(EditKeys, AltKeysCopyPasteAndSelectAllOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditKeys, ::testing::Values("日本語", "English"),
-    [](const auto& row) { return std::string(row.index == 0 ? "Japanese" : "English"); });
+                         [](const auto& row) { return std::string(row.index == 0 ? "Japanese" : "English"); });
 
 } // namespace
 } // namespace brisel::test

@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         Screen().setFocus();
         EXPECT_TRUE(WaitUntil([&] { return Screen().hasFocus(); }));
-        QTest::keyClick(&Screen(), Qt::Key_Return);  // a key on the closed port opens it
+        QTest::keyClick(&Screen(), Qt::Key_Return); // a key on the closed port opens it
         EXPECT_TRUE(w.Form().Comm1().Connected());
         EXPECT_TRUE(WaitUntil([&] { return AtPrompt(); })) << ScreenText(Screen()).toStdString() << Grid().WhereX() << ","
                                                            << Grid().WhereY();
@@ -83,7 +83,7 @@ protected:
     {
         const QPointF at(Screen().width() / 2.0, Screen().height() / 2.0);
         QWheelEvent e(at, Screen().mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
-            Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(&Screen(), &e);
     }
 
@@ -96,7 +96,7 @@ protected:
 TEST_F(HistoryTest, AFloodKeepsTheRowsThatLeftTheScreenByteForByteWithTheirColours)
 {
     Open();
-    EXPECT_EQ(Screen().HistoryRows(), 10000);  // the default
+    EXPECT_EQ(Screen().HistoryRows(), 10000); // the default
     Command("colors");
     ASSERT_EQ(Grid().WhereY(), 10);
     // The colour screen as it stood, and the numbers its rows keep once they scroll away.
@@ -180,7 +180,7 @@ TEST_F(HistoryTest, ScrolledBackTheViewKeepsStillCountsNewRowsAndAKeyReturnsToTh
 TEST_F(HistoryTest, ADragAcrossHistoryRowsAndTheScreenCopiesWithAltC)
 {
     Open();
-    Command("flood 4000");  // 50 lines; the last ones and the prompt stay on the screen
+    Command("flood 4000"); // 50 lines; the last ones and the prompt stay on the screen
     QTest::keyClick(&Screen(), Qt::Key_PageUp, Qt::ShiftModifier);
     const int offset = Screen().ViewOffset();
     // From the first column of view row 2 (a history row) to column 5 of the bottom view row.
@@ -211,7 +211,7 @@ TEST_F(HistoryTest, TheFindBarFindsTextInTheHistoryAndShowsIt)
 {
     TMainWindow& w = Open();
     Command("colors");
-    Command("flood 8000");  // "Colour test" is now far up in the history
+    Command("flood 8000"); // "Colour test" is now far up in the history
     ASSERT_GT(Grid().History().Size(), 80u);
 
     QTest::keyClick(&Screen(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);

@@ -111,7 +111,7 @@ TEST_F(LineKeys, EditingAndFunctionKeysGoToTheLineUntilTheDialogTurnsThemOff)
         ASSERT_TRUE(dialog->Extras.CheckVt220Keys->isChecked());
         ASSERT_EQ(dialog->Extras.ComboEnterSends->currentText(), "CR");
         dialog->Extras.ComboEnterSends->setFocus();
-        QTest::keyClick(dialog->Extras.ComboEnterSends, Qt::Key_End);  // the last entry, "CR LF"
+        QTest::keyClick(dialog->Extras.ComboEnterSends, Qt::Key_End); // the last entry, "CR LF"
         QTest::mouseClick(dialog->Extras.CheckVt220Keys, Qt::LeftButton, {}, QPoint(4, 4));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         QPushButton* ok = nullptr;

@@ -176,7 +176,7 @@ TEST_F(PortFailure, ABaudRateThePortCannotTakeIsRefusedWhereTheUserLooks)
         EXPECT_EQ(f.Prop.Baudrate, 115200u);
         EXPECT_EQ(f.Comm1().Settings().baudRate, 115200u);
         EXPECT_EQ(w.MessageField()->text().toStdString(),
-            QStringLiteral("Baudrate \"%1\" is not a speed; 115200 bps kept").arg(typed).toStdString());
+                  QStringLiteral("Baudrate \"%1\" is not a speed; 115200 bps kept").arg(typed).toStdString());
         EXPECT_EQ(f.MessageIcon(), TMessageIcon::Failure);
         EXPECT_TRUE(f.Comm1().Connected());
     }
@@ -223,7 +223,7 @@ TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
                     QTest::mouseClick(b, Qt::LeftButton);
         });
         QTest::mouseClick(propertyButton, Qt::LeftButton);
-        QTest::qWait(100);  // the window refits after the toolbar's captions changed
+        QTest::qWait(100); // the window refits after the toolbar's captions changed
         EXPECT_EQ(screen.Rows(), 35);
         EXPECT_EQ(screen.Columns(), 99);
         EXPECT_EQ(w.centralWidget()->size(), screen.size());
@@ -316,11 +316,11 @@ TEST_F(PortFailure, ThePropertiesDialogGreysTheLinesThisSystemCannotMake)
     EXPECT_FALSE(item(d.ComboDatabits, "4")->isEnabled());
     EXPECT_FALSE(item(d.ComboDatabits, "4")->toolTip().isEmpty());
     struct Row {
-        const char* from;        // data bits where the stop bits below can be chosen
+        const char* from; // data bits where the stop bits below can be chosen
         const char* stopbits;
-        const char* to;          // the data bits then chosen
+        const char* to; // the data bits then chosen
         const char* stopbitsAfter;
-        bool oneAndHalf, two;    // enabled with `to`
+        bool oneAndHalf, two; // enabled with `to`
     };
     const Row rows[] = {
         {"8", "1", "5", "1", true, false},

@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         TMJWcrt& screen = window->Screen();
         screen.setFocus();
-        QTest::keyClick(&screen, Qt::Key_Return);  // opens the port
+        QTest::keyClick(&screen, Qt::Key_Return); // opens the port
         EXPECT_TRUE(window->Form().Comm1().Connected());
         EXPECT_TRUE(WaitUntil([&] { return ScreenText(screen).contains("\n>"); }));
         EXPECT_EQ(board.control("boot"), "ok");

@@ -116,11 +116,10 @@ TEST_F(WindowBarsTest, TheColourButtonsShowTheExactColours)
 {
     TMainWindow& w = Show();
     struct Case {
-        uint32_t stored;  // 0x00BBGGRR
+        uint32_t stored; // 0x00BBGGRR
         QColor shown;
     };
-    const Case cases[] = {{0x800000, QColor(0, 0, 128)}, {0x00A5FF, QColor(255, 165, 0)}, {0xFFFFFF, QColor(255, 255, 255)},
-        {0x000000, QColor(0, 0, 0)}};
+    const Case cases[] = {{0x800000, QColor(0, 0, 128)}, {0x00A5FF, QColor(255, 165, 0)}, {0xFFFFFF, QColor(255, 255, 255)}, {0x000000, QColor(0, 0, 0)}};
     TForm2& d = w.Properties();
     for (const Case& c : cases) {
         w.Form().Prop.TextColor = c.stored;

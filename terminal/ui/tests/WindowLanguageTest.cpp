@@ -116,9 +116,9 @@ protected:
 struct LanguageRow {
     const char* languageName;
     const char* file;
-    const char* findCount;  // "alpha" on a screen with two of them, the newest current
+    const char* findCount; // "alpha" on a screen with two of them, the newest current
     const char* noMatch;
-    const char* newRows;  // three rows arrived while scrolled back
+    const char* newRows; // three rows arrived while scrolled back
     const char* lampUnknown;
     const char* pasteAsIs;
 };
@@ -141,7 +141,7 @@ TEST_P(WindowLanguage, EveryCaptionHintAndFilledInTextIsTheChosenFiles)
         const std::string_view key = entry.preferredKey.empty() ? entry.key : entry.preferredKey;
         SCOPED_TRACE(std::string(key));
         if (entry.first.objectName == "ToolBarMenu")
-            continue;  // this window's menu bar is no toolbar
+            continue; // this window's menu bar is no toolbar
         const QString expected = file.ReadText(entry.section, key, "<missing>");
         EXPECT_EQ(textOf(w, entry.first), expected);
         if (!entry.second.objectName.empty()) {

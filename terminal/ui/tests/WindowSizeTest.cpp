@@ -74,9 +74,17 @@ TEST(WindowSizeRules, TheWheelStepsTheFontOnePointWithinSevenToTwenty)
         int next;
     };
     const Case cases[] = {
-        {9, true, 10}, {9, false, 8}, {19, true, 20}, {20, true, 20}, {8, false, 7}, {7, false, 7},
+        {9, true, 10},
+        {9, false, 8},
+        {19, true, 20},
+        {20, true, 20},
+        {8, false, 7},
+        {7, false, 7},
         // A size from the settings file outside the range: the wheel only turns it toward the range.
-        {25, true, 25}, {25, false, 20}, {3, false, 3}, {3, true, 7},
+        {25, true, 25},
+        {25, false, 20},
+        {3, false, 3},
+        {3, true, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WheelFontSize(c.current, c.up), c.next) << c.current << (c.up ? " up" : " down");
@@ -91,9 +99,9 @@ TEST(WindowSizeRules, AWheelStepWithinFiveMillisecondsOfTheLastOfItsDirectionIsD
         bool accepted;
     };
     const Step steps[] = {
-        {1005, true, false},  // right after the start
-        {1011, true, true},   // 6 ms after the dropped one: every step moves the timestamp
-        {1012, false, true},  // the other direction keeps its own time
+        {1005, true, false}, // right after the start
+        {1011, true, true},  // 6 ms after the dropped one: every step moves the timestamp
+        {1012, false, true}, // the other direction keeps its own time
         {1016, true, false},
         {1017, false, false},
         {1023, false, true},
@@ -166,7 +174,7 @@ protected:
         TMJWcrt& s = window->Screen();
         const QPointF at(s.width() / 2.0, s.height() / 2.0);
         QWheelEvent e(at, s.mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, modifiers,
-            Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(&s, &e);
     }
     static void PastTheWheelPause()

@@ -52,12 +52,12 @@ TEST_F(WindowTest, CommandsToolbarsAndMenusCarryTheirNames)
 {
     TMainWindow& w = Open({});
     for (const char* name : {"ActionSetProperty", "ActionShoeHexEditor", "ActionFileTransmit", "ActionExecScript",
-             "ActionConnect", "ActionTelnetConnect", "ActionNewSesstion", "ActionViewToolbarBaudrate"})
+                             "ActionConnect", "ActionTelnetConnect", "ActionNewSesstion", "ActionViewToolbarBaudrate"})
         EXPECT_NE(w.findChild<QAction*>(name), nullptr) << name;
     for (const char* name : {"ToolBarFile", "ToolBarEdit", "ToolBarComm", "ToolBarTrans", "ToolBarBaud", "ToolBarMonitor"})
         EXPECT_NE(w.findChild<QToolBar*>(name), nullptr) << name;
     for (const char* name : {"MenuFile", "MenuEdit", "MenuComm", "MenuTrans", "MenuView", "MenuHelp", "MenuLanguage",
-             "MenuViewToolbar"})
+                             "MenuViewToolbar"})
         EXPECT_NE(w.findChild<QMenu*>(name), nullptr) << name;
     EXPECT_EQ(w.Form().ActionCopy->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
     EXPECT_EQ(w.Form().ActionPaste->shortcut(), QKeySequence(Qt::ALT | Qt::Key_V));
