@@ -23,6 +23,7 @@
 #include "app/Form1.h"
 #include "app/SerialComm.h"
 #include "screen-widget/TMJWcrt.h"
+#include "support/PtyStream.h"
 #include "serial/PortMap.h"
 
 namespace {
@@ -37,44 +38,9 @@ struct SilentDesktop : brisel::TDesktop {
     bool StartProgram(const QString&) override { return false; }
 };
 
-// Text with colours and line breaks, like a board's chatter (as the receive bench sends).
-std::vector<char> Stream(size_t size)
-{
-    const char line[] = "\x1b[32mok\x1b[0m sensor 17 = 1023, motor 2 at 512 \x1b[1;33mwarn\x1b[0m step 123456789\r\n";
-    std::vector<char> data;
-    while (data.size() < size)
-        data.insert(data.end(), line, line + sizeof line - 1);
-    data.resize(size);
-    return data;
-}
-
-struct PtyPair {
-    int master = -1;
-    std::string path;
-    PtyPair()
-    {
-        int slave = -1;
-        char name[256] = {};
-        openpty(&master, &slave, name, nullptr, nullptr);
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        ::close(slave);
-        path = name;
-    }
-    ~PtyPair() { ::close(master); }
-};
-
-void Feed(int fd, const std::vector<char>& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, std::min<size_t>(65536, data.size() - done));
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-}
+using virelo::bench::Feed;
+using virelo::bench::PtyPair;
+using virelo::bench::Stream;
 
 struct Result {
     double seconds = 0;
