@@ -27,7 +27,7 @@ enum class TChecksumState : uint8_t { None,
                                       Bad };
 
 struct TMonitorRow {
-    double timeMs = 0; // since the port was opened
+    double timeMs = 0; // since the monitor was made
     TPacketDirection direction = TPacketDirection::Sent;
     uint8_t protocol = 1;
     int id = -1;                        // -1: none could be read

@@ -9,14 +9,16 @@ void TPacketFeed::Tap(void* context, const VBUS_TapRecord* record)
 {
     if (!context || !record)
         return;
+    auto* feed = static_cast<TPacketFeed*>(context);
     TTapRecord copy;
     copy.handle = record->handle;
-    copy.timeUs = record->time_us;
+    copy.timeUs = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - feed->started_).count());
     copy.kind = record->kind;
     copy.protocol = record->protocol;
     if (record->bytes && record->length > 0)
         copy.bytes.assign(record->bytes, record->bytes + record->length);
-    static_cast<TPacketFeed*>(context)->Push(std::move(copy));
+    feed->Push(std::move(copy));
 }
 
 void TPacketFeed::Push(TTapRecord record)

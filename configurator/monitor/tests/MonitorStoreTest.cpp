@@ -73,14 +73,14 @@ TEST(PacketFeed, DropsTheOldestRecordsWhenTheReaderIsBehind)
 {
     TPacketFeed feed(3);
     for (uint64_t t = 1; t <= 5; ++t) {
-        const uint8_t bytes[] = {0xFF, 0xFF};
+        const uint8_t bytes[] = {0xFF, static_cast<uint8_t>(t)};
         const VBUS_TapRecord record{7, t, bytes, 2, VBUS_TAP_NOISE, 1};
         TPacketFeed::Tap(&feed, &record);
     }
     const auto taken = feed.Take();
     ASSERT_EQ(taken.size(), 3u);
-    EXPECT_EQ(taken.front().timeUs, 3u);
-    EXPECT_EQ(taken.front().bytes, (std::vector<uint8_t>{0xFF, 0xFF}));
+    EXPECT_EQ(taken.front().bytes, (std::vector<uint8_t>{0xFF, 3}));
+    EXPECT_LE(taken.front().timeUs, taken.back().timeUs) << "stamped on one clock, in order";
     EXPECT_EQ(feed.TakeDropped(), 2u);
     EXPECT_TRUE(feed.Take().empty());
 }

@@ -14,18 +14,11 @@
 namespace tarvik::testing {
 namespace {
 
-using MonitorRoad = ShownWindow;
-
-TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
-{
-    for (int protocol : {1, 2}) {
-        SCOPED_TRACE(protocol);
-        ServoSim& s = sim({protocol == 1 ? "AX-12:1:1:1000000" : "XM430-W350:2:1:1000000"});
-        TForm1& f = start(s, protocol);
-        auto* monitor = window->findChild<TMonitorForm*>();
-        ASSERT_NE(monitor, nullptr);
-        EXPECT_FALSE(monitor->isVisible());
-
+class MonitorRoad : public ShownWindow {
+protected:
+    // "Packet Monitor..." chosen from the left panel's pop-up menu.
+    void openMonitor()
+    {
         QLabel* caption = nullptr;
         for (QLabel* l : window->findChildren<QLabel*>())
             if (l->text() == "Detected Devices")
@@ -42,7 +35,25 @@ TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
                 item = a;
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        ASSERT_TRUE(waitUntil([&] { return monitor->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<TMonitorForm*>()->isVisible(); }));
+    }
+    QTableView* table() const { return window->findChild<TMonitorForm*>()->findChild<QTableView*>(QStringLiteral("MonitorTable")); }
+    double time(int row) const
+    {
+        return table()->model()->index(row, static_cast<int>(TMonitorColumn::Time)).data().toString().toDouble();
+    }
+};
+
+TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
+{
+    for (int protocol : {1, 2}) {
+        SCOPED_TRACE(protocol);
+        ServoSim& s = sim({protocol == 1 ? "AX-12:1:1:1000000" : "XM430-W350:2:1:1000000"});
+        TForm1& f = start(s, protocol);
+        auto* monitor = window->findChild<TMonitorForm*>();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_FALSE(monitor->isVisible());
+        openMonitor();
 
         f.TargetIdChanged(1);
         QTest::mouseClick(button("&Read All"), Qt::LeftButton);
@@ -64,6 +75,42 @@ TEST_F(MonitorRoad, TheMenuItemOpensTheMonitorWhichShowsTheReadsOfReadAll)
         window.reset();
         form.reset();
     }
+}
+
+// The list outlives a closed port: what came after the port was opened again (or the adapter
+// plugged back) follows in time what came before.
+TEST_F(MonitorRoad, TimesGoOnAcrossAPortClosedAndOpenedAgain)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = start(s, 1);
+    openMonitor();
+    f.TargetIdChanged(1);
+    waitUntil([] { return false; }, 500); // the first reads well past the port's opening
+    QTest::mouseClick(button("&Read All"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() >= 2; }));
+    const int before = table()->model()->rowCount();
+    const double last = time(before - 1);
+
+    // the caption follows on the next event-loop turn
+    const auto portButton = [&](const char* caption) {
+        EXPECT_TRUE(waitUntil([&] { return button(caption) != nullptr; }));
+        return button(caption);
+    };
+    QPushButton* close = portButton("Port &Close");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_FALSE(f.comactive());
+    QPushButton* open = portButton("Port &Open");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(f.comactive());
+    f.TargetIdChanged(1);
+    ASSERT_TRUE(waitUntil([&] { return button("&Read All")->isEnabled(); }));
+    QTest::mouseClick(button("&Read All"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() >= before + 2; }));
+    EXPECT_GT(time(before), last) << "the first packet after the port was opened again";
+    for (int r = before + 1; r < table()->model()->rowCount(); ++r)
+        EXPECT_GE(time(r), time(r - 1)) << r;
 }
 
 } // namespace
