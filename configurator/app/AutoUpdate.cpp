@@ -241,7 +241,12 @@ void TForm1::saveGrid()
         ShowError("Cannot write the file " + path + ": " + file.errorString());
         file.close();
         file.remove(); // a part of the table would pass for all of it
+        return;
     }
+    // the name is made up here: without this the user would have to go and look for it
+    savedText_ = "Saved to " + path;
+    savedHint_ = path;
+    updateStatusMessage();
 }
 
 } // namespace tarvik

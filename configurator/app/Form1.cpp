@@ -330,6 +330,8 @@ void TForm1::holdRefusal(int address, uint16_t status)
         + (why.isEmpty() ? QString() : ": " + why) + ". The item is then read back from the device.";
     refusalHold_.start();
     showAlarms();
+    savedText_.clear();
+    savedHint_.clear();
     updateStatusMessage();
     emit Changed();
 }
@@ -348,6 +350,8 @@ void TForm1::ValuesStale(const QString& text, const QString& hint)
     staleText_ = text;
     staleHint_ = hint;
     grid_.SetStale(true);
+    savedText_.clear();
+    savedHint_.clear();
     updateStatusMessage();
     emit Changed();
 }
@@ -362,12 +366,23 @@ void TForm1::valuesCurrent()
     updateStatusMessage();
 }
 
-// A held refusal is the newer news; stale values are said again when it ends.
+// A held refusal is the newer news; stale values are said again when it ends. A saved file is
+// said only while nothing is wrong, and a fault that comes later replaces it.
 void TForm1::updateStatusMessage()
 {
-    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : staleText_;
-    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : staleHint_;
+    statusMessageAlert_ = !refusalText_.isEmpty() || !staleText_.isEmpty();
+    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : !staleText_.isEmpty() ? staleText_ : savedText_;
+    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : !staleText_.isEmpty() ? staleHint_ : savedHint_;
     emit StatusChanged();
+}
+
+void TForm1::clearSavedNotice()
+{
+    if (savedText_.isEmpty())
+        return;
+    savedText_.clear();
+    savedHint_.clear();
+    updateStatusMessage();
 }
 
 TMsgResult TForm1::messageBox(const QString& text, const QString& title, TMsgKind kind, TMsgButtons buttons)

@@ -230,8 +230,9 @@ public:
     const QString& P2ErrorText() const { return p2ErrorText_; }
     bool P2ErrorVisible() const { return p2ErrorVisible_; }
     const std::array<QString, 2>& StatusPanel() const { return statusPanel_; } // protocol, cycle time
-    const QString& StatusMessage() const { return statusMessage_; }            // stale values, a refused write
+    const QString& StatusMessage() const { return statusMessage_; }            // stale values, a refused write, a saved file
     const QString& StatusMessageHint() const { return statusMessageHint_; }    // its full explanation
+    bool StatusMessageAlert() const { return statusMessageAlert_; }             // false: only news, not a fault
     int Progress() const { return progress_; }
 
     // ---- monitoring
@@ -348,6 +349,7 @@ private:
     std::array<QString, 2> statusPanel_;
     QString statusMessage_;
     QString statusMessageHint_;
+    bool statusMessageAlert_ = false;
     int progress_ = 0;
     int timeOutOffset_ = 50;
     int autoUpdateDelay_ = 50;
@@ -392,6 +394,7 @@ private:
     void holdRefusal(int address, uint16_t status);
     void endRefusalHold();
     void updateStatusMessage();
+    void clearSavedNotice();
     void scanThreadEnded();
     void startScanThread();
     void startCancelTimer();
@@ -411,6 +414,7 @@ private:
     uint16_t heldStatus_ = 0;
     uint16_t lastStatus_ = 0;
     QString refusalText_, refusalHint_, staleText_, staleHint_;
+    QString savedText_, savedHint_; // where Save To File wrote, until a fault or the next read
     bool editorHoldsLock_ = false;
     TMMThreadReadAll* readAll_ = nullptr;
     TBusExchangeThread* exchange_ = nullptr;

@@ -207,6 +207,7 @@ void TForm1::ReadAll()
 {
     if (!comactive() || readAll_)
         return;
+    clearSavedNotice();
     // An open editor holds the bus lock on this thread: the read runs here, as it always did.
     if (editorHoldsLock_) {
         ActionReadAllExecute();
@@ -221,6 +222,7 @@ void TForm1::ReadAllThen(std::function<void()> next)
     endSequence();
     if (!comactive())
         return;
+    clearSavedNotice();
     if (editorHoldsLock_) {
         ActionReadAllExecute();
         next();

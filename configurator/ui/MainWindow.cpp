@@ -174,13 +174,10 @@ TMainWindow::TMainWindow(TForm1& form, QWidget* parent)
     statusBar()->addWidget(panel0_);
     statusBar()->addWidget(panel1_);
     statusBar()->addWidget(progress_);
-    // what the user must notice: stale values, a refused write
+    // what the user must notice: stale values, a refused write (in red); where a file was saved
     statusMessage_ = new QLabel(this);
     statusMessage_->setObjectName(QStringLiteral("StatusMessage"));
     statusMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette alert = statusMessage_->palette();
-    alert.setColor(QPalette::WindowText, QColor(160, 0, 0));
-    statusMessage_->setPalette(alert);
     statusBar()->addWidget(statusMessage_, 1);
     statusMessage_->installEventFilter(this); // elided to its width: a new width elides anew
 
@@ -575,6 +572,10 @@ void TMainWindow::showStatus()
     progress_->setValue(form_.Progress());
     statusMessage_->setText(statusMessage_->fontMetrics().elidedText(form_.StatusMessage(), Qt::ElideRight, statusMessage_->width()));
     statusMessage_->setToolTip(form_.StatusMessageHint());
+    QPalette colours = palette();
+    if (form_.StatusMessageAlert())
+        colours.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    statusMessage_->setPalette(colours);
 }
 
 void TMainWindow::refreshDeviceList()

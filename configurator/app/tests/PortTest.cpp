@@ -7,6 +7,14 @@
 
 #include <QFileInfo>
 
+#include <csignal>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tarvik::testing {
 namespace {
 
@@ -76,6 +84,66 @@ TEST_F(Session, CannotOpenComPort)
     f.PortOpen();
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].title, "ERROR") << "a speed text that is no number abandons the opening";
+}
+
+// Root opens every device, so the refusal is met by a child that became nobody. The form is
+// made and its port chosen here, as root; the child only presses Open and hands back the box.
+TEST_F(Session, APortTheUserMayNotOpenSaysWhichGroupToJoin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to try the port as another user";
+    constexpr uid_t kNobody = 65534;
+    int master = -1, slave = -1;
+    char device[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, device, nullptr, nullptr), 0);
+    ASSERT_EQ(::chown(device, 0, 0), 0);
+    ASSERT_EQ(::chmod(device, 0600), 0);
+    const std::optional<int> number = virelo::freeComNumber();
+    ASSERT_TRUE(number);
+    ASSERT_TRUE(virelo::registerComPort(*number, device));
+    // nobody must get through to the ports-folder link to find the device behind it
+    for (const QString& folder : {root.path(), root.path() + "/ports"})
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    TForm1& f = create();
+    f.RefreshPortList();
+    ASSERT_TRUE(f.SelectPortNamed(QString::fromStdString(virelo::comName(*number))));
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray report = "cannot become nobody";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+            f.PortOpen();
+            report = f.comactive() ? QByteArray("opened")
+                                   : platform.boxes.empty() ? QByteArray("no box") : platform.boxes.back().text.toUtf8();
+        }
+        [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.constData(), static_cast<size_t>(report.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[512];
+    // a child stuck on a lock some other thread held at the fork is ended, not waited for
+    pollfd readable{pipeFds[0], POLLIN, 0};
+    while (::poll(&readable, 1, virelo::kWaitLimitMs) > 0) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        report.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(master);
+    ::close(slave);
+
+    const QString text = QString::fromUtf8(report);
+    EXPECT_TRUE(text.startsWith("Cannot open COM port.\n\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(device)) << text.toStdString();
+    EXPECT_TRUE(text.contains("sudo usermod -aG dialout")) << text.toStdString();
 }
 
 TEST_F(Session, LineSpeedLimits)

@@ -9,6 +9,8 @@
 #include "catalogue/ModelTable.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -180,6 +182,65 @@ TEST_F(Notice, ARefusedWriteStaysOnTheIndicatorsForAFewSecondsOfMonitoring)
         form.reset();
         sims.clear();
     }
+}
+
+// The file's name is made up when it is saved: the status bar tells where it went, as news rather
+// than a fault, until a fault or the next read takes its place.
+TEST_F(Notice, SaveToFileSaysWhereTheFileWentUntilTheNextReadOrFault)
+{
+    ServoSim& s = sim({"AX-12:1:1:1000000"});
+    TForm1& f = create();
+    TMainWindow window(f);
+    window.show();
+    open(s, 1000000);
+    f.TargetIdChanged(1);
+    QApplication::processEvents(); // the left panel enables on the open port
+    QLabel* message = statusMessage(window);
+    const QColor normal = window.palette().color(QPalette::WindowText);
+    auto saveFromTheGridMenu = [&] {
+        QWidget* viewport = window.Grid()->viewport();
+        const QPoint at = viewport->rect().center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rightClick);
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Save To File")
+                item = a;
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(waitUntil([&] { return message->text().startsWith("Saved to "); })) << message->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !f.SequencePending() && !QApplication::activePopupWidget(); }));
+    };
+
+    saveFromTheGridMenu();
+    const QString path = message->toolTip();
+    EXPECT_EQ(f.StatusMessage(), "Saved to " + path);
+    EXPECT_TRUE(path.startsWith(root.path() + "/desktop/tarviklog/")) << path.toStdString();
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), normal) << "news, not a fault";
+    QFile csv(path);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), f.Grid().RowCount());
+    EXPECT_EQ(lines.value(rowOf(3)), "3,ID,1");
+
+    QTest::mouseClick(findButton(window, "&Read All"), Qt::LeftButton);
+    EXPECT_TRUE(f.StatusMessage().isEmpty()) << "gone as the read starts: " << f.StatusMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return message->text().isEmpty() && message->toolTip().isEmpty(); }));
+
+    // a refusal replaces it in red, and it does not come back when the refusal ends
+    ASSERT_TRUE(waitUntil([&] { return !f.SequencePending(); }));
+    saveFromTheGridMenu();
+    ASSERT_EQ(s.control("refuse 1:1"), "ok");
+    window.activateWindow(); // the closed menu leaves no window active here
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    typeInto(window.Grid(), 30, "700");
+    ASSERT_TRUE(waitUntil([&] { return message->text() == "Write to 30 refused"; })) << message->text().toStdString();
+    EXPECT_NE(message->palette().color(QPalette::WindowText), normal);
+    ASSERT_TRUE(waitUntil([&] { return f.StatusMessage().isEmpty(); }, 15000)) << f.StatusMessage().toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(message->text().isEmpty());
 }
 
 TEST_F(Notice, ModelMenuListsEachNameOnceGroupedByFamily)
