@@ -196,7 +196,7 @@ TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
 {
     PtyPort pty(53);
     WriteIni("[DEFAULT]\nCOM-PORT=53\nTERM-COLUMNS=99\nTERM-ROWS=35\n");
-    // English captions: the Telnet commands keep theirs, so the Comm toolbar changes its height.
+    // English captions: the Telnet commands' differ from the port's, so the Comm toolbar changes its size.
     // A window manager that snaps to the size hints lost a row here (QT_QPA_PLATFORM=xcb).
     window = std::make_unique<TMainWindow>();
     TMainWindow& w = *window;
