@@ -177,6 +177,8 @@ void TForm1::ApplyScreenSettings()
     screen_.setFont(font);
     screen_.SetTextColor(QColor(Prop.TextColor & 0xFF, (Prop.TextColor >> 8) & 0xFF, (Prop.TextColor >> 16) & 0xFF));
     screen_.SetBackColor(QColor(Prop.BackColor & 0xFF, (Prop.BackColor >> 8) & 0xFF, (Prop.BackColor >> 16) & 0xFF));
+    // The blanked cells are no longer the text that was selected.
+    ScreenDeselect();
     screen_.ClrScr();
     screen_.Paint();
     hex_.MaxColCount = Prop.MaxColCount;

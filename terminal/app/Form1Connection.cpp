@@ -223,7 +223,11 @@ void TForm1::ApplyProperties(bool ok, const TProp& before)
     if (ok) {
         SetConnectionMode(HostModeOf(Prop.PortNum));
         hex_.MaxColCount = Prop.MaxColCount;
-        if (SerialOpen()) {
+        // The dialog offers another port only while none is open; one open now came back behind
+        // it (the adapter returned) and is no longer the port chosen.
+        if (SerialOpen() && Prop.PortNum != before.PortNum) {
+            ActionDisconnectExecute();
+        } else if (SerialOpen()) {
             emit FocusRequested();
             if (!ApplyLineSettings()) {
                 ShowPortFailure();

@@ -136,9 +136,9 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     hexForm->addRow(CheckBothUpdate);
 
     auto* buttons = new QDialogButtonBox;
-    auto* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&CANCEL"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
+    ok_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (Button1Click())
             accept();
@@ -166,6 +166,13 @@ TForm2::TForm2(TForm1& form, QWidget* parent)
     connect(ComboDatabits, &QComboBox::currentIndexChanged, this, [this] { MarkLineChoices(true); });
     connect(ButtonTextColor, &QPushButton::clicked, this, [this] { pickColor(ButtonTextColor, textColor_); });
     connect(ButtonBackColor, &QPushButton::clicked, this, [this] { pickColor(ButtonBackColor, backColor_); });
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Enter accepts at once: the focus left on a colour button would open its picker instead.
+    ok_->setFocus();
 }
 
 void TForm2::pickColor(QPushButton* button, uint32_t& color)

@@ -47,6 +47,9 @@ public:
     QCheckBox* CheckBothUpdate;
     TExtrasFields Extras;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Greys the data-bits and stop-bits entries this system cannot set, with the reason as
     // their hint; a stop-bits choice the new data bits rule out falls back to "1".
@@ -57,6 +60,7 @@ private:
     QList<QWidget*> serialFields_;
     QList<QWidget*> telnetFields_;
     QLabel* connectLabel_;
+    QPushButton* ok_;
 };
 
 } // namespace brisel

@@ -119,6 +119,8 @@ TLanguageTestWindow MakeLanguageTestWindow()
     QMenu* comm = menu(w, "MenuComm", "通信(&C)");
     QAction* connect = action(w, comm, "ActionConnect", "ポートオープン(&C)");
     QAction* disconnect = action(w, comm, "ActionDisconnect", "ポートクローズ(&D)");
+    action(w, comm, "ActionTelnetConnect", "TELNETポートオープン(&C)");
+    action(w, comm, "ActionTelnetDisconnect", "TELNETポートクローズ(&D)");
     action(w, comm, "ActionUSBReset", "リセット(only ftdi chip)");
     action(w, comm, "ActionDtr", "DTR");
     action(w, comm, "ActionRts", "RTS");

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -305,6 +306,33 @@ TEST_F(HistoryTest, ThePropertiesSetTheHistoryRowsKeepItOnOkAndStoreThemInExtras
     ini.close();
     TMainWindow& again = ShowMainWindow(window, {"-C" + com, "-B115200"});
     EXPECT_EQ(again.Screen().HistoryRows(), 300);
+}
+
+// OK in the properties blanks the screen; a selection left on it would copy blanks over the
+// user's clipboard.
+TEST_F(HistoryTest, OkInThePropertiesTakesTheSelectionWithTheScreen)
+{
+    TMainWindow& w = Open();
+    Command("flood 4000");
+    QTest::mousePress(&Screen(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 5));
+    QTest::mouseMove(&Screen(), CellCentre(10, 10));
+    QTest::mouseRelease(&Screen(), Qt::LeftButton, Qt::NoModifier, CellCentre(28, 16));
+    ASSERT_TRUE(Screen().Slected());
+    ASSERT_TRUE(w.Form().ActionCopy->isEnabled());
+    QTimer::singleShot(0, [&w] {
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        for (QPushButton* b : w.Properties().findChildren<QPushButton*>())
+            if (b->text() == "&OK")
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.findChild<QToolBar*>("ToolBarFile")->widgetForAction(w.Form().ActionSetProperty),
+                      Qt::LeftButton);
+    ASSERT_EQ(ScreenText(Screen()).trimmed(), QString());
+    EXPECT_FALSE(Screen().Slected());
+    EXPECT_FALSE(w.Form().ActionCopy->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(&Screen(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 TEST_F(HistoryTest, ClearScreenAndHistoryFromTheEditMenuEmptiesBoth)

@@ -144,6 +144,36 @@ TEST_F(LineKeys, EditingAndFunctionKeysGoToTheLineUntilTheDialogTurnsThemOff)
     EXPECT_EQ(ini.ReadInt("DEFAULT", "SEND-ENTER", -1), -1) << "nothing new in the profile's section";
 }
 
+// Keyboard only: Alt+Return opens the properties and Enter closes them with OK.
+TEST_F(LineKeys, AltReturnThenEnterAcceptsTheProperties)
+{
+    PtyPort pty(52);
+    TMainWindow& w = Show({"-CCOM52"});
+    QString focused;
+    bool accepted = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &QDialog::accepted, dialog, [&] { accepted = true; }, Qt::SingleShotConnection);
+        ASSERT_TRUE(WaitUntil([&] { return dialog->focusWidget() != nullptr; }));
+        if (auto* b = qobject_cast<QAbstractButton*>(dialog->focusWidget()))
+            focused = b->text();
+        // A colour picker opened by Enter would be the next modal widget: close it.
+        QTimer::singleShot(300, [dialog] {
+            if (QWidget* other = QApplication::activeModalWidget(); other && other != dialog)
+                qobject_cast<QDialog*>(other)->reject();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(&w.Screen(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(focused, QStringLiteral("&OK"));
+    EXPECT_TRUE(accepted);
+    QTest::qWait(400); // the picker's guard has run
+}
+
 TEST_F(LineKeys, TheMonitorToolbarSendsABreakTellsWhyAPtyTakesNoDtrAndLightsTheLamps)
 {
     PtyPort pty(52);

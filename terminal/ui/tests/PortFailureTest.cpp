@@ -196,7 +196,7 @@ TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
 {
     PtyPort pty(53);
     WriteIni("[DEFAULT]\nCOM-PORT=53\nTERM-COLUMNS=99\nTERM-ROWS=35\n");
-    // English captions: the Telnet commands keep theirs, so the Comm toolbar changes its height.
+    // English captions: the Telnet commands' differ from the port's, so the Comm toolbar changes its size.
     // A window manager that snaps to the size hints lost a row here (QT_QPA_PLATFORM=xcb).
     window = std::make_unique<TMainWindow>();
     TMainWindow& w = *window;
@@ -228,6 +228,42 @@ TEST_F(PortFailure, SwitchingBetweenTheComPortAndTelnetKeepsTheScreensSize)
         EXPECT_EQ(screen.Columns(), 99);
         EXPECT_EQ(w.centralWidget()->size(), screen.size());
     }
+}
+
+// The adapter comes back, and the port reopens, while the properties the user opened on the
+// closed port are still up: choosing Telnet there must not leave the serial line open under it.
+TEST_F(PortFailure, TelnetChosenWhileTheReturningAdapterReopenedThePortClosesThatPort)
+{
+    SimProcess board;
+    const QString com = StartBoard(board);
+    WriteIni("[DEFAULT]\n[TELNET]\nHOST=127.0.0.1\nPORT=23\n");
+    TMainWindow& w = Open({"-C" + com, "-B115200"});
+    TForm1& f = w.Form();
+    ClickConnect();
+    ASSERT_TRUE(f.Comm1().Connected());
+    ASSERT_EQ(board.control("unplug"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return !f.Comm1().Connected(); }, 10000));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(board.control("replug"), "ok");
+        ASSERT_TRUE(WaitUntil([&] { return f.Comm1().Connected(); }, 10000));
+        dialog->ComboPortNum->setCurrentIndex(dialog->ComboPortNum->findText("TELNET"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QToolBar*>("ToolBarFile")->widgetForAction(f.ActionSetProperty),
+                      Qt::LeftButton);
+    ASSERT_EQ(f.Prop.PortNum, kTelnetPortNum);
+    EXPECT_TRUE(WaitUntil([&] { return !f.Comm1().Connected(); }));
+    EXPECT_TRUE(WaitUntil([&] { return f.ActionTelnetConnect->isEnabled(); }));
+    EXPECT_FALSE(f.ActionTelnetDisconnect->isEnabled());
+    // And it stays closed: the adapter's return was dealt with.
+    QTest::qWait(1000);
+    EXPECT_FALSE(f.Comm1().Connected());
 }
 
 TEST_F(PortFailure, ALogFileThatCannotBeCreatedSaysWhy)

@@ -4,11 +4,13 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -175,6 +177,46 @@ INSTANTIATE_TEST_SUITE_P(Shipped, WindowLanguage,
                          [](const ::testing::TestParamInfo<LanguageRow>& row) {
                              return std::string(row.param.file).substr(0, 2);
                          });
+
+// On the Telnet line the Comm menu and toolbar swap in the Telnet commands; they follow the
+// chosen language like the port's own.
+TEST_F(WindowLanguageTest, TheTelnetCommandsSpeakTheChosenLanguage)
+{
+    QDir().mkpath(home.FilePath("config/Virelo/Quessa"));
+    QFile ini(home.FilePath("config/Virelo/Quessa/BRISEL.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[DEFAULT]\nCOM-PORT=999\n[TELNET]\nHOST=127.0.0.1\nPORT=23\n");
+    ini.close();
+    TMainWindow& w = Open(QStringLiteral(BRISEL_LANG_DIR));
+    const struct {
+        const char* languageName;
+        const char* connect;
+        const char* disconnect;
+    } rows[] = {
+        {"English", "&Connect Telnet", "&Disconnect Telnet"},
+        {"日本語", "TELNETポートオープン(&C)", "TELNETポートクローズ(&D)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.languageName);
+        w.Language().TBXMRUListItem1Click(QString::fromUtf8(row.languageName));
+        auto* comm = w.findChild<QMenu*>(QStringLiteral("MenuComm"));
+        ASSERT_NE(comm, nullptr);
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(comm->menuAction()).center());
+        ASSERT_TRUE(WaitUntil([&] { return comm->isVisible(); }));
+        QStringList shown;
+        for (QAction* a : comm->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        comm->close();
+        EXPECT_EQ(shown.value(0), QString::fromUtf8(row.connect)) << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown.value(1), QString::fromUtf8(row.disconnect)) << shown.join(" | ").toStdString();
+        QStringList onBar;
+        for (QAction* a : w.findChild<QToolBar*>(QStringLiteral("ToolBarComm"))->actions())
+            onBar << a->text();
+        EXPECT_EQ(onBar.join(" | ").toStdString(), std::string(row.connect) + " | " + row.disconnect);
+    }
+}
 
 TEST_F(WindowLanguageTest, AFileWithoutTheNewKeysLeavesTheWindowsOwnCaptions)
 {
