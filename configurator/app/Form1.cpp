@@ -371,8 +371,10 @@ void TForm1::valuesCurrent()
 void TForm1::updateStatusMessage()
 {
     statusMessageAlert_ = !refusalText_.isEmpty() || !staleText_.isEmpty();
-    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : !staleText_.isEmpty() ? staleText_ : savedText_;
-    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : !staleText_.isEmpty() ? staleHint_ : savedHint_;
+    statusMessage_ = !refusalText_.isEmpty() ? refusalText_ : !staleText_.isEmpty() ? staleText_
+                                                                                    : savedText_;
+    statusMessageHint_ = !refusalText_.isEmpty() ? refusalHint_ : !staleText_.isEmpty() ? staleHint_
+                                                                                        : savedHint_;
     emit StatusChanged();
 }
 

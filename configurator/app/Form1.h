@@ -232,7 +232,7 @@ public:
     const std::array<QString, 2>& StatusPanel() const { return statusPanel_; } // protocol, cycle time
     const QString& StatusMessage() const { return statusMessage_; }            // stale values, a refused write, a saved file
     const QString& StatusMessageHint() const { return statusMessageHint_; }    // its full explanation
-    bool StatusMessageAlert() const { return statusMessageAlert_; }             // false: only news, not a fault
+    bool StatusMessageAlert() const { return statusMessageAlert_; }            // false: only news, not a fault
     int Progress() const { return progress_; }
 
     // ---- monitoring

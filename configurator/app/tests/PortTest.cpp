@@ -117,8 +117,9 @@ TEST_F(Session, APortTheUserMayNotOpenSaysWhichGroupToJoin)
         QByteArray report = "cannot become nobody";
         if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
             f.PortOpen();
-            report = f.comactive() ? QByteArray("opened")
-                                   : platform.boxes.empty() ? QByteArray("no box") : platform.boxes.back().text.toUtf8();
+            report = f.comactive()       ? QByteArray("opened")
+                : platform.boxes.empty() ? QByteArray("no box")
+                                         : platform.boxes.back().text.toUtf8();
         }
         [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.constData(), static_cast<size_t>(report.size()));
         ::_exit(0);

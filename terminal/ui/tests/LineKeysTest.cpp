@@ -155,7 +155,8 @@ TEST_F(LineKeys, AltReturnThenEnterAcceptsTheProperties)
         ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
         auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &QDialog::accepted, dialog, [&] { accepted = true; }, Qt::SingleShotConnection);
+        QObject::connect(
+            dialog, &QDialog::accepted, dialog, [&] { accepted = true; }, Qt::SingleShotConnection);
         ASSERT_TRUE(WaitUntil([&] { return dialog->focusWidget() != nullptr; }));
         if (auto* b = qobject_cast<QAbstractButton*>(dialog->focusWidget()))
             focused = b->text();
