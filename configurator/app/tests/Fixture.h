@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace tarvik::testing {
 
@@ -186,6 +187,18 @@ protected:
         f.SetAutoUpdateDelayMenu(delayItem);
         f.AutoUpdateToggleClicked(true);
         return waitUntil([&] { return f.StatusPanel()[1].endsWith("ms"); });
+    }
+    // Another thread can take the bus lock: nothing still holds it.
+    bool busLockFree()
+    {
+        bool free = false;
+        std::thread other([&] {
+            free = form->BusLock.try_lock();
+            if (free)
+                form->BusLock.unlock();
+        });
+        other.join();
+        return free;
     }
 
     QTemporaryDir root;

@@ -26,17 +26,6 @@ protected:
             s.values << f.Grid().Cell(1, r) + "=" + f.Grid().Cell(2, r);
         return s;
     }
-    bool busLockFree()
-    {
-        bool free = false;
-        std::thread other([&] {
-            free = form->BusLock.try_lock();
-            if (free)
-                form->BusLock.unlock();
-        });
-        other.join();
-        return free;
-    }
 };
 
 TEST_F(ReadAll, TheWindowsReadAllShowsWhatTheWaitingOneShows)

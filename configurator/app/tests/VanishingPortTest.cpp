@@ -25,18 +25,6 @@ protected:
         form->PortOpen();
         ASSERT_TRUE(form->comactive());
     }
-    // Another thread can take the bus lock: nothing still holds it.
-    bool busLockFree()
-    {
-        bool free = false;
-        std::thread other([&] {
-            free = form->BusLock.try_lock();
-            if (free)
-                form->BusLock.unlock();
-        });
-        other.join();
-        return free;
-    }
 };
 
 TEST_F(VanishingPort, MidScanTheScanEndsWithThePort)
