@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QVariantMap>
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,11 @@ private:
         if (tried_)
             return connected_;
         tried_ = true;
+        // No address and no socket in the runtime folder (where libdbus looks then): no session
+        // bus to reach, and asking anyway would start Qt's D-Bus thread for nothing.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+            && !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus")))
+            return false;
         static std::atomic<int> serial{0};
         connectionName_ = QStringLiteral("brisel-taskbar-%1").arg(serial++);
         connected_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_).isConnected();
