@@ -19,16 +19,8 @@ protected:
     // "Packet Monitor..." chosen from the left panel's pop-up menu.
     void openMonitor()
     {
-        QLabel* caption = nullptr;
-        for (QLabel* l : window->findChildren<QLabel*>())
-            if (l->text() == "Detected Devices")
-                caption = l;
-        ASSERT_NE(caption, nullptr);
-        const QPoint at = caption->rect().center();
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
-        QApplication::sendEvent(caption, &rightClick);
-        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* menu = OpenPanelMenu(*window);
+        ASSERT_NE(menu, nullptr);
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == "Packet Monitor...")

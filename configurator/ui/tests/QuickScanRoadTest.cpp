@@ -36,16 +36,7 @@ protected:
     // A right click on the left panel's "Detected Devices" caption, then a click on "Measure".
     void clickMeasure()
     {
-        QLabel* caption = nullptr;
-        for (QLabel* l : window->findChildren<QLabel*>())
-            if (l->text() == "Detected Devices")
-                caption = l;
-        ASSERT_NE(caption, nullptr);
-        const QPoint at = caption->rect().center();
-        // QTest's clicks skip the window system, which makes this event of a right click
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
-        QApplication::sendEvent(caption, &rightClick);
-        ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000));
+        ASSERT_NE(OpenPanelMenu(*window), nullptr);
         QPushButton* measure = findButton(*window, "Measure");
         ASSERT_TRUE(measure && measure->isVisible() && measure->isEnabled());
         QTest::mouseClick(measure, Qt::LeftButton);

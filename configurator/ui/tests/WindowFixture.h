@@ -11,6 +11,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +35,24 @@ inline QPushButton* findButton(QWidget& window, const QString& text)
         if (b->text() == text)
             return b;
     return nullptr;
+}
+
+// A right click on the left panel (its "Detected Devices" caption): the pop-up menu it opens,
+// or null when none opened.
+inline QMenu* OpenPanelMenu(QWidget& window)
+{
+    QLabel* caption = nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text() == "Detected Devices")
+            caption = l;
+    if (!caption)
+        return nullptr;
+    const QPoint at = caption->rect().center();
+    // QTest's clicks skip the window system, which makes this event of a right click
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, caption->mapToGlobal(at));
+    QApplication::sendEvent(caption, &rightClick);
+    waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
 // The window on the fixture's form and scripted boxes, its port open on a simulated bus.
@@ -58,7 +79,6 @@ protected:
         return f;
     }
     QPushButton* button(const QString& text) const { return findButton(*window, text); }
-
     std::unique_ptr<TMainWindow> window;
 };
 
